@@ -1,0 +1,56 @@
+#include "Mutex.h"
+
+#include "Clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace rvk::sync {
+
+RecursiveMutex::RecursiveMutex() {
+    pthread_mutexattr_t attr;
+    if (pthread_mutexattr_init(&attr) != 0) return;
+    bool ok = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
+              pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
+              pthread_mutex_init(&m_mutex, &attr) == 0;
+    pthread_mutexattr_destroy(&attr);
+    m_valid = ok;
+}
+
+RecursiveMutex::~RecursiveMutex() {
+    if (m_valid) pthread_mutex_destroy(&m_mutex);
+}
+
+LockResult RecursiveMutex::Lock(uint32_t ms) {
+    if (!m_valid) return LockResult::Failed;
+    int rc;
+    if (ms == kInfinite) {
+        rc = pthread_mutex_lock(&m_mutex);
+    } else {
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        auto real = Clock::Instance().ToReal(ms).count();
+        deadline.tv_sec += real / 1000000000;
+        deadline.tv_nsec += real % 1000000000;
+        if (deadline.tv_nsec >= 1000000000) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000;
+        }
+        rc = pthread_mutex_timedlock(&m_mutex, &deadline);
+    }
+    switch (rc) {
+    case 0:
+        return LockResult::Acquired;
+    case EOWNERDEAD:
+        pthread_mutex_consistent(&m_mutex);
+        return LockResult::Abandoned;
+    case ETIMEDOUT:
+        return LockResult::Timeout;
+    default:
+        return LockResult::Failed;
+    }
+}
+
+bool RecursiveMutex::Unlock() { return m_valid && pthread_mutex_unlock(&m_mutex) == 0; }
+
+} // namespace rvk::sync
