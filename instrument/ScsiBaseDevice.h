@@ -1,0 +1,48 @@
+#pragma once
+// One SCSI device reached through the ASPI manager, attached to a device-list record. It runs
+// command blocks under its own mutex and decodes sense data into a ScsiResult.
+#include <cstddef>
+#include <cstdint>
+
+#include "AspiStatus.h"
+#include "CAspiRequest.h"
+#include "CDeviceMutex.h"
+#include "ScsiResult.h"
+
+class CScsiDevice;
+
+class ScsiBaseDevice {
+public:
+    ScsiBaseDevice();
+    ~ScsiBaseDevice();
+    ScsiBaseDevice(const ScsiBaseDevice&) = delete;
+    ScsiBaseDevice& operator=(const ScsiBaseDevice&) = delete;
+
+    ScsiResult Attach(CScsiDevice* record);
+    ScsiResult Detach();
+    // direction: 8 data in, 16 data out, 0 no data. The result is not stored.
+    ScsiResult ExecuteCdb(const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,
+                          uint32_t bufferLength, uint8_t direction, uint32_t timeoutMs);
+    ScsiResult DecodeSense() const;
+    uint32_t GetSenseInformation() const;
+    ScsiResult Inquiry(uint8_t* buffer, uint32_t length);
+    ScsiResult TestUnitReady();
+
+    static void FormatSenseText(ScsiResult code, char* out, size_t size);
+
+    CScsiDevice* m_pRecord = nullptr;
+    bool m_bAttached = false;
+    ScsiResult m_result = 0;
+    AspiStatus m_aspiStatus = 0;
+    uint32_t m_haId = 0, m_target = 0, m_lun = 0;
+    CAspiRequest m_request;
+    CDeviceMutex m_mutex;
+    uint8_t m_sense[16] = {};
+    uint32_t m_shortTimeout = 1000;
+    uint32_t m_longTimeout = 120000;
+    uint32_t m_scanTimeout = 7200000;
+    uint8_t m_inquiry[96] = {};
+};
+
+// Descriptions by result code >> 16; the last one serves every code past the table.
+extern const char* const ScsiResultText[22];
