@@ -1,0 +1,31 @@
+#pragma once
+// The real link: SG_IO on the drive's device node, opened at its first command and kept open.
+#include "ScsiLink.h"
+
+#include <mutex>
+#include <string>
+
+namespace rvk::aspi::sgio {
+
+// Longer than the program's longest command time-out with its poll on top, so the program's
+// own time-out and abort always come first.
+inline constexpr unsigned kSgioTimeoutMs = 180000;
+
+class SgioLink : public ScsiLink {
+public:
+    explicit SgioLink(std::string path);
+    ~SgioLink() override;
+    SgioLink(const SgioLink&) = delete;
+    SgioLink& operator=(const SgioLink&) = delete;
+
+    SgioOutcome Execute(ScsiCommand& command) override;
+
+private:
+    int Descriptor(int* error);
+
+    std::string m_path;
+    std::mutex m_mutex;
+    int m_fd = -1;
+};
+
+} // namespace rvk::aspi::sgio

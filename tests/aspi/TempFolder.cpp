@@ -1,0 +1,30 @@
+#include "TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+TempFolder::TempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rvk-aspi-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+void TempFolder::AddFile(const std::string& name) const {
+    std::ofstream(File(name)) << "not a drive\n";
+}
+
+void TempFolder::AddFolder(const std::string& name) const {
+    std::filesystem::create_directory(File(name));
+}
+
+void TempFolder::AddSymlink(const std::string& name, const std::string& target) const {
+    std::filesystem::create_symlink(target, File(name));
+}
