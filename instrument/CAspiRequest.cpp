@@ -65,8 +65,19 @@ AspiStatus CAspiRequest::Execute(uint32_t timeoutMs) {
         m_block.exec.SRB_Flags |= SRB_EVENT_NOTIFY;
     m_block.exec.SRB_SenseLen = SENSE_LEN;
 
+    m_eventSeen = false;
     SendAndWait(timeoutMs);
 
+    const bool notify = (m_block.exec.SRB_Flags & SRB_EVENT_NOTIFY) != 0;
+    if (notify && !m_eventSeen && RequestStatus() != SS_PENDING) {
+        // Seen ended by the poll: the manager signals right after it writes the status, so
+        // give it a moment; an event it never signals is kept, never closed under it.
+        if (event->Wait(50) != WaitResult::Signaled) {
+            m_aspiStatus = GetResultCode();
+            KeepAbandoned(std::move(event));
+            return m_aspiStatus;
+        }
+    }
     if (RequestStatus() == SS_PENDING) {
         // Still not ended after its abort: report it aborted, and keep the event open so the
         // manager can never signal a descriptor that has been reused for something else.
@@ -85,6 +96,7 @@ void CAspiRequest::SendAndWait(uint32_t timeoutMs) {
 
     if (WaitEventHandle(event, timeoutMs) == WaitResult::Signaled) {
         ResetEventHandle(event);
+        m_eventSeen = true;
         return;
     }
 

@@ -31,6 +31,7 @@ public:
     AspiStatus m_aspiStatus;
 
 private:
+    bool m_eventSeen = false; // the last SendAndWait returned on its event
     // The inquiry and device-type blocks share the execute block's storage and head.
     union Block {
         SRB_Header header;
