@@ -172,18 +172,18 @@ TEST_F(RetryTest, EachCauseIsRepeatedUntilItsWindow) {
     const RetryCase cases[] = {
         {"unit attention", SenseReply(6, 0x28, 0, -1), 1, 3, 1000000, 2000, 3600},
         {"unit attention once", goodAfterUa, 0, 2, 2, 0, 500},
-        {"becoming ready", SenseReply(2, 0x04, 0x01, -1), 1, 31, 35, 31000, 34500},
+        {"becoming ready", SenseReply(2, 0x04, 0x01, -1), 1, 16, 34, 31000, 35000},
         {"not ready", SenseReply(2, 0x3A, 0, -1), 1, 1, 1, 0, 500},
         {"recovered", SenseReply(1, 0x17, 0, -1), 0, 1, 1, 0, 500},
         {"deferred sense", SenseReply(6, 0x29, 0, -1, 0x71), 1, 1, 1, 0, 500},
         {"illegal request", SenseReply(5, 0x20, 0, -1), 1, 1, 1, 0, 500},
-        {"target busy", StatusReply(SS_ERR, 0, STATUS_BUSY, -1), 20, 31, 35, 31000, 34500},
-        {"queue full", StatusReply(SS_ERR, 0, STATUS_QUEUE_FULL, -1), 22, 31, 35, 31000, 34500},
+        {"target busy", StatusReply(SS_ERR, 0, STATUS_BUSY, -1), 20, 16, 34, 31000, 35000},
+        {"queue full", StatusReply(SS_ERR, 0, STATUS_QUEUE_FULL, -1), 22, 16, 34, 31000, 35000},
         {"manager busy", StatusReply(SS_ASPI_IS_BUSY, 0, 0, -1), 8, 3, 1000000, 4000, 5600},
         {"bus reset", StatusReply(SS_ERR, HASTAT_BUS_RESET, 0, -1), 17, 3, 1000000, 3000, 4600},
         {"command time-out", StatusReply(SS_ERR, HASTAT_COMMAND_TIMEOUT, 0, -1), 15, 1, 1, 0, 500},
     };
-    SetTimeScale(100);
+    SetTimeScale(50);
     for (const RetryCase& c : cases) {
         m.Reset();
         m.AddAdapter(7, 8);

@@ -1,0 +1,172 @@
+// The installation command, run as a process: from a pipe (scripted installs) and on a real
+// terminal, where nothing typed may be echoed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "SettingsPassword.h"
+#include "framework/Profile.h"
+
+namespace fs = std::filesystem;
+using rvk::framework::Profile;
+using rvk::shell::SettingsPassword;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string output;
+};
+
+class SetPasswordTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/rvk-setpw-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void ExecTool(const std::vector<std::string>& args) {
+        setenv("RVK_PROFILE_DIR", dir.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(RVK_SETPASSWORD)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(RVK_SETPASSWORD, argv.data());
+        _exit(127);
+    }
+
+    static std::string Drain(int fd) {
+        std::string out;
+        char buf[256];
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20000) <= 0) break;
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+    // Input through a pipe; stderr and stdout collected.
+    Result RunPiped(const std::vector<std::string>& args, const std::string& input) {
+        int in[2], out[2];
+        EXPECT_EQ(pipe(in), 0);
+        EXPECT_EQ(pipe(out), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            close(in[1]);
+            close(out[0]);
+            ExecTool(args);
+        }
+        close(in[0]);
+        close(out[1]);
+        EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        close(in[1]);
+        Result r;
+        r.output = Drain(out[0]);
+        close(out[0]);
+        waitpid(pid, &r.status, 0);
+        return r;
+    }
+
+    std::string Stored(const std::string& title) {
+        return Profile(title, dir).GetProfileString("OPTIONS", "PASSWORD", "<missing>");
+    }
+    std::string FileText(const std::string& title) {
+        std::ifstream in(dir + "/" + title + ".ini");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    std::string dir;
+};
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+TEST_F(SetPasswordTool, SetsAProtectedPasswordAndKeepsTheOtherSettings) {
+    {
+        Profile p("RVK2", dir);
+        p.WriteProfileInt("OPTIONS", "RVKPort", 3);
+        ASSERT_TRUE(p.Flush());
+    }
+    Result r = RunPiped({"RVK2"}, "Tr1cky Pass\nTr1cky Pass\n");
+    EXPECT_EQ(ExitCode(r.status), 0) << r.output;
+    EXPECT_EQ(r.output.find("Tr1cky"), std::string::npos);
+    const std::string stored = Stored("RVK2");
+    EXPECT_TRUE(SettingsPassword::IsProtected(stored)) << stored;
+    EXPECT_EQ(stored.rfind("$argon2id$v=19$m=65536,t=2,p=1$", 0), 0u);
+    EXPECT_TRUE(SettingsPassword::Verify(stored, "Tr1cky Pass"));
+    EXPECT_FALSE(SettingsPassword::Verify(stored, "tr1cky pass"));
+    EXPECT_EQ(FileText("RVK2").find("Tr1cky"), std::string::npos);
+    EXPECT_EQ(Profile("RVK2", dir).GetProfileInt("OPTIONS", "RVKPort", 0), 3);
+    EXPECT_EQ(Stored("RVK"), "<missing>");  // the other program is untouched
+}
+
+TEST_F(SetPasswordTool, RefusesAMismatchAnEmptyPasswordAndCommandLinePasswords) {
+    struct Case { std::vector<std::string> args; std::string input; int code; };
+    const Case cases[] = {
+        {{"RVK"}, "one\ntwo\n", 1},
+        {{"RVK"}, "one\n", 1},
+        {{"RVK"}, "\n\n", 1},
+        {{"RVK"}, "", 1},
+        {{"RVK", "one"}, "", 2},
+        {{"--password=one"}, "", 2},
+        {{"OTHER"}, "one\none\n", 2},
+        {{}, "", 2},
+    };
+    for (const Case& c : cases) {
+        Result r = RunPiped(c.args, c.input);
+        EXPECT_EQ(ExitCode(r.status), c.code) << c.input << r.output;
+        EXPECT_EQ(Stored("RVK"), "<missing>");
+    }
+}
+
+TEST_F(SetPasswordTool, OnATerminalNothingTypedIsEchoed) {
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ExecTool({"RVK"});
+
+    auto waitFor = [&](const std::string& what, std::string& seen) {
+        while (seen.find(what) == std::string::npos) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20000) <= 0) return false;
+            char buf[256];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return false;
+            seen.append(buf, static_cast<size_t>(n));
+        }
+        return true;
+    };
+    std::string screen;
+    ASSERT_TRUE(waitFor("password: ", screen)) << screen;
+    ASSERT_EQ(write(master, "SeeMeNot\n", 9), 9);
+    ASSERT_TRUE(waitFor("Repeat the password: ", screen)) << screen;
+    ASSERT_EQ(write(master, "SeeMeNot\n", 9), 9);
+    waitFor("is set", screen);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    EXPECT_EQ(ExitCode(status), 0) << screen;
+    EXPECT_EQ(screen.find("SeeMeNot"), std::string::npos) << screen;
+    EXPECT_TRUE(SettingsPassword::Verify(Stored("RVK"), "SeeMeNot"));
+}
+
+}  // namespace
