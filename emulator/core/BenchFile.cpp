@@ -1,0 +1,188 @@
+#include "BenchFile.h"
+
+#include "TextCodec.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace rvk::emulator {
+
+const char* const kDemoBench =
+    "# The demo bench: the analyzer drive and a plain CD drive.\n"
+    "adapter 0 id=7 max-targets=8\n"
+    "drive 0:0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \""
+    " revision=2.40 ansi=2 flags=0x00 letter=D\n"
+    "drive 0:1:0 type=5 removable=yes vendor=EMULATED product=\"PLAIN CD-ROM\""
+    " revision=1.10 ansi=2 flags=0x00 letter=E\n";
+
+namespace {
+
+bool ParseText(const std::string& value, size_t width, std::string& out) {
+    if (value.size() > width) return false;
+    for (char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+    out = value + std::string(width - value.size(), ' ');
+    return true;
+}
+
+bool ParseYesNo(const std::string& value, bool& out) {
+    if (value == "yes" || value == "1") out = true;
+    else if (value == "no" || value == "0") out = false;
+    else return false;
+    return true;
+}
+
+} // namespace
+
+bool ParseScsiAddress(const std::string& text, ScsiAddress& address) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, ':')) parts.push_back(part);
+    if (text.empty() || text.back() == ':' || parts.size() < 2 || parts.size() > 3) return false;
+    auto ha = ParseNumberIn(parts[0], 0, 254);
+    auto target = ParseNumberIn(parts[1], 0, 15);
+    auto lun = parts.size() == 3 ? ParseNumberIn(parts[2], 0, 7) : std::optional<int64_t>(0);
+    if (!ha || !target || !lun) return false;
+    address = {uint8_t(*ha), uint8_t(*target), uint8_t(*lun)};
+    return true;
+}
+
+bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& drive, std::string& error) {
+    drive = DriveIdentity{};
+    drive.revision = "1.00";
+    if (words.empty() || !ParseScsiAddress(words[0], drive.address)) {
+        error = "drive needs an address H:T or H:T:L";
+        return false;
+    }
+    bool haveVendor = false, haveProduct = false;
+    for (size_t i = 1; i < words.size(); ++i) {
+        KeyValue kv = SplitKeyValue(words[i]);
+        bool ok = true;
+        if (kv.key == "type") {
+            auto v = ParseNumberIn(kv.value, 0, 31);
+            ok = bool(v);
+            if (v) drive.peripheralType = uint8_t(*v);
+        } else if (kv.key == "removable") {
+            ok = ParseYesNo(kv.value, drive.removable);
+        } else if (kv.key == "vendor") {
+            ok = haveVendor = ParseText(kv.value, 8, drive.vendor);
+        } else if (kv.key == "product") {
+            ok = haveProduct = ParseText(kv.value, 16, drive.product);
+        } else if (kv.key == "revision") {
+            ok = ParseText(kv.value, 4, drive.revision);
+        } else if (kv.key == "ansi") {
+            auto v = ParseNumberIn(kv.value, 0, 7);
+            ok = bool(v);
+            if (v) drive.ansiVersion = uint8_t(*v);
+        } else if (kv.key == "flags") {
+            auto v = ParseNumberIn(kv.value, 0, 255);
+            ok = bool(v);
+            if (v) drive.flags = uint8_t(*v);
+        } else if (kv.key == "letter") {
+            if (kv.value == "none") drive.letter = 0;
+            else if (kv.value.size() == 1 && std::isalpha(static_cast<unsigned char>(kv.value[0])))
+                drive.letter = char(std::toupper(static_cast<unsigned char>(kv.value[0])));
+            else ok = false;
+        } else {
+            error = "unknown drive setting '" + words[i] + "'";
+            return false;
+        }
+        if (!ok) {
+            error = "bad value in '" + words[i] + "'";
+            return false;
+        }
+    }
+    if (!haveVendor || !haveProduct) {
+        error = "drive needs vendor= and product=";
+        return false;
+    }
+    return true;
+}
+
+bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapter, std::string& error) {
+    adapter = HostAdapter{};
+    auto number = words.empty() ? std::nullopt : ParseNumberIn(words[0], 0, 254);
+    if (!number) {
+        error = "adapter needs its number";
+        return false;
+    }
+    adapter.number = uint8_t(*number);
+    for (size_t i = 1; i < words.size(); ++i) {
+        KeyValue kv = SplitKeyValue(words[i]);
+        if (kv.key == "id") {
+            auto v = ParseNumberIn(kv.value, 0, 15);
+            if (!v) {
+                error = "bad value in '" + words[i] + "'";
+                return false;
+            }
+            adapter.ownId = uint8_t(*v);
+        } else if (kv.key == "max-targets") {
+            auto v = ParseNumberIn(kv.value, 0, 16);
+            if (!v) {
+                error = "bad value in '" + words[i] + "'";
+                return false;
+            }
+            adapter.maxTargets = uint8_t(*v);
+        } else {
+            error = "unknown adapter setting '" + words[i] + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<ScsiDevice> MakeDevice(const DriveIdentity& identity) {
+    return std::make_unique<ScsiDevice>(identity);
+}
+
+bool LoadBench(const std::string& text, ScsiBus& bus, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& message) {
+        error = "line " + std::to_string(number) + ": " + message;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        auto words = SplitWords(line);
+        if (!words) return fail("unterminated quote");
+        // A word starting with '#' begins a comment that runs to the end of the line.
+        for (size_t i = 0; i < words->size(); ++i) {
+            if ((*words)[i][0] == '#') {
+                words->resize(i);
+                break;
+            }
+        }
+        if (words->empty()) continue;
+        std::vector<std::string> rest(words->begin() + 1, words->end());
+        std::string message;
+        if ((*words)[0] == "adapter") {
+            HostAdapter adapter;
+            if (!ParseAdapterWords(rest, adapter, message) || !bus.AddAdapter(adapter, message))
+                return fail(message);
+        } else if ((*words)[0] == "drive") {
+            DriveIdentity drive;
+            if (!ParseDriveWords(rest, drive, message) || !bus.AddDrive(MakeDevice(drive), message))
+                return fail(message);
+        } else {
+            return fail("unknown entry '" + (*words)[0] + "'");
+        }
+    }
+    return true;
+}
+
+bool LoadBenchFile(const std::string& path, ScsiBus& bus, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return LoadBench(text.str(), bus, error);
+}
+
+} // namespace rvk::emulator

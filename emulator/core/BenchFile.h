@@ -1,0 +1,29 @@
+#pragma once
+// The bench file: a text list of host adapters and drives (format in emulator/README.md).
+#include "DriveIdentity.h"
+#include "ScsiBus.h"
+
+#include <string>
+#include <vector>
+
+namespace rvk::emulator {
+
+// The bench without a file: the analyzer drive D and a plain CD drive E on adapter 0.
+extern const char* const kDemoBench;
+
+// "H:T" or "H:T:L".
+bool ParseScsiAddress(const std::string& text, ScsiAddress& address);
+
+// The words after "drive" (the address first); false with a message on a bad word.
+bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& drive, std::string& error);
+bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapter, std::string& error);
+
+// The device model for a drive.
+std::unique_ptr<ScsiDevice> MakeDevice(const DriveIdentity& identity);
+
+// Puts every adapter and drive of the text on the bus, in order. On an error the message
+// names the line ("line 3: ...") and the bus holds what came before it.
+bool LoadBench(const std::string& text, ScsiBus& bus, std::string& error);
+bool LoadBenchFile(const std::string& path, ScsiBus& bus, std::string& error);
+
+} // namespace rvk::emulator

@@ -1,0 +1,70 @@
+// rvk-emulator-ctl: the command-line client of the emulator's control socket.
+#include "ControlClient.h"
+#include "SocketPath.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace rvk::emulator;
+
+namespace {
+const char kHelp[] =
+    "usage: rvk-emulator-ctl [--socket PATH] COMMAND [ARGS...]\n"
+    "The socket is --socket, else RVK_EMULATOR, else the emulator's default path.\n"
+    "A DRIVE is an address H:T[:L] or a drive letter.\n"
+    "\n"
+    "commands:\n"
+    "  drives                       list the drives, one bench line each\n"
+    "  add-drive H:T[:L] SETTINGS   add a drive (settings as in a bench file)\n"
+    "  remove-drive DRIVE           take a drive off the bus\n"
+    "  fault DRIVE KIND [VALUES] [count=N] [opcode=X]\n"
+    "                               inject a fault for the next N commands (default 1;\n"
+    "                               count=0 clears it), only for opcode X when given:\n"
+    "      status S                 request status S\n"
+    "      hastat H                 host adapter status H\n"
+    "      targstat T               target status T\n"
+    "      sense key=K asc=A ascq=Q [ili] [eom] [filemark] [deferred] [info=N] [response=R]\n"
+    "      unit-attention [asc=0x29|0x28]\n"
+    "      delay MS                 answer after MS ms of program time\n"
+    "      hang                     never answer until aborted\n"
+    "      no-event                 answer without signalling the completion event\n"
+    "  faults DRIVE                 list the armed faults\n"
+    "  clear-faults [DRIVE]         clear the faults of one drive or of all\n"
+    "  log DRIVE                    the commands the drive received\n"
+    "  clear-log [DRIVE]            empty the log of one drive or of all\n"
+    "  letters                      the drive letters in order\n"
+    "  discs, tray, loader          (not in this emulator yet)\n";
+}
+
+int main(int argc, char** argv) {
+    std::string socketPath;
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (words.empty() && arg == "--socket" && i + 1 < argc) {
+            socketPath = argv[++i];
+        } else if (words.empty() && (arg == "--help" || arg == "-h")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else {
+            words.push_back(arg);
+        }
+    }
+    if (words.empty()) {
+        std::fputs(kHelp, stderr);
+        return 2;
+    }
+    if (socketPath.empty()) socketPath = DefaultSocketPath();
+    std::string answer = SendControlCommand(socketPath, words);
+    if (answer.empty()) {
+        std::fprintf(stderr, "rvk-emulator-ctl: no emulator answers on %s\n", socketPath.c_str());
+        return 3;
+    }
+    if (answer.compare(0, 3, "ok\n") == 0) {
+        std::fputs(answer.c_str() + 3, stdout);
+        return 0;
+    }
+    std::fputs(answer.c_str(), stderr);
+    return 1;
+}
