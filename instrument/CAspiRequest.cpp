@@ -14,7 +14,9 @@ using namespace rvk::sync;
 
 namespace {
 // The manager completes the block on its own thread; it writes the status byte last.
-uint8_t LoadStatus(const uint8_t* status) { return __atomic_load_n(status, __ATOMIC_ACQUIRE); }
+uint8_t LoadStatus(const uint8_t* status) {
+    return __atomic_load_n(status, __ATOMIC_ACQUIRE);
+}
 
 // Events of requests the manager never let go of stay open for the life of the process.
 void KeepAbandoned(std::unique_ptr<Event> event) {
@@ -25,7 +27,9 @@ void KeepAbandoned(std::unique_ptr<Event> event) {
 }
 } // namespace
 
-CAspiRequest::CAspiRequest() : m_aspiStatus(0) { std::memset(&m_block, 0, sizeof m_block); }
+CAspiRequest::CAspiRequest() : m_aspiStatus(0) {
+    std::memset(&m_block, 0, sizeof m_block);
+}
 
 void CAspiRequest::Init(uint8_t command, uint32_t hostAdapter, uint32_t target, uint32_t lun) {
     std::memset(&m_block, 0, sizeof m_block);
@@ -54,7 +58,9 @@ void CAspiRequest::GetSense(uint8_t* buffer, uint32_t length) const {
     std::memcpy(buffer, m_block.exec.SenseArea, std::min<uint32_t>(length, SENSE_LEN));
 }
 
-uint8_t CAspiRequest::RequestStatus() const { return LoadStatus(&m_block.header.SRB_Status); }
+uint8_t CAspiRequest::RequestStatus() const {
+    return LoadStatus(&m_block.header.SRB_Status);
+}
 
 AspiStatus CAspiRequest::Execute(uint32_t timeoutMs) {
     auto event = std::make_unique<Event>(false);
@@ -120,7 +126,8 @@ void CAspiRequest::SendAndWait(uint32_t timeoutMs) {
     request.SRB_ToAbort = &m_block;
     SendASPI32Command(&request);
     const uint64_t t1 = NowMs();
-    while (LoadStatus(&request.SRB_Status) == SS_PENDING && NowMs() <= t1 + 4000) SleepMs(10);
+    while (LoadStatus(&request.SRB_Status) == SS_PENDING && NowMs() <= t1 + 4000)
+        SleepMs(10);
 }
 
 AspiStatus CAspiRequest::GetResultCode() const {

@@ -4,7 +4,9 @@
 
 CPtrLinkList::CPtrLinkList() : m_head{&m_head, &m_head, nullptr} {}
 
-CPtrLinkList::~CPtrLinkList() { RemoveAll(); }
+CPtrLinkList::~CPtrLinkList() {
+    RemoveAll();
+}
 
 int CPtrLinkList::AddTail(void* pointer) {
     Node* node = new (std::nothrow) Node{&m_head, m_head.prev, pointer};
@@ -36,4 +38,6 @@ void CPtrLinkList::RemoveAll() {
     m_head.next = m_head.prev = &m_head;
 }
 
-void* CPtrLinkList::GetFirst() const { return IsEmpty() ? nullptr : m_head.next->data; }
+void* CPtrLinkList::GetFirst() const {
+    return IsEmpty() ? nullptr : m_head.next->data;
+}

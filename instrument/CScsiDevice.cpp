@@ -16,20 +16,24 @@ bool IsTrailingBlank(uint8_t c) {
 
 // How a failed outcome is retried.
 struct RetryPlan {
-    bool retry;   // false: the loop ends with the outcome
-    int cause;    // index into the retry time-outs
+    bool retry; // false: the loop ends with the outcome
+    int cause;  // index into the retry time-outs
     bool waitFirst;
 };
 } // namespace
 
 std::string TrimInquiryText(const uint8_t* bytes, size_t length) {
     size_t n = 0;
-    while (n < length && bytes[n] != 0) ++n;
-    while (n > 1 && IsTrailingBlank(bytes[n - 1])) --n;
+    while (n < length && bytes[n] != 0)
+        ++n;
+    while (n > 1 && IsTrailingBlank(bytes[n - 1]))
+        --n;
     return std::string(reinterpret_cast<const char*>(bytes), n);
 }
 
-bool IsWindowsNT() { return rvk::aspi::GetSystemVersionWord() < 0x80000000u; }
+bool IsWindowsNT() {
+    return rvk::aspi::GetSystemVersionWord() < 0x80000000u;
+}
 
 void CScsiDevice::SetCdromLetters(const char* letters, const int* count) {
     g_cdromLetters = letters;

@@ -39,8 +39,8 @@ public:
     std::string m_revision;
     uint32_t m_ansiVersion = 0;
     bool m_removable = false;
-    bool m_wide32 = false, m_wide16 = false, m_sync = false, m_linked = false,
-         m_cmdQueue = false, m_softReset = false;
+    bool m_wide32 = false, m_wide16 = false, m_sync = false, m_linked = false, m_cmdQueue = false,
+         m_softReset = false;
     uint32_t m_retryTimeouts[6];
 };
 

@@ -11,7 +11,9 @@ CScsiDeviceList::CScsiDeviceList(bool scanNow, int deviceTypeFilter, bool allLun
     if (scanNow) Scan(deviceTypeFilter, allLuns);
 }
 
-CScsiDeviceList::~CScsiDeviceList() { Clear(); }
+CScsiDeviceList::~CScsiDeviceList() {
+    Clear();
+}
 
 uint32_t CScsiDeviceList::GetAdapterCount() {
     if (!m_bAdapterCountKnown) {
@@ -107,7 +109,8 @@ CScsiDevice* CScsiDeviceList::GetDevice(uint32_t index) const {
 
 void CScsiDeviceList::Clear() {
     CPtrLinkListIter it(&m_devices);
-    for (void* p = it.First(); p; p = it.Next()) delete static_cast<CScsiDevice*>(p);
+    for (void* p = it.First(); p; p = it.Next())
+        delete static_cast<CScsiDevice*>(p);
     m_devices.RemoveAll();
     m_deviceCount = 0;
 }

@@ -8,12 +8,28 @@
 #include <cstring>
 
 const char* const ScsiResultText[22] = {
-    "No Sense",         "Recovered Error", "Not Ready",       "Medium Error",
-    "Hardware Error",   "Illegal Request", "Unit Attention",  "Data Protect",
-    "Blank Check",      "Vendor Specific", "Copy Aborted",    "Aborted Command",
-    "Equal",            "Volume Overflow", "Miscompare",      "Reserved",
-    "Filemark Encountered", "End of Medium", "Incorrect Length", "System Error",
-    "Driver Error",     "Unknown",
+    "No Sense",
+    "Recovered Error",
+    "Not Ready",
+    "Medium Error",
+    "Hardware Error",
+    "Illegal Request",
+    "Unit Attention",
+    "Data Protect",
+    "Blank Check",
+    "Vendor Specific",
+    "Copy Aborted",
+    "Aborted Command",
+    "Equal",
+    "Volume Overflow",
+    "Miscompare",
+    "Reserved",
+    "Filemark Encountered",
+    "End of Medium",
+    "Incorrect Length",
+    "System Error",
+    "Driver Error",
+    "Unknown",
 };
 
 ScsiBaseDevice::ScsiBaseDevice() = default;
@@ -85,7 +101,7 @@ ScsiResult ScsiBaseDevice::DecodeSense() const {
         if (m_sense[2] & 0x80) return SCSI_FILEMARK;
         if (m_sense[2] & 0x20)
             return static_cast<int32_t>(GetSenseInformation()) < 0 ? SCSI_INCORRECT_LENGTH
-                                                                  : SCSI_OK;
+                                                                   : SCSI_OK;
         return SCSI_OK;
     }
     if (key == 1) return SCSI_OK;

@@ -13,8 +13,20 @@ struct CalibrationPair {
 };
 
 enum CalibrationIndex : std::size_t {
-    CalCdREF, CalCdI11, CalCdI3, CalCdBETA, CalCdJITTER, CalCdTE, CalCdFE,
-    CalDvdREF, CalDvdI14, CalDvdI3, CalDvdBETA, CalDvdJITTER, CalDvdTE, CalDvdFE,
+    CalCdREF,
+    CalCdI11,
+    CalCdI3,
+    CalCdBETA,
+    CalCdJITTER,
+    CalCdTE,
+    CalCdFE,
+    CalDvdREF,
+    CalDvdI14,
+    CalDvdI3,
+    CalDvdBETA,
+    CalDvdJITTER,
+    CalDvdTE,
+    CalDvdFE,
     CalibrationCount
 };
 
@@ -26,4 +38,4 @@ struct Calibration {
     bool operator==(const Calibration&) const = default;
 };
 
-}  // namespace rvk::shell
+} // namespace rvk::shell

@@ -23,14 +23,38 @@ struct ChartAxes {
 
 // Record index of each chart in MainCharts and SingleCharts.
 enum ChartIndex : std::size_t {
-    ChartBLER, ChartE11, ChartE21, ChartE31, ChartE12, ChartE22, ChartE32,
-    ChartREF, ChartI14, ChartI3, ChartBETA, ChartFE, ChartTE, ChartJITTER,  // I14 also shows CD I11
-    ChartPIB, ChartPIE, ChartPIF, ChartPOB, ChartPOE, ChartPOF, ChartPOFB,
-    ChartDvdREF, ChartDvdI14, ChartDvdI3, ChartDvdBETA, ChartDvdFE, ChartDvdTE, ChartDvdJITTER,
+    ChartBLER,
+    ChartE11,
+    ChartE21,
+    ChartE31,
+    ChartE12,
+    ChartE22,
+    ChartE32,
+    ChartREF,
+    ChartI14,
+    ChartI3,
+    ChartBETA,
+    ChartFE,
+    ChartTE,
+    ChartJITTER, // I14 also shows CD I11
+    ChartPIB,
+    ChartPIE,
+    ChartPIF,
+    ChartPOB,
+    ChartPOE,
+    ChartPOF,
+    ChartPOFB,
+    ChartDvdREF,
+    ChartDvdI14,
+    ChartDvdI3,
+    ChartDvdBETA,
+    ChartDvdFE,
+    ChartDvdTE,
+    ChartDvdJITTER,
     ChartCount
 };
 
 using MainCharts = std::array<ChartAxes, ChartCount>;
 using SingleCharts = std::array<ChartAxes, ChartCount>;
 
-}  // namespace rvk::shell
+} // namespace rvk::shell

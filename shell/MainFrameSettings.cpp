@@ -45,7 +45,9 @@ std::string Format(const char* format, double value) {
 }
 
 // Shortest text that reads back as the same float: the default of a missing key.
-std::string DefaultText(float value) { return Format("%.9g", value); }
+std::string DefaultText(float value) {
+    return Format("%.9g", value);
+}
 
 float ReadFloat(const Profile& p, const std::string& section, const char* key, float def) {
     return ToFloat(ParseDouble(p.GetProfileString(section, key, DefaultText(def))));
@@ -75,56 +77,74 @@ struct IntLimit {
 using A = AlarmLimits;
 
 const FloatLimit kFloatLimits[] = {
-    {"AVBLER", &A::AVBLER, "50", Form::Max},     {"AVE11", &A::AVE11, "50", Form::Max},
-    {"AVE21", &A::AVE21, "25", Form::Max},       {"AVE31", &A::AVE31, "25", Form::Max},
-    {"AVE12", &A::AVE12, "25", Form::Max},       {"AVE22", &A::AVE22, "0", Form::Max},
+    {"AVBLER", &A::AVBLER, "50", Form::Max},
+    {"AVE11", &A::AVE11, "50", Form::Max},
+    {"AVE21", &A::AVE21, "25", Form::Max},
+    {"AVE31", &A::AVE31, "25", Form::Max},
+    {"AVE12", &A::AVE12, "25", Form::Max},
+    {"AVE22", &A::AVE22, "0", Form::Max},
     {"AVE32", &A::AVE32, "0", Form::Max},
-    {"10PKBLER", &A::PK10BLER, "50", Form::Max}, {"10PKE11", &A::PK10E11, "50", Form::Max},
-    {"10PKE21", &A::PK10E21, "25", Form::Max},   {"10PKE31", &A::PK10E31, "25", Form::Max},
-    {"10PKE12", &A::PK10E12, "100", Form::Max},  {"10PKE22", &A::PK10E22, "0", Form::Max},
+    {"10PKBLER", &A::PK10BLER, "50", Form::Max},
+    {"10PKE11", &A::PK10E11, "50", Form::Max},
+    {"10PKE21", &A::PK10E21, "25", Form::Max},
+    {"10PKE31", &A::PK10E31, "25", Form::Max},
+    {"10PKE12", &A::PK10E12, "100", Form::Max},
+    {"10PKE22", &A::PK10E22, "0", Form::Max},
     {"10PKE32", &A::PK10E32, "0", Form::Max},
-    {"AVPIB", &A::AVPIB, "50", Form::Max},       {"AVPIE", &A::AVPIE, "50", Form::Max},
-    {"AVPIF", &A::AVPIF, "25", Form::Max},       {"AVPOB", &A::AVPOB, "25", Form::Max},
-    {"AVPOE", &A::AVPOE, "25", Form::Max},       {"AVPOF", &A::AVPOF, "0", Form::Max},
+    {"AVPIB", &A::AVPIB, "50", Form::Max},
+    {"AVPIE", &A::AVPIE, "50", Form::Max},
+    {"AVPIF", &A::AVPIF, "25", Form::Max},
+    {"AVPOB", &A::AVPOB, "25", Form::Max},
+    {"AVPOE", &A::AVPOE, "25", Form::Max},
+    {"AVPOF", &A::AVPOF, "0", Form::Max},
     {"AVUNCR", &A::AVUNCR, "0", Form::Max},
-    {"MINREFCD", &A::MINREFCD, "60", Form::Min01}, {"MINREFD5", &A::MINREFD5, "45", Form::Min01},
+    {"MINREFCD", &A::MINREFCD, "60", Form::Min01},
+    {"MINREFD5", &A::MINREFD5, "45", Form::Min01},
     {"MINREFD9", &A::MINREFD9, "18", Form::Min01},
-    {"MINI11", &A::MINI11, "0.60", Form::Min001}, {"MINI14", &A::MINI14, "0.60", Form::Min001},
-    {"MINCI3", &A::MINCI3, "0.30", Form::Min001}, {"MINDI3", &A::MINDI3, "0.15", Form::Min001},
+    {"MINI11", &A::MINI11, "0.60", Form::Min001},
+    {"MINI14", &A::MINI14, "0.60", Form::Min001},
+    {"MINCI3", &A::MINCI3, "0.30", Form::Min001},
+    {"MINDI3", &A::MINDI3, "0.15", Form::Min001},
     {"MINDLI3", &A::MINDLI3, "0.20", Form::Min001},
-    {"PKFE", &A::PKFE, "200", Form::Max},        {"PKTE", &A::PKTE, "200", Form::Max},
+    {"PKFE", &A::PKFE, "200", Form::Max},
+    {"PKTE", &A::PKTE, "200", Form::Max},
     {"MINBETACD", &A::MINBETACD, "-10", Form::Min01},
     {"MINBETADVD", &A::MINBETADVD, "-5", Form::Min01},
-    {"MAXBETA", &A::MAXBETA, "15", Form::Max},   {"PKJITTER", &A::PKJITTER, "50", Form::Max},
+    {"MAXBETA", &A::MAXBETA, "15", Form::Max},
+    {"PKJITTER", &A::PKJITTER, "50", Form::Max},
 };
 
 const IntLimit kIntLimits[] = {
-    {"PKBLER", &A::PKBLER, 100}, {"PKE11", &A::PKE11, 50},   {"PKE21", &A::PKE21, 50},
-    {"PKE31", &A::PKE31, 50},    {"PKE12", &A::PKE12, 400},  {"PKE22", &A::PKE22, 0},
-    {"PKE32", &A::PKE32, 0},
-    {"TOTE22", &A::TOTE22, 0},   {"TOTE32", &A::TOTE32, 0},
-    {"PKPIB", &A::PKPIB, 100},   {"PKPIE", &A::PKPIE, 100},  {"PKPIF", &A::PKPIF, 50},
-    {"PKPOB", &A::PKPOB, 400},   {"PKPOE", &A::PKPOE, 800},  {"PKPOF", &A::PKPOF, 0},
-    {"PKUNCR", &A::PKUNCR, 0},
-    {"TOTPIB", &A::TOTPIB, 50},  {"TOTPIE", &A::TOTPIE, 50}, {"TOTPIF", &A::TOTPIF, 25},
-    {"TOTPOB", &A::TOTPOB, 25},  {"TOTPOE", &A::TOTPOE, 50}, {"TOTPOF", &A::TOTPOF, 0},
-    {"TOTUNCR", &A::TOTUNCR, 0},
+    {"PKBLER", &A::PKBLER, 100}, {"PKE11", &A::PKE11, 50},    {"PKE21", &A::PKE21, 50},
+    {"PKE31", &A::PKE31, 50},    {"PKE12", &A::PKE12, 400},   {"PKE22", &A::PKE22, 0},
+    {"PKE32", &A::PKE32, 0},     {"TOTE22", &A::TOTE22, 0},   {"TOTE32", &A::TOTE32, 0},
+    {"PKPIB", &A::PKPIB, 100},   {"PKPIE", &A::PKPIE, 100},   {"PKPIF", &A::PKPIF, 50},
+    {"PKPOB", &A::PKPOB, 400},   {"PKPOE", &A::PKPOE, 800},   {"PKPOF", &A::PKPOF, 0},
+    {"PKUNCR", &A::PKUNCR, 0},   {"TOTPIB", &A::TOTPIB, 50},  {"TOTPIE", &A::TOTPIE, 50},
+    {"TOTPIF", &A::TOTPIF, 25},  {"TOTPOB", &A::TOTPOB, 25},  {"TOTPOE", &A::TOTPOE, 50},
+    {"TOTPOF", &A::TOTPOF, 0},   {"TOTUNCR", &A::TOTUNCR, 0},
 };
 
 float ToComparison(double plain, Form form) {
     switch (form) {
-    case Form::Max: return ToFloat(plain + kTenth);
-    case Form::Min01: return ToFloat(plain - kTenth);
-    case Form::Min001: return ToFloat(plain - kHundredth);
+    case Form::Max:
+        return ToFloat(plain + kTenth);
+    case Form::Min01:
+        return ToFloat(plain - kTenth);
+    case Form::Min001:
+        return ToFloat(plain - kHundredth);
     }
     return 0;
 }
 
 double ToPlain(float comparison, Form form) {
     switch (form) {
-    case Form::Max: return static_cast<double>(comparison) - kTenth;
-    case Form::Min01: return static_cast<double>(comparison) + kTenth;
-    case Form::Min001: return static_cast<double>(comparison) + kHundredth;
+    case Form::Max:
+        return static_cast<double>(comparison) - kTenth;
+    case Form::Min01:
+        return static_cast<double>(comparison) + kTenth;
+    case Form::Min001:
+        return static_cast<double>(comparison) + kHundredth;
     }
     return 0;
 }
@@ -159,23 +179,24 @@ void LoadAlarms(const Profile& p, AlarmLimits& a) {
 void SaveAlarms(Profile& p, const AlarmLimits& a) {
     const std::string sec = "ALARMS";
     for (const FloatLimit& l : kFloatLimits)
-        p.WriteProfileString(sec, l.key,
-                             Format(l.form == Form::Min001 ? "%.2f" : "%.1f", ToPlain(a.*l.member, l.form)));
-    for (const IntLimit& l : kIntLimits) p.WriteProfileInt(sec, l.key, IntToPlain(a.*l.member));
+        p.WriteProfileString(
+            sec, l.key,
+            Format(l.form == Form::Min001 ? "%.2f" : "%.1f", ToPlain(a.*l.member, l.form)));
+    for (const IntLimit& l : kIntLimits)
+        p.WriteProfileInt(sec, l.key, IntToPlain(a.*l.member));
     p.WriteProfileString(sec, "GRADE", std::string(a.GRADE[0] ? 1 : 0, a.GRADE[0]));
 }
 
 // ---- charts ------------------------------------------------------------------------------
 
 constexpr const char* kChartNames[ChartCount] = {
-    "BLER", "E11", "E21", "E31", "E12", "E22", "E32",
-    "REF", "I14", "I3", "BETA", "FE", "TE", "JITTER",
-    "PIB", "PIE", "PIF", "POB", "POE", "POF", "POFB",
-    "REF", "I14", "I3", "BETA", "FE", "TE", "JITTER",
+    "BLER", "E11", "E21", "E31",    "E12",  "E22", "E32", "REF",    "I14", "I3",
+    "BETA", "FE",  "TE",  "JITTER", "PIB",  "PIE", "PIF", "POB",    "POE", "POF",
+    "POFB", "REF", "I14", "I3",     "BETA", "FE",  "TE",  "JITTER",
 };
 
-constexpr std::size_t kStoredCharts = 21;     // records 0-20 have sections of their own
-constexpr std::size_t kDvdAnalogFirst = 21;   // 21-27 mirror the sections of 7-13
+constexpr std::size_t kStoredCharts = 21;   // records 0-20 have sections of their own
+constexpr std::size_t kDvdAnalogFirst = 21; // 21-27 mirror the sections of 7-13
 constexpr std::size_t kAnalogFirst = 7;
 
 ChartAxes Axes(float xmin, float ymin, float xmax, float ymax, float xtik, float ytik,
@@ -203,7 +224,8 @@ const ChartDefaults& Defaults() {
     static const ChartDefaults d = [] {
         ChartDefaults r;
         const ChartAxes cd = Axes(0, 0, 80, 100, 10, 20);
-        for (std::size_t i = ChartBLER; i <= ChartE22; ++i) r.main[i] = r.single[i] = cd;
+        for (std::size_t i = ChartBLER; i <= ChartE22; ++i)
+            r.main[i] = r.single[i] = cd;
         r.main[ChartE32] = Axes(0, 0, 80, 20, 10, 5);
         r.single[ChartE32] = cd;
         r.main[ChartREF] = Axes(0, 0, 80, 100, 1, 20);
@@ -239,12 +261,16 @@ const ChartDefaults& Defaults() {
     return d;
 }
 
-std::string MainSection(std::size_t i) { return std::string("MAIN_CHARTS_") + kChartNames[i]; }
-std::string SingleSection(std::size_t i) { return std::string("SINGLE_CHARTS_") + kChartNames[i]; }
+std::string MainSection(std::size_t i) {
+    return std::string("MAIN_CHARTS_") + kChartNames[i];
+}
+std::string SingleSection(std::size_t i) {
+    return std::string("SINGLE_CHARTS_") + kChartNames[i];
+}
 
 void LoadMainChart(const Profile& p, std::size_t i, ChartAxes& c, const ChartAxes& def) {
     const std::string sec = MainSection(i);
-    c = def;  // the intercepts are neither loaded nor saved
+    c = def; // the intercepts are neither loaded nor saved
     c.xmin = ReadFloat(p, sec, "xmin", def.xmin);
     c.ymin = ReadFloat(p, sec, "ymin", def.ymin);
     c.xmax = ReadFloat(p, sec, "xmax", def.xmax);
@@ -314,7 +340,7 @@ struct CalSection {
     const char* name;
     int cd;
     int dvd;
-    const char* cdGainKey;   // the spelling the save uses
+    const char* cdGainKey; // the spelling the save uses
     const char* dvdGainKey;
 };
 
@@ -390,10 +416,10 @@ const Option kOptions[] = {
     {"MaxPages", &M::MaxPages, 1},
     {"DVDTests", &M::DVDTests, 1},
     {"CDTests", &M::CDTests, 0},
-    {"AnalogTests", &M::CDTests, 0},  // the second key of CDTests: read last, so it wins
+    {"AnalogTests", &M::CDTests, 0}, // the second key of CDTests: read last, so it wins
 };
 
-}  // namespace
+} // namespace
 
 void MainFrameSettings::LoadSettings(Profile& profile, int instanceNumber, std::string& password) {
     const Profile& p = profile;
@@ -405,12 +431,14 @@ void MainFrameSettings::LoadSettings(Profile& profile, int instanceNumber, std::
         if (o.member == &M::RVKPort && instanceNumber == 2) def = 2;
         this->*o.member = p.GetProfileInt("OPTIONS", o.key, def);
         if (o.member == &M::RVKPort) RVKPort = RVKPort < 1 ? 1 : RVKPort > 4 ? 4 : RVKPort;
-        if (o.member == &M::LoaderPort) LoaderPort = LoaderPort < 0 ? 0 : LoaderPort > 4 ? 4 : LoaderPort;
+        if (o.member == &M::LoaderPort)
+            LoaderPort = LoaderPort < 0 ? 0 : LoaderPort > 4 ? 4 : LoaderPort;
     }
     password = p.GetProfileString("OPTIONS", "PASSWORD", "");
 
     for (int i = 0; i < kUserFieldCount; ++i)
-        UserLabels[i] = p.GetProfileString("USER", "LABEL" + std::to_string(i), "Label " + std::to_string(i + 1));
+        UserLabels[i] = p.GetProfileString("USER", "LABEL" + std::to_string(i),
+                                           "Label " + std::to_string(i + 1));
     for (int i = 0; i < kUserFieldCount; ++i)
         UserPrint[i] = p.GetProfileInt("USER", "PRINT" + std::to_string(i), 0);
     for (int i = 0; i < kUserFieldCount; ++i)
@@ -419,8 +447,10 @@ void MainFrameSettings::LoadSettings(Profile& profile, int instanceNumber, std::
     LoadAlarms(p, AlarmLimits);
 
     const ChartDefaults& d = Defaults();
-    for (std::size_t i = 0; i < kStoredCharts; ++i) LoadMainChart(p, i, MainCharts[i], d.main[i]);
-    for (std::size_t i = kStoredCharts; i < ChartCount; ++i) MainCharts[i] = d.main[i];
+    for (std::size_t i = 0; i < kStoredCharts; ++i)
+        LoadMainChart(p, i, MainCharts[i], d.main[i]);
+    for (std::size_t i = kStoredCharts; i < ChartCount; ++i)
+        MainCharts[i] = d.main[i];
 
     for (std::size_t i = 0; i < kStoredCharts; ++i)
         LoadSingleChart(p, SingleSection(i), SingleCharts[i], d.single[i]);
@@ -433,7 +463,8 @@ void MainFrameSettings::LoadSettings(Profile& profile, int instanceNumber, std::
 
 bool MainFrameSettings::SaveSettings(Profile& profile, std::string& password,
                                      SettingsPassword::Cost cost) {
-    for (const Option& o : kOptions) profile.WriteProfileInt("OPTIONS", o.key, this->*o.member);
+    for (const Option& o : kOptions)
+        profile.WriteProfileInt("OPTIONS", o.key, this->*o.member);
     profile.WriteProfileInt("OPTIONS", "QS", QS);
     // Never in the clear: an old plain password is protected here, in memory as well. When
     // hashing fails the stored value is left as it is rather than lost or written plain. With
@@ -455,8 +486,10 @@ bool MainFrameSettings::SaveSettings(Profile& profile, std::string& password,
         profile.WriteProfileString("USER", "VALUE" + std::to_string(i), UserValues[i]);
 
     SaveAlarms(profile, AlarmLimits);
-    for (std::size_t i = 0; i < kStoredCharts; ++i) SaveMainChart(profile, i, MainCharts[i]);
-    for (std::size_t i = 0; i < kStoredCharts; ++i) SaveSingleChart(profile, i, SingleCharts[i]);
+    for (std::size_t i = 0; i < kStoredCharts; ++i)
+        SaveMainChart(profile, i, MainCharts[i]);
+    for (std::size_t i = 0; i < kStoredCharts; ++i)
+        SaveSingleChart(profile, i, SingleCharts[i]);
     SaveCalibration(profile, Calibration);
     if (!WindowPlacement.empty())
         profile.WriteProfileBinary("SETTINGS", "Window Placement", WindowPlacement);
@@ -471,4 +504,4 @@ std::vector<std::uint8_t> MainFrameSettings::ReadWindowPlacement(const Profile& 
     return bytes;
 }
 
-}  // namespace rvk::shell
+} // namespace rvk::shell

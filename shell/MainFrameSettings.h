@@ -48,8 +48,8 @@ public:
     int NoReject = 0;
     int MaxPages = 0;
     int DVDTests = 0;
-    int CDTests = 0;  // also stored under "AnalogTests"
-    int QS = 0;       // QuickScan: written at every save, never read back
+    int CDTests = 0; // also stored under "AnalogTests"
+    int QS = 0;      // QuickScan: written at every save, never read back
 
     // Not stored.
     int BlankTest = 0;
@@ -88,4 +88,4 @@ public:
     bool operator==(const MainFrameSettings&) const = default;
 };
 
-}  // namespace rvk::shell
+} // namespace rvk::shell

@@ -73,7 +73,7 @@ int Usage() {
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return Usage();
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     std::signal(SIGHUP, OnSignal);
 
     std::string first, second;
-    bool ok = ReadSecret("New settings password: ", first) &&
-              ReadSecret("Repeat the password: ", second);
+    bool ok =
+        ReadSecret("New settings password: ", first) && ReadSecret("Repeat the password: ", second);
     if (!ok) {
         Wipe(first);
         Wipe(second);
@@ -111,13 +111,14 @@ int main(int argc, char** argv) {
     std::string stored = rvk::shell::SettingsPassword::Protect(first);
     Wipe(first);
     if (stored.empty()) {
-        std::fputs("rvk-setpassword: the password could not be protected; nothing changed.\n", stderr);
+        std::fputs("rvk-setpassword: the password could not be protected; nothing changed.\n",
+                   stderr);
         return 1;
     }
 
     rvk::framework::Profile profile(title);
     profile.WriteProfileString("OPTIONS", "PASSWORD", stored);
-    if (!profile.Flush()) return 1;  // the profile has reported why
+    if (!profile.Flush()) return 1; // the profile has reported why
     std::fprintf(stderr, "The settings password of %s is set (%s).\n", title.c_str(),
                  profile.FilePath().c_str());
     return 0;

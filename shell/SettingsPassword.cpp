@@ -13,7 +13,7 @@ bool Ready() {
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 std::string SettingsPassword::Protect(std::string_view text, Cost cost) {
     if (!Ready()) return {};
@@ -57,7 +57,8 @@ std::string SettingsPassword::StoredForm(std::string_view stored, Cost cost) {
 
 std::string SettingsPassword::NoPasswordMessage(std::string_view title) {
     std::string t(title);
-    return "No settings password is set for " + t + ".\nSet one with the command: rvk-setpassword " + t;
+    return "No settings password is set for " + t +
+           ".\nSet one with the command: rvk-setpassword " + t;
 }
 
-}  // namespace rvk::shell
+} // namespace rvk::shell

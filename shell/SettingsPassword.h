@@ -32,4 +32,4 @@ public:
     static std::string NoPasswordMessage(std::string_view title);
 };
 
-}  // namespace rvk::shell
+} // namespace rvk::shell

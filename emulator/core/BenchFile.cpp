@@ -21,15 +21,19 @@ namespace {
 bool ParseText(const std::string& value, size_t width, std::string& out) {
     if (value.size() > width) return false;
     for (char c : value)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            return false;
     out = value + std::string(width - value.size(), ' ');
     return true;
 }
 
 bool ParseYesNo(const std::string& value, bool& out) {
-    if (value == "yes" || value == "1") out = true;
-    else if (value == "no" || value == "0") out = false;
-    else return false;
+    if (value == "yes" || value == "1")
+        out = true;
+    else if (value == "no" || value == "0")
+        out = false;
+    else
+        return false;
     return true;
 }
 
@@ -39,7 +43,8 @@ bool ParseScsiAddress(const std::string& text, ScsiAddress& address) {
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(text);
-    while (std::getline(in, part, ':')) parts.push_back(part);
+    while (std::getline(in, part, ':'))
+        parts.push_back(part);
     if (text.empty() || text.back() == ':' || parts.size() < 2 || parts.size() > 3) return false;
     auto ha = ParseNumberIn(parts[0], 0, 254);
     auto target = ParseNumberIn(parts[1], 0, 15);
@@ -49,7 +54,8 @@ bool ParseScsiAddress(const std::string& text, ScsiAddress& address) {
     return true;
 }
 
-bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& drive, std::string& error) {
+bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& drive,
+                     std::string& error) {
     drive = DriveIdentity{};
     drive.revision = "1.00";
     if (words.empty() || !ParseScsiAddress(words[0], drive.address)) {
@@ -81,10 +87,12 @@ bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& drive
             ok = bool(v);
             if (v) drive.flags = uint8_t(*v);
         } else if (kv.key == "letter") {
-            if (kv.value == "none") drive.letter = 0;
+            if (kv.value == "none")
+                drive.letter = 0;
             else if (kv.value.size() == 1 && std::isalpha(static_cast<unsigned char>(kv.value[0])))
                 drive.letter = char(std::toupper(static_cast<unsigned char>(kv.value[0])));
-            else ok = false;
+            else
+                ok = false;
         } else {
             error = "unknown drive setting '" + words[i] + "'";
             return false;
@@ -101,7 +109,8 @@ bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& drive
     return true;
 }
 
-bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapter, std::string& error) {
+bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapter,
+                       std::string& error) {
     adapter = HostAdapter{};
     auto number = words.empty() ? std::nullopt : ParseNumberIn(words[0], 0, 254);
     if (!number) {

@@ -15,8 +15,10 @@ extern const char* const kDemoBench;
 bool ParseScsiAddress(const std::string& text, ScsiAddress& address);
 
 // The words after "drive" (the address first); false with a message on a bad word.
-bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& drive, std::string& error);
-bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapter, std::string& error);
+bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& drive,
+                     std::string& error);
+bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapter,
+                       std::string& error);
 
 // The device model for a drive.
 std::unique_ptr<ScsiDevice> MakeDevice(const DriveIdentity& identity);

@@ -8,8 +8,12 @@
 namespace rvk::emulator {
 
 namespace {
-std::string Ok(const std::string& body = {}) { return "ok\n" + body; }
-std::string Error(const std::string& why) { return "error " + why + "\n"; }
+std::string Ok(const std::string& body = {}) {
+    return "ok\n" + body;
+}
+std::string Error(const std::string& why) {
+    return "error " + why + "\n";
+}
 
 std::string AddressText(const ScsiAddress& a) {
     return std::to_string(a.ha) + ":" + std::to_string(a.target) + ":" + std::to_string(a.lun);
@@ -29,7 +33,8 @@ std::string DriveLine(const DriveIdentity& d) {
 }
 
 // Fault words after the kind: count=N, opcode=X and the kind's own values.
-bool ParseFault(FaultKind kind, const std::vector<std::string>& words, Fault& fault, std::string& error) {
+bool ParseFault(FaultKind kind, const std::vector<std::string>& words, Fault& fault,
+                std::string& error) {
     fault = Fault{};
     fault.remaining = 1;
     if (kind == FaultKind::UnitAttention) {
@@ -43,20 +48,37 @@ bool ParseFault(FaultKind kind, const std::vector<std::string>& words, Fault& fa
     for (const std::string& word : words) {
         KeyValue kv = SplitKeyValue(word);
         int64_t low = 0, high = 255;
-        if (kv.key == "count") high = 1000000000;
-        else if (kv.key == "key") high = 15;
-        else if (kv.key == "info") low = -2147483648LL, high = 4294967295LL;
-        else if (kv.key.empty() && kind == FaultKind::Delay) high = 86400000;
+        if (kv.key == "count")
+            high = 1000000000;
+        else if (kv.key == "key")
+            high = 15;
+        else if (kv.key == "info")
+            low = -2147483648LL, high = 4294967295LL;
+        else if (kv.key.empty() && kind == FaultKind::Delay)
+            high = 86400000;
 
         if (kind == FaultKind::Sense && kv.key.empty()) {
-            if (kv.value == "ili") { fault.sense.incorrectLength = true; continue; }
-            if (kv.value == "eom") { fault.sense.endOfMedium = true; continue; }
-            if (kv.value == "filemark") { fault.sense.filemark = true; continue; }
-            if (kv.value == "deferred") { fault.sense.responseCode = SenseData::kDeferred; continue; }
+            if (kv.value == "ili") {
+                fault.sense.incorrectLength = true;
+                continue;
+            }
+            if (kv.value == "eom") {
+                fault.sense.endOfMedium = true;
+                continue;
+            }
+            if (kv.value == "filemark") {
+                fault.sense.filemark = true;
+                continue;
+            }
+            if (kv.value == "deferred") {
+                fault.sense.responseCode = SenseData::kDeferred;
+                continue;
+            }
         }
         bool known = kv.key == "count" || kv.key == "opcode" ||
                      (sense && (kv.key == "asc" || kv.key == "ascq")) ||
-                     (kind == FaultKind::Sense && (kv.key == "key" || kv.key == "info" || kv.key == "response")) ||
+                     (kind == FaultKind::Sense &&
+                      (kv.key == "key" || kv.key == "info" || kv.key == "response")) ||
                      (kv.key.empty() && !haveValue && (statusKind || kind == FaultKind::Delay));
         if (!known) {
             error = "unexpected '" + word + "' for fault " + FaultKindName(kind);
@@ -67,19 +89,27 @@ bool ParseFault(FaultKind kind, const std::vector<std::string>& words, Fault& fa
             error = "bad number in '" + word + "'";
             return false;
         }
-        if (kv.key == "count") fault.remaining = uint32_t(*v);
-        else if (kv.key == "opcode") fault.opcode = int(*v);
-        else if (kv.key == "asc") fault.sense.asc = uint8_t(*v);
-        else if (kv.key == "ascq") fault.sense.ascq = uint8_t(*v);
-        else if (kv.key == "key") fault.sense.key = uint8_t(*v);
-        else if (kv.key == "response") fault.sense.responseCode = uint8_t(*v);
+        if (kv.key == "count")
+            fault.remaining = uint32_t(*v);
+        else if (kv.key == "opcode")
+            fault.opcode = int(*v);
+        else if (kv.key == "asc")
+            fault.sense.asc = uint8_t(*v);
+        else if (kv.key == "ascq")
+            fault.sense.ascq = uint8_t(*v);
+        else if (kv.key == "key")
+            fault.sense.key = uint8_t(*v);
+        else if (kv.key == "response")
+            fault.sense.responseCode = uint8_t(*v);
         else if (kv.key == "info") {
             fault.sense.information = uint32_t(*v);
             fault.sense.informationValid = true;
         } else {
             haveValue = true;
-            if (kind == FaultKind::Delay) fault.delayMs = uint32_t(*v);
-            else fault.value = uint8_t(*v);
+            if (kind == FaultKind::Delay)
+                fault.delayMs = uint32_t(*v);
+            else
+                fault.value = uint8_t(*v);
         }
     }
     if ((statusKind || kind == FaultKind::Delay) && !haveValue && fault.remaining > 0) {
@@ -110,7 +140,8 @@ std::string ControlInterface::Handle(const std::vector<std::string>& words) {
     return Error("unknown command '" + name + "'");
 }
 
-bool ControlInterface::SelectDrive(const std::string& word, ScsiAddress& address, std::string& error) {
+bool ControlInterface::SelectDrive(const std::string& word, ScsiAddress& address,
+                                   std::string& error) {
     if (word.size() == 1 && std::isalpha(static_cast<unsigned char>(word[0]))) {
         auto found = m_bus.AddressOfLetter(word[0]);
         if (!found) {
@@ -139,9 +170,9 @@ std::string ControlInterface::AdapterInquiry(const std::vector<std::string>& arg
     auto number = args.size() == 1 ? ParseNumberIn(args[0], 0, 255) : std::nullopt;
     auto adapter = number ? m_bus.Adapter(unsigned(*number)) : std::nullopt;
     if (!adapter) return Error("invalid-ha");
-    return Ok("count=" + std::to_string(m_bus.AdapterCount()) + " id=" +
-              std::to_string(adapter->ownId) + " max-targets=" + std::to_string(adapter->maxTargets) +
-              "\n");
+    return Ok("count=" + std::to_string(m_bus.AdapterCount()) +
+              " id=" + std::to_string(adapter->ownId) +
+              " max-targets=" + std::to_string(adapter->maxTargets) + "\n");
 }
 
 std::string ControlInterface::DeviceType(const std::vector<std::string>& args) {
@@ -149,17 +180,22 @@ std::string ControlInterface::DeviceType(const std::vector<std::string>& args) {
     if (args.size() != 1 || !ParseScsiAddress(args[0], address)) return Error("bad address");
     uint8_t type = 0;
     switch (m_bus.Find(address, &type)) {
-    case ScsiBus::Lookup::InvalidAdapter: return Error("invalid-ha");
-    case ScsiBus::Lookup::NoDevice: return Error("no-device");
-    default: return Ok("type=" + std::to_string(type) + "\n");
+    case ScsiBus::Lookup::InvalidAdapter:
+        return Error("invalid-ha");
+    case ScsiBus::Lookup::NoDevice:
+        return Error("no-device");
+    default:
+        return Ok("type=" + std::to_string(type) + "\n");
     }
 }
 
-std::string ControlInterface::Letters() { return Ok(m_bus.Letters() + "\n"); }
+std::string ControlInterface::Letters() {
+    return Ok(m_bus.Letters() + "\n");
+}
 
 std::string ControlInterface::AddressOf(const std::vector<std::string>& args) {
-    auto address = args.size() == 1 && args[0].size() == 1 ? m_bus.AddressOfLetter(args[0][0])
-                                                           : std::nullopt;
+    auto address =
+        args.size() == 1 && args[0].size() == 1 ? m_bus.AddressOfLetter(args[0][0]) : std::nullopt;
     if (!address) return Error("no-device");
     return Ok(AddressText(*address) + "\n");
 }

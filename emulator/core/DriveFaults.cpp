@@ -30,7 +30,9 @@ void DriveFaults::Arm(FaultKind kind, const Fault& fault) {
     m_faults[size_t(kind)] = fault;
 }
 
-void DriveFaults::Clear() { m_faults = {}; }
+void DriveFaults::Clear() {
+    m_faults = {};
+}
 
 bool DriveFaults::Take(FaultKind kind, uint8_t opcode) {
     Fault& f = m_faults[size_t(kind)];

@@ -11,14 +11,14 @@
 namespace rvk::emulator {
 
 enum class FaultKind : uint8_t {
-    RequestStatus,  // SRB_Status as given
-    HostStatus,     // SRB_HaStat as given, request status SS_ERR
-    TargetStatus,   // SRB_TargStat as given, request status SS_ERR
-    UnitAttention,  // CHECK CONDITION, key 6
-    Sense,          // CHECK CONDITION with the given sense
-    Delay,          // the answer comes after delayMs of program time
-    Hang,           // no answer until the request is aborted
-    NoEvent,        // the answer comes but the completion event is not signalled
+    RequestStatus, // SRB_Status as given
+    HostStatus,    // SRB_HaStat as given, request status SS_ERR
+    TargetStatus,  // SRB_TargStat as given, request status SS_ERR
+    UnitAttention, // CHECK CONDITION, key 6
+    Sense,         // CHECK CONDITION with the given sense
+    Delay,         // the answer comes after delayMs of program time
+    Hang,          // no answer until the request is aborted
+    NoEvent,       // the answer comes but the completion event is not signalled
     Count
 };
 

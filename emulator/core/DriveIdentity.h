@@ -17,9 +17,9 @@ struct DriveIdentity {
     ScsiAddress address;
     uint8_t peripheralType = 5; // low 5 bits of INQUIRY byte 0
     bool removable = false;
-    std::string vendor;   // 8 bytes, blank padded
-    std::string product;  // 16 bytes, blank padded
-    std::string revision; // 4 bytes, blank padded
+    std::string vendor;      // 8 bytes, blank padded
+    std::string product;     // 16 bytes, blank padded
+    std::string revision;    // 4 bytes, blank padded
     uint8_t ansiVersion = 2; // low 3 bits of INQUIRY byte 2
     uint8_t flags = 0;       // INQUIRY byte 7
     char letter = 0;         // upper case, 0 for none

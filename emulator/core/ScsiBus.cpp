@@ -118,9 +118,15 @@ BusReply ScsiBus::Execute(const ScsiAddress& address, const ScsiCommand& command
     if (effect.result) {
         const Fault& f = *effect.result;
         switch (effect.resultKind) {
-        case FaultKind::RequestStatus: reply.requestStatus = f.value; return reply;
-        case FaultKind::HostStatus: reply.hostStatus = f.value; break;
-        case FaultKind::TargetStatus: reply.targetStatus = f.value; break;
+        case FaultKind::RequestStatus:
+            reply.requestStatus = f.value;
+            return reply;
+        case FaultKind::HostStatus:
+            reply.hostStatus = f.value;
+            break;
+        case FaultKind::TargetStatus:
+            reply.targetStatus = f.value;
+            break;
         default:
             reply.targetStatus = STATUS_CHKCOND;
             reply.sense = f.sense.Bytes();
@@ -161,7 +167,8 @@ bool ScsiBus::WithDrive(const ScsiAddress& address, const std::function<void(Bus
 
 void ScsiBus::ForEachDrive(const std::function<void(BusDrive&)>& f) {
     std::lock_guard<std::mutex> guard(m_lock);
-    for (auto& [address, drive] : m_drives) f(drive);
+    for (auto& [address, drive] : m_drives)
+        f(drive);
 }
 
 } // namespace rvk::emulator

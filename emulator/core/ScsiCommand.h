@@ -19,7 +19,7 @@ struct ScsiCommand {
 };
 
 struct ScsiResponse {
-    uint8_t targetStatus = 0; // STATUS_GOOD
+    uint8_t targetStatus = 0;   // STATUS_GOOD
     std::vector<uint8_t> sense; // fixed format, with a check condition
     // What the device would send; the bus cuts it to the initiator's buffer.
     std::vector<uint8_t> dataIn;

@@ -9,7 +9,8 @@ namespace {
 enum : uint8_t { kTestUnitReady = 0x00, kRequestSense = 0x03, kInquiry = 0x12 };
 
 void PutText(std::vector<uint8_t>& data, size_t at, const std::string& text, size_t width) {
-    for (size_t i = 0; i < width; ++i) data[at + i] = i < text.size() ? uint8_t(text[i]) : ' ';
+    for (size_t i = 0; i < width; ++i)
+        data[at + i] = i < text.size() ? uint8_t(text[i]) : ' ';
 }
 } // namespace
 
@@ -18,9 +19,15 @@ ScsiDevice::~ScsiDevice() = default;
 
 void ScsiDevice::Execute(const ScsiCommand& command, ScsiResponse& response) {
     switch (command.Opcode()) {
-    case kTestUnitReady: TestUnitReady(command, response); break;
-    case kRequestSense: RequestSense(command, response); break;
-    case kInquiry: Inquiry(command, response); break;
+    case kTestUnitReady:
+        TestUnitReady(command, response);
+        break;
+    case kRequestSense:
+        RequestSense(command, response);
+        break;
+    case kInquiry:
+        Inquiry(command, response);
+        break;
     default: {
         SenseData sense;
         sense.key = 5;    // ILLEGAL REQUEST
@@ -30,8 +37,12 @@ void ScsiDevice::Execute(const ScsiCommand& command, ScsiResponse& response) {
     }
 }
 
-void ScsiDevice::NoteCheckCondition(const std::vector<uint8_t>& sense) { m_lastSense = sense; }
-void ScsiDevice::NoteGoodStatus() { m_lastSense.clear(); }
+void ScsiDevice::NoteCheckCondition(const std::vector<uint8_t>& sense) {
+    m_lastSense = sense;
+}
+void ScsiDevice::NoteGoodStatus() {
+    m_lastSense.clear();
+}
 
 std::vector<uint8_t> ScsiDevice::InquiryData() const {
     std::vector<uint8_t> data(kInquiryLength, 0);

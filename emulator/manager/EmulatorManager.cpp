@@ -14,7 +14,9 @@ namespace {
 constexpr uint32_t kMaxTransfer = 16u << 20;
 constexpr int kHandshakeRealMs = 10000; // the emulator answers at once unless it is stuck
 
-void SetStatus(uint8_t* status, uint8_t value) { __atomic_store_n(status, value, __ATOMIC_RELEASE); }
+void SetStatus(uint8_t* status, uint8_t value) {
+    __atomic_store_n(status, value, __ATOMIC_RELEASE);
+}
 
 void PutId(char (&field)[16], const char* text) {
     std::memset(field, ' ', sizeof field);
@@ -69,12 +71,14 @@ EmulatorManager::~EmulatorManager() {
         if (p->thread.joinable()) p->thread.join();
 }
 
-bool EmulatorManager::Query(const std::vector<std::string>& words, std::string& body, std::string* error) {
+bool EmulatorManager::Query(const std::vector<std::string>& words, std::string& body,
+                            std::string* error) {
     SocketConnection connection;
     if (!connection.Connect(DefaultSocketPath())) return false;
     connection.SetReadTimeout(kHandshakeRealMs);
     std::string line;
-    for (const std::string& w : words) line += (line.empty() ? "" : " ") + QuoteWord(w);
+    for (const std::string& w : words)
+        line += (line.empty() ? "" : " ") + QuoteWord(w);
     std::string head;
     if (!connection.WriteLine(line) || !connection.ReadLine(head)) return false;
     if (head != "ok") {
@@ -99,7 +103,8 @@ std::string EmulatorManager::Letters() {
 
 uint32_t EmulatorManager::AddressOf(char letter) {
     std::string body;
-    if (!Query({"address", std::string(1, letter)}, body)) return AspiDriveAddress(SS_NO_DEVICE, 0, 0);
+    if (!Query({"address", std::string(1, letter)}, body))
+        return AspiDriveAddress(SS_NO_DEVICE, 0, 0);
     unsigned ha = 0, target = 0, lun = 0;
     if (std::sscanf(body.c_str(), "%u:%u:%u", &ha, &target, &lun) != 3)
         return AspiDriveAddress(SS_NO_DEVICE, 0, 0);
@@ -111,11 +116,20 @@ uint32_t EmulatorManager::Send(void* request) {
     auto* head = static_cast<SRB_Header*>(request);
     uint8_t status;
     switch (head->SRB_Cmd) {
-    case SC_HA_INQUIRY: status = AdapterInquiry(static_cast<SRB_HAInquiry*>(request)); break;
-    case SC_GET_DEV_TYPE: status = DeviceType(static_cast<SRB_GDEVBlock*>(request)); break;
-    case SC_EXEC_SCSI_CMD: return Execute(static_cast<SRB_ExecSCSICmd*>(request));
-    case SC_ABORT_SRB: status = Abort(static_cast<SRB_Abort*>(request)); break;
-    default: status = SS_INVALID_CMD; break;
+    case SC_HA_INQUIRY:
+        status = AdapterInquiry(static_cast<SRB_HAInquiry*>(request));
+        break;
+    case SC_GET_DEV_TYPE:
+        status = DeviceType(static_cast<SRB_GDEVBlock*>(request));
+        break;
+    case SC_EXEC_SCSI_CMD:
+        return Execute(static_cast<SRB_ExecSCSICmd*>(request));
+    case SC_ABORT_SRB:
+        status = Abort(static_cast<SRB_Abort*>(request));
+        break;
+    default:
+        status = SS_INVALID_CMD;
+        break;
     }
     head->SRB_Status = status;
     return status;
@@ -137,7 +151,8 @@ uint8_t EmulatorManager::DeviceType(SRB_GDEVBlock* srb) {
     std::string body, error;
     std::string address = std::to_string(srb->SRB_HaId) + ":" + std::to_string(srb->SRB_Target) +
                           ":" + std::to_string(srb->SRB_Lun);
-    if (!Query({"dev-type", address}, body, &error)) return error == "no-device" ? SS_NO_DEVICE : SS_INVALID_HA;
+    if (!Query({"dev-type", address}, body, &error))
+        return error == "no-device" ? SS_NO_DEVICE : SS_INVALID_HA;
     srb->SRB_DeviceType = uint8_t(NumberField(body, "type", 31));
     return SS_COMP;
 }
@@ -159,12 +174,14 @@ uint8_t EmulatorManager::Execute(SRB_ExecSCSICmd* srb) {
     connection->SetReadTimeout(kHandshakeRealMs);
     const bool out = flags & SRB_DIR_OUT;
     const uint32_t outLength = out ? srb->SRB_BufLen : 0;
-    std::string line = "scsi " + std::to_string(srb->SRB_HaId) + ":" + std::to_string(srb->SRB_Target) +
-                       ":" + std::to_string(srb->SRB_Lun) +
-                       " dir=" + (out ? "out" : (flags & SRB_DIR_IN) ? "in" : "none") +
-                       " len=" + std::to_string(srb->SRB_BufLen) +
-                       " cdb=" + ToHex(srb->CDBByte, srb->SRB_CDBLen) +
-                       " out=" + std::to_string(outLength);
+    std::string line =
+        "scsi " + std::to_string(srb->SRB_HaId) + ":" + std::to_string(srb->SRB_Target) + ":" +
+        std::to_string(srb->SRB_Lun) + " dir=" +
+        (out                    ? "out"
+         : (flags & SRB_DIR_IN) ? "in"
+                                : "none") +
+        " len=" + std::to_string(srb->SRB_BufLen) + " cdb=" + ToHex(srb->CDBByte, srb->SRB_CDBLen) +
+        " out=" + std::to_string(outLength);
     std::string answer;
     if (!connection->WriteLine(line) || !connection->WriteAll(srb->SRB_BufPointer, outLength) ||
         !connection->ReadLine(answer))
@@ -227,7 +244,8 @@ void EmulatorManager::Complete(Pending* p) {
             if (!data.empty()) std::memcpy(p->buffer, data.data(), data.size());
             size_t senseBytes = std::min<size_t>(sense.size(), p->senseLength);
             if (senseBytes) std::memcpy(srb->SenseArea, sense.data(), senseBytes);
-            srb->SRB_HaStat = overrun ? uint8_t(HASTAT_DO_DU) : uint8_t(NumberField(head, "hastat", 0));
+            srb->SRB_HaStat =
+                overrun ? uint8_t(HASTAT_DO_DU) : uint8_t(NumberField(head, "hastat", 0));
             srb->SRB_TargStat = uint8_t(NumberField(head, "targstat", 0));
             status = overrun ? uint8_t(SS_ERR) : uint8_t(NumberField(head, "status", SS_ERR));
             if (NumberField(head, "noevent", 0)) signal = false;

@@ -30,7 +30,8 @@ private:
 
     EmulatorManager() = default;
     // The answer's first body line for a control query; false on an error or no emulator.
-    bool Query(const std::vector<std::string>& words, std::string& body, std::string* error = nullptr);
+    bool Query(const std::vector<std::string>& words, std::string& body,
+               std::string* error = nullptr);
     uint8_t AdapterInquiry(SRB_HAInquiry* srb);
     uint8_t DeviceType(SRB_GDEVBlock* srb);
     uint8_t Execute(SRB_ExecSCSICmd* srb);

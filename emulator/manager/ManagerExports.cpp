@@ -38,8 +38,11 @@ __attribute__((visibility("default"))) int FreeASPI32Buffer(ASPI32BUFF* buffer) 
 }
 
 // The emulated drives have no operating-system handles.
-__attribute__((visibility("default"))) intptr_t GetDriveHandleByDriveLetter(char) { return -1; }
-__attribute__((visibility("default"))) intptr_t GetDriveHandleBySCSIAddr(uint8_t, uint8_t, uint8_t) {
+__attribute__((visibility("default"))) intptr_t GetDriveHandleByDriveLetter(char) {
+    return -1;
+}
+__attribute__((visibility("default"))) intptr_t GetDriveHandleBySCSIAddr(uint8_t, uint8_t,
+                                                                         uint8_t) {
     return -1;
 }
 
@@ -63,7 +66,9 @@ static_assert(std::is_same_v<decltype(&GetASPI32SupportInfo), PFN_GetASPI32Suppo
 static_assert(std::is_same_v<decltype(&SendASPI32Command), PFN_SendASPI32Command>);
 static_assert(std::is_same_v<decltype(&GetASPI32Buffer), PFN_GetASPI32Buffer>);
 static_assert(std::is_same_v<decltype(&FreeASPI32Buffer), PFN_FreeASPI32Buffer>);
-static_assert(std::is_same_v<decltype(&GetDriveHandleByDriveLetter), PFN_GetDriveHandleByDriveLetter>);
+static_assert(
+    std::is_same_v<decltype(&GetDriveHandleByDriveLetter), PFN_GetDriveHandleByDriveLetter>);
 static_assert(std::is_same_v<decltype(&GetDriveHandleBySCSIAddr), PFN_GetDriveHandleBySCSIAddr>);
-static_assert(std::is_same_v<decltype(&GetScsiAddressByDriveLetter), PFN_GetScsiAddressByDriveLetter>);
+static_assert(
+    std::is_same_v<decltype(&GetScsiAddressByDriveLetter), PFN_GetScsiAddressByDriveLetter>);
 static_assert(std::is_same_v<decltype(&GetCdromDriveLetters), PFN_GetCdromDriveLetters>);

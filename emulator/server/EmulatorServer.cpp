@@ -24,7 +24,9 @@ constexpr uint32_t kMaxTransfer = 16u << 20;
 
 EmulatorServer::EmulatorServer(ScsiBus& bus) : m_bus(bus), m_control(bus) {}
 
-EmulatorServer::~EmulatorServer() { Stop(); }
+EmulatorServer::~EmulatorServer() {
+    Stop();
+}
 
 bool EmulatorServer::Listen(const std::string& path, std::string& error) {
     sockaddr_un address{};
@@ -32,7 +34,7 @@ bool EmulatorServer::Listen(const std::string& path, std::string& error) {
         error = "socket path too long or empty";
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
             error = path + " exists and is not a socket";
@@ -146,7 +148,8 @@ void EmulatorServer::Serve(SocketConnection& connection) {
 // scsi H:T:L dir=in|out|none len=N cdb=HEX out=M, then M bytes. Answered at once with
 // "accepted" or "rejected <status>", and when the request ends with
 // "done status=S hastat=H targstat=T sense=HEX noevent=0|1 data=N" and N bytes.
-void EmulatorServer::ServeScsi(SocketConnection& connection, const std::vector<std::string>& words) {
+void EmulatorServer::ServeScsi(SocketConnection& connection,
+                               const std::vector<std::string>& words) {
     ScsiAddress address;
     ScsiCommand command;
     int64_t outLength = 0;
@@ -154,10 +157,14 @@ void EmulatorServer::ServeScsi(SocketConnection& connection, const std::vector<s
     for (size_t i = 2; ok && i < words.size(); ++i) {
         KeyValue kv = SplitKeyValue(words[i]);
         if (kv.key == "dir") {
-            if (kv.value == "in") command.direction = DataDirection::In;
-            else if (kv.value == "out") command.direction = DataDirection::Out;
-            else if (kv.value == "none") command.direction = DataDirection::None;
-            else ok = false;
+            if (kv.value == "in")
+                command.direction = DataDirection::In;
+            else if (kv.value == "out")
+                command.direction = DataDirection::Out;
+            else if (kv.value == "none")
+                command.direction = DataDirection::None;
+            else
+                ok = false;
         } else if (kv.key == "len") {
             auto v = ParseNumberIn(kv.value, 0, kMaxTransfer);
             ok = bool(v);
@@ -181,9 +188,14 @@ void EmulatorServer::ServeScsi(SocketConnection& connection, const std::vector<s
     command.dataOut.resize(size_t(outLength));
     if (!connection.ReadExact(command.dataOut.data(), command.dataOut.size())) return;
     switch (m_bus.Find(address)) {
-    case ScsiBus::Lookup::InvalidAdapter: connection.WriteLine("rejected " + HexByte(SS_INVALID_HA)); return;
-    case ScsiBus::Lookup::NoDevice: connection.WriteLine("rejected " + HexByte(SS_NO_DEVICE)); return;
-    default: break;
+    case ScsiBus::Lookup::InvalidAdapter:
+        connection.WriteLine("rejected " + HexByte(SS_INVALID_HA));
+        return;
+    case ScsiBus::Lookup::NoDevice:
+        connection.WriteLine("rejected " + HexByte(SS_NO_DEVICE));
+        return;
+    default:
+        break;
     }
     if (!connection.WriteLine("accepted")) return;
 
@@ -193,11 +205,10 @@ void EmulatorServer::ServeScsi(SocketConnection& connection, const std::vector<s
         return;
     }
     if (reply.delayMs && !WaitWhileClientStays(connection.Fd(), reply.delayMs)) return;
-    std::string head = "done status=" + HexByte(reply.requestStatus) +
-                       " hastat=" + HexByte(reply.hostStatus) +
-                       " targstat=" + HexByte(reply.targetStatus) + " sense=" + ToHex(reply.sense) +
-                       " noevent=" + (reply.noEvent ? "1" : "0") +
-                       " data=" + std::to_string(reply.data.size());
+    std::string head =
+        "done status=" + HexByte(reply.requestStatus) + " hastat=" + HexByte(reply.hostStatus) +
+        " targstat=" + HexByte(reply.targetStatus) + " sense=" + ToHex(reply.sense) +
+        " noevent=" + (reply.noEvent ? "1" : "0") + " data=" + std::to_string(reply.data.size());
     if (connection.WriteLine(head)) connection.WriteAll(reply.data.data(), reply.data.size());
 }
 

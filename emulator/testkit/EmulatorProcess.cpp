@@ -94,7 +94,9 @@ EmulatorProcess::EmulatorProcess(const std::string& benchText) {
     setenv("RVK_EMULATOR", m_socket.c_str(), 1);
 }
 
-EmulatorProcess::~EmulatorProcess() { Stop(); }
+EmulatorProcess::~EmulatorProcess() {
+    Stop();
+}
 
 void EmulatorProcess::Stop() {
     if (m_pid > 0) {
@@ -112,8 +114,10 @@ void EmulatorProcess::Stop() {
         m_pid = -1;
     }
     if (m_started) {
-        if (m_hadPreviousEnv) setenv("RVK_EMULATOR", m_previousEnv.c_str(), 1);
-        else unsetenv("RVK_EMULATOR");
+        if (m_hadPreviousEnv)
+            setenv("RVK_EMULATOR", m_previousEnv.c_str(), 1);
+        else
+            unsetenv("RVK_EMULATOR");
         m_started = false;
     }
     if (!m_dir.empty()) {
@@ -132,7 +136,8 @@ std::string EmulatorProcess::Ctl(const std::vector<std::string>& args) const {
         std::string body = answer.substr(3);
         return body.empty() ? "ok" : body;
     }
-    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    while (!answer.empty() && answer.back() == '\n')
+        answer.pop_back();
     return answer;
 }
 

@@ -5,7 +5,8 @@
 
 namespace rvk::emulator {
 
-std::string SendControlCommand(const std::string& socketPath, const std::vector<std::string>& words) {
+std::string SendControlCommand(const std::string& socketPath,
+                               const std::vector<std::string>& words) {
     SocketConnection connection;
     if (!connection.Connect(socketPath)) return {};
     std::string line;

@@ -6,6 +6,7 @@
 
 namespace rvk::emulator {
 
-std::string SendControlCommand(const std::string& socketPath, const std::vector<std::string>& words);
+std::string SendControlCommand(const std::string& socketPath,
+                               const std::vector<std::string>& words);
 
 } // namespace rvk::emulator

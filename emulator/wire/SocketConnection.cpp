@@ -9,7 +9,9 @@
 
 namespace rvk::emulator {
 
-SocketConnection::~SocketConnection() { Close(); }
+SocketConnection::~SocketConnection() {
+    Close();
+}
 
 bool SocketConnection::Connect(const std::string& path) {
     Close();

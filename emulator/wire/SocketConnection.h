@@ -27,7 +27,9 @@ public:
     void SetReadTimeout(int realMs);
 
     bool WriteAll(const void* data, size_t size);
-    bool WriteLine(const std::string& line) { return WriteAll((line + "\n").data(), line.size() + 1); }
+    bool WriteLine(const std::string& line) {
+        return WriteAll((line + "\n").data(), line.size() + 1);
+    }
     // A line without its '\n'; false at the end of the stream, on an error or an overlong line.
     bool ReadLine(std::string& line);
     bool ReadExact(uint8_t* out, size_t size);

@@ -27,7 +27,9 @@ std::optional<int64_t> ParseNumber(const std::string& text);
 std::optional<int64_t> ParseNumberIn(const std::string& text, int64_t low, int64_t high);
 
 std::string ToHex(const uint8_t* data, size_t size);
-inline std::string ToHex(const std::vector<uint8_t>& bytes) { return ToHex(bytes.data(), bytes.size()); }
+inline std::string ToHex(const std::vector<uint8_t>& bytes) {
+    return ToHex(bytes.data(), bytes.size());
+}
 std::optional<std::vector<uint8_t>> FromHex(const std::string& text);
 
 // "0x12" style, for answers.

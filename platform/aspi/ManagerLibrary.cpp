@@ -13,10 +13,12 @@ std::string SharedLibraryName(const std::string& windowsName) {
     std::string stem = windowsName;
     if (stem.size() > 4) {
         std::string tail = stem.substr(stem.size() - 4);
-        for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : tail)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         if (tail == ".dll") stem.resize(stem.size() - 4);
     }
-    for (char& c : stem) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : stem)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return "lib" + stem + ".so";
 }
 
@@ -57,8 +59,8 @@ std::string CdromDriveLetters() {
     LibraryHandle library = OpenLibrary("WNASPI32.DLL");
     if (!library) return {};
     std::string letters;
-    auto list = reinterpret_cast<PFN_GetCdromDriveLetters>(
-        LibrarySymbol(library, "GetCdromDriveLetters"));
+    auto list =
+        reinterpret_cast<PFN_GetCdromDriveLetters>(LibrarySymbol(library, "GetCdromDriveLetters"));
     if (list) {
         char buffer[32] = {};
         int n = list(buffer, sizeof buffer);

@@ -30,8 +30,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -53,13 +55,23 @@ std::string Escape(std::string_view v) {
     for (char ch : v) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         case '"':
-            if (quote) out += "\\\"";
-            else out += '"';
+            if (quote)
+                out += "\\\"";
+            else
+                out += '"';
             break;
         default:
             if (c < 0x20 || c == 0x7f) {
@@ -87,9 +99,15 @@ std::string Unescape(std::string_view v) {
         }
         char n = v[++i];
         switch (n) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
         case 'x':
             if (i + 2 < v.size() && HexDigit(v[i + 1]) >= 0 && HexDigit(v[i + 2]) >= 0) {
                 out += static_cast<char>(HexDigit(v[i + 1]) * 16 + HexDigit(v[i + 2]));
@@ -98,7 +116,9 @@ std::string Unescape(std::string_view v) {
                 out += "\\x";
             }
             break;
-        default: out += n; break;  // \\ and \" and anything unknown: the character itself
+        default:
+            out += n;
+            break; // \\ and \" and anything unknown: the character itself
         }
     }
     return out;
@@ -106,7 +126,7 @@ std::string Unescape(std::string_view v) {
 
 constexpr std::string_view kBinaryPrefix = "hex:";
 
-}  // namespace
+} // namespace
 
 Profile::Profile(std::string title, std::string folder)
     : m_title(std::move(title)), m_folder(folder.empty() ? DefaultFolder() : std::move(folder)) {
@@ -138,7 +158,7 @@ void Profile::SetErrorReporter(std::function<void(const std::string&)> reporter)
 
 void Profile::Load() {
     std::ifstream in(m_path, std::ios::binary);
-    if (!in) return;  // no profile yet, or unreadable: every value takes its default
+    if (!in) return; // no profile yet, or unreadable: every value takes its default
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
 
@@ -154,7 +174,7 @@ void Profile::Load() {
         if (line.front() == '[') {
             size_t close = line.find(']');
             if (close == std::string_view::npos) {
-                inSection = false;  // a damaged header: skip its keys rather than misfile them
+                inSection = false; // a damaged header: skip its keys rather than misfile them
                 continue;
             }
             current = std::string(Trim(line.substr(1, close - 1)));
@@ -269,7 +289,8 @@ std::string Profile::Serialise() const {
     for (const Section& s : m_sections) {
         if (!out.empty()) out += '\n';
         out += '[' + s.name + "]\n";
-        for (const Entry& e : s.entries) out += e.key + '=' + Escape(e.value) + '\n';
+        for (const Entry& e : s.entries)
+            out += e.key + '=' + Escape(e.value) + '\n';
     }
     return out;
 }
@@ -331,4 +352,4 @@ bool Profile::Flush() {
     return true;
 }
 
-}  // namespace rvk::framework
+} // namespace rvk::framework

@@ -22,7 +22,7 @@ public:
     // Opens the tree of the program titled `title` ("RVK", "RVK2"). The file is
     // <folder>/<title>.ini; an empty folder means DefaultFolder().
     explicit Profile(std::string title, std::string folder = {});
-    ~Profile();  // flushes unsaved changes
+    ~Profile(); // flushes unsaved changes
 
     Profile(const Profile&) = delete;
     Profile& operator=(const Profile&) = delete;
@@ -40,8 +40,7 @@ public:
 
     std::string GetProfileString(std::string_view section, std::string_view key,
                                  std::string_view def = {}) const;
-    void WriteProfileString(std::string_view section, std::string_view key,
-                            std::string_view value);
+    void WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
 
     // False (and out emptied) when the key is missing or not a byte block.
     bool GetProfileBinary(std::string_view section, std::string_view key,
@@ -81,4 +80,4 @@ private:
     std::function<void(const std::string&)> m_reporter;
 };
 
-}  // namespace rvk::framework
+} // namespace rvk::framework

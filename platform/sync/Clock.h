@@ -39,8 +39,14 @@ private:
 };
 
 // Shorthands.
-inline uint64_t NowMs() { return Clock::Instance().Milliseconds(); }
-inline int64_t NowSeconds() { return Clock::Instance().Seconds(); }
-inline void SleepMs(uint32_t ms) { Clock::Instance().Sleep(ms); }
+inline uint64_t NowMs() {
+    return Clock::Instance().Milliseconds();
+}
+inline int64_t NowSeconds() {
+    return Clock::Instance().Seconds();
+}
+inline void SleepMs(uint32_t ms) {
+    Clock::Instance().Sleep(ms);
+}
 
 } // namespace rvk::sync

@@ -51,6 +51,8 @@ LockResult RecursiveMutex::Lock(uint32_t ms) {
     }
 }
 
-bool RecursiveMutex::Unlock() { return m_valid && pthread_mutex_unlock(&m_mutex) == 0; }
+bool RecursiveMutex::Unlock() {
+    return m_valid && pthread_mutex_unlock(&m_mutex) == 0;
+}
 
 } // namespace rvk::sync

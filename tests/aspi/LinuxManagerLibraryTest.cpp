@@ -42,9 +42,12 @@ Library& Lib() {
         l.send = reinterpret_cast<PFN_SendASPI32Command>(sym("SendASPI32Command"));
         l.getBuffer = reinterpret_cast<PFN_GetASPI32Buffer>(sym("GetASPI32Buffer"));
         l.freeBuffer = reinterpret_cast<PFN_FreeASPI32Buffer>(sym("FreeASPI32Buffer"));
-        l.handleByLetter = reinterpret_cast<PFN_GetDriveHandleByDriveLetter>(sym("GetDriveHandleByDriveLetter"));
-        l.handleByAddr = reinterpret_cast<PFN_GetDriveHandleBySCSIAddr>(sym("GetDriveHandleBySCSIAddr"));
-        l.addressByLetter = reinterpret_cast<PFN_GetScsiAddressByDriveLetter>(sym("GetScsiAddressByDriveLetter"));
+        l.handleByLetter =
+            reinterpret_cast<PFN_GetDriveHandleByDriveLetter>(sym("GetDriveHandleByDriveLetter"));
+        l.handleByAddr =
+            reinterpret_cast<PFN_GetDriveHandleBySCSIAddr>(sym("GetDriveHandleBySCSIAddr"));
+        l.addressByLetter =
+            reinterpret_cast<PFN_GetScsiAddressByDriveLetter>(sym("GetScsiAddressByDriveLetter"));
         l.letters = reinterpret_cast<PFN_GetCdromDriveLetters>(sym("GetCdromDriveLetters"));
         return l;
     }();
@@ -95,7 +98,9 @@ TEST_F(LinuxManagerLibrary, ExportsTheEntryPointsAndNothingOfItsInsides) {
     // The statically linked sync code and the manager's own classes stay private.
     EXPECT_EQ(dlsym(l.handle, "_ZN3rvk4sync14SetEventHandleEl"), nullptr);
     EXPECT_EQ(dlsym(l.handle, "_ZN3rvk4sync5Clock8InstanceEv"), nullptr);
-    EXPECT_EQ(dlsym(l.handle, "_ZN3rvk4aspi4sgio18ScanOpticalDrivesERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"), nullptr);
+    EXPECT_EQ(dlsym(l.handle, "_ZN3rvk4aspi4sgio18ScanOpticalDrivesERKNSt7__cxx1112basic_"
+                              "stringIcSt11char_traitsIcESaIcEEE"),
+              nullptr);
     EXPECT_EQ(l.handleByLetter('D'), -1);
     EXPECT_EQ(l.handleByAddr(0, 0, 0), -1);
 }
@@ -115,8 +120,9 @@ TEST_F(LinuxManagerLibrary, DrivesAreTheSrEntriesInNumberOrder) {
     folder.AddFile("sr2");
     folder.AddFile("sr0");
     folder.AddSymlink("sr1", folder.File("gone")); // listed though it cannot be opened
-    folder.AddFolder("sr3");                        // a folder is no drive
-    for (const char* other : {"sr01", "sr", "srx", "sr4a", "xsr5", "sg0", "sr0.bak"}) folder.AddFile(other);
+    folder.AddFolder("sr3");                       // a folder is no drive
+    for (const char* other : {"sr01", "sr", "srx", "sr4a", "xsr5", "sg0", "sr0.bak"})
+        folder.AddFile(other);
 
     EXPECT_EQ(Use(folder.Path()), (uint32_t(SS_COMP) << 8) | 4);
     EXPECT_EQ(Letters(), "DEFG");
@@ -127,7 +133,8 @@ TEST_F(LinuxManagerLibrary, DrivesAreTheSrEntriesInNumberOrder) {
 }
 
 TEST_F(LinuxManagerLibrary, AtMostTwentyThreeDrives) {
-    for (int i = 0; i < 25; ++i) folder.AddFile("sr" + std::to_string(i));
+    for (int i = 0; i < 25; ++i)
+        folder.AddFile("sr" + std::to_string(i));
     EXPECT_EQ(Use(folder.Path()), (uint32_t(SS_COMP) << 8) | 23);
     EXPECT_EQ(Letters(), "DEFGHIJKLMNOPQRSTUVWXYZ");
     EXPECT_EQ(Identifier(22), "sr22");
@@ -268,7 +275,8 @@ TEST_F(LinuxManagerLibrary, TransferBuffers) {
     struct Case {
         uint32_t length;
         int expected;
-    } cases[] = {{1, 1}, {16u * 1024 * 1024, 1}, {0, 0}, {16u * 1024 * 1024 + 1, 0}, {0xFFFFFFFFu, 0}};
+    } cases[] = {
+        {1, 1}, {16u * 1024 * 1024, 1}, {0, 0}, {16u * 1024 * 1024 + 1, 0}, {0xFFFFFFFFu, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         ASPI32BUFF b{};
@@ -302,7 +310,8 @@ TEST_F(LinuxManagerLibrary, InquiryOnARealDrive) {
     srb.SRB_PostProc = done.Handle();
     ASSERT_EQ(Lib().send(&srb), SS_PENDING);
     ASSERT_EQ(done.Wait(kGuardMs), WaitResult::Signaled);
-    if (srb.SRB_HaStat == HASTAT_SEL_TO) GTEST_SKIP() << "no permission to pass commands to the drive";
+    if (srb.SRB_HaStat == HASTAT_SEL_TO)
+        GTEST_SKIP() << "no permission to pass commands to the drive";
     EXPECT_EQ(srb.SRB_Status, SS_COMP);
     EXPECT_EQ(data[0] & 0x1F, 5);
 }

@@ -160,7 +160,8 @@ TEST_F(SgioAspiManagerTest, CompletionFillsBlockThenStatusThenEvent) {
     EXPECT_EQ(0, std::memcmp(srb.SenseArea, link.sense.data(), 14));
     EXPECT_EQ(srb.SenseArea[14], 0xCC) << "sense beyond SRB_SenseLen is left alone";
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 36), link.reply);
-    EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 36, buffer.end()), std::vector<uint8_t>(64, 0xEE));
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 36, buffer.end()),
+              std::vector<uint8_t>(64, 0xEE));
     ASSERT_EQ(link.SeenCommands().size(), 1u);
     EXPECT_EQ(link.SeenCommands()[0].cdb, (std::vector<uint8_t>{0x12, 0, 0, 0, 96, 0}));
     EXPECT_TRUE(links["sr0"]->SeenCommands().empty()) << "adapter 1 is the second drive";
@@ -172,9 +173,12 @@ TEST_F(SgioAspiManagerTest, DirectionFlagsChooseTheTransfer) {
         uint32_t length;
         DataDirection expected;
     } cases[] = {
-        {SRB_DIR_IN, 8, DataDirection::In},   {SRB_DIR_OUT, 8, DataDirection::Out},
-        {0, 8, DataDirection::In},            {0, 0, DataDirection::None},
-        {SRB_DIR_IN, 0, DataDirection::None}, {SRB_DIR_OUT, 0, DataDirection::None},
+        {SRB_DIR_IN, 8, DataDirection::In},
+        {SRB_DIR_OUT, 8, DataDirection::Out},
+        {0, 8, DataDirection::In},
+        {0, 0, DataDirection::None},
+        {SRB_DIR_IN, 0, DataDirection::None},
+        {SRB_DIR_OUT, 0, DataDirection::None},
     };
     ScriptedLink& link = *links["sr0"];
     size_t n = 0;
@@ -222,7 +226,8 @@ TEST_F(SgioAspiManagerTest, OverRunNeverWritesPastTheBuffer) {
     EXPECT_EQ(srb.SRB_Status, SS_ERR);
     EXPECT_EQ(srb.SRB_HaStat, HASTAT_DO_DU);
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 16), link.reply);
-    EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 16, buffer.end()), std::vector<uint8_t>(32, 0xEE));
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 16, buffer.end()),
+              std::vector<uint8_t>(32, 0xEE));
 }
 
 TEST_F(SgioAspiManagerTest, AbortOfARunningRequestLeavesTheBlockAlone) {
@@ -270,7 +275,8 @@ TEST_F(SgioAspiManagerTest, AbortOfAQueuedRequestNeverReachesTheDrive) {
     ASSERT_EQ(first.Wait(kGuardMs), WaitResult::Signaled);
     EXPECT_EQ(srbA.SRB_Status, SS_COMP);
     Drain(0);
-    for (const Seen& seen : link.SeenCommands()) EXPECT_NE(seen.cdb[0], 0x25);
+    for (const Seen& seen : link.SeenCommands())
+        EXPECT_NE(seen.cdb[0], 0x25);
     EXPECT_EQ(Abort(&srbA), SS_ABORT_FAIL) << "a completed request cannot be aborted";
 }
 
@@ -308,7 +314,8 @@ TEST_F(SgioAspiManagerTest, BadRequestsEndAtOnceAndReachNoDrive) {
         {"lun 1", [](SRB_ExecSCSICmd& s) { s.SRB_Lun = 1; }, SS_NO_DEVICE},
         {"empty CDB", [](SRB_ExecSCSICmd& s) { s.SRB_CDBLen = 0; }, SS_INVALID_SRB},
         {"CDB of 17 bytes", [](SRB_ExecSCSICmd& s) { s.SRB_CDBLen = 17; }, SS_INVALID_SRB},
-        {"length without buffer", [](SRB_ExecSCSICmd& s) { s.SRB_BufPointer = nullptr; }, SS_INVALID_SRB},
+        {"length without buffer", [](SRB_ExecSCSICmd& s) { s.SRB_BufPointer = nullptr; },
+         SS_INVALID_SRB},
         {"both directions", [](SRB_ExecSCSICmd& s) { s.SRB_Flags |= SRB_DIR_OUT; }, SS_INVALID_SRB},
         {"above 16 MiB", [](SRB_ExecSCSICmd& s) { s.SRB_BufLen = 16u * 1024 * 1024 + 1; },
          SS_BUFFER_TO_BIG},

@@ -14,7 +14,8 @@ const std::vector<uint8_t> kInquiry = {0x12, 0, 0, 0, 96, 0};
 
 // Waits until the manager ended the request without relying on its event.
 bool WaitUntilEnded(const ExecRequest& r) {
-    for (int i = 0; i < 6000 && r.Status() == SS_PENDING; ++i) rvk::sync::SleepMs(10);
+    for (int i = 0; i < 6000 && r.Status() == SS_PENDING; ++i)
+        rvk::sync::SleepMs(10);
     return r.Status() != SS_PENDING;
 }
 
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StatusFaults,
                                          StatusFault{"hastat", "0x11", SS_ERR, HASTAT_SEL_TO, 0},
                                          StatusFault{"hastat", "0x0E", SS_ERR, HASTAT_BUS_RESET, 0},
                                          StatusFault{"targstat", "0x08", SS_ERR, 0, STATUS_BUSY},
-                                         StatusFault{"targstat", "0x28", SS_ERR, 0, STATUS_QUEUE_FULL}));
+                                         StatusFault{"targstat", "0x28", SS_ERR, 0,
+                                                     STATUS_QUEUE_FULL}));
 
 TEST_F(Manager, FaultsCanBeLimitedToOneOpcode) {
     ASSERT_EQ(Ctl({"fault", "D", "targstat", "0x08", "opcode=0x00"}), "ok");
@@ -66,12 +68,15 @@ TEST_F(Manager, SenseFaultsFillFixedFormatSense) {
         uint8_t sense[14];
     };
     const Case cases[] = {
-        {{"key=2", "asc=0x04", "ascq=0x01"}, {0x70, 0, 0x02, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x04, 0x01}},
+        {{"key=2", "asc=0x04", "ascq=0x01"},
+         {0x70, 0, 0x02, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x04, 0x01}},
         {{"key=0", "eom", "filemark"}, {0x70, 0, 0xC0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0}},
-        {{"key=0", "ili", "info=-3"}, {0xF0, 0, 0x20, 0xFF, 0xFF, 0xFF, 0xFD, 10, 0, 0, 0, 0, 0, 0}},
+        {{"key=0", "ili", "info=-3"},
+         {0xF0, 0, 0x20, 0xFF, 0xFF, 0xFF, 0xFD, 10, 0, 0, 0, 0, 0, 0}},
         {{"key=3", "asc=0x11", "info=0x12345678", "deferred"},
          {0xF1, 0, 0x03, 0x12, 0x34, 0x56, 0x78, 10, 0, 0, 0, 0, 0x11, 0}},
-        {{"key=5", "asc=0x24", "response=0x72"}, {0x72, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x24, 0}},
+        {{"key=5", "asc=0x24", "response=0x72"},
+         {0x72, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x24, 0}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"fault", "E", "sense"};
@@ -132,7 +137,8 @@ TEST_F(Manager, AnAbortedRequestIsNeverWrittenAgain) {
     SRB_ExecSCSICmd poison;
     std::memset(&poison, 0x5A, sizeof poison);
     EXPECT_EQ(std::memcmp(&r.srb, &poison, sizeof poison), 0);
-    for (uint8_t b : data) ASSERT_EQ(b, 0x5A);
+    for (uint8_t b : data)
+        ASSERT_EQ(b, 0x5A);
     EXPECT_EQ(api.send(&abort), SS_ABORT_FAIL); // no longer pending
 }
 

@@ -7,16 +7,17 @@ const ManagerApi& ManagerApi::Get() {
         ManagerApi a;
         void* lib = dlopen("libwnaspi32.so", RTLD_NOW | RTLD_LOCAL);
         if (!lib) return a;
-        a.supportInfo = reinterpret_cast<PFN_GetASPI32SupportInfo>(dlsym(lib, "GetASPI32SupportInfo"));
+        a.supportInfo =
+            reinterpret_cast<PFN_GetASPI32SupportInfo>(dlsym(lib, "GetASPI32SupportInfo"));
         a.send = reinterpret_cast<PFN_SendASPI32Command>(dlsym(lib, "SendASPI32Command"));
         a.getBuffer = reinterpret_cast<PFN_GetASPI32Buffer>(dlsym(lib, "GetASPI32Buffer"));
         a.freeBuffer = reinterpret_cast<PFN_FreeASPI32Buffer>(dlsym(lib, "FreeASPI32Buffer"));
-        a.handleByLetter =
-            reinterpret_cast<PFN_GetDriveHandleByDriveLetter>(dlsym(lib, "GetDriveHandleByDriveLetter"));
+        a.handleByLetter = reinterpret_cast<PFN_GetDriveHandleByDriveLetter>(
+            dlsym(lib, "GetDriveHandleByDriveLetter"));
         a.handleByAddress =
             reinterpret_cast<PFN_GetDriveHandleBySCSIAddr>(dlsym(lib, "GetDriveHandleBySCSIAddr"));
-        a.addressByLetter =
-            reinterpret_cast<PFN_GetScsiAddressByDriveLetter>(dlsym(lib, "GetScsiAddressByDriveLetter"));
+        a.addressByLetter = reinterpret_cast<PFN_GetScsiAddressByDriveLetter>(
+            dlsym(lib, "GetScsiAddressByDriveLetter"));
         a.letters = reinterpret_cast<PFN_GetCdromDriveLetters>(dlsym(lib, "GetCdromDriveLetters"));
         return a;
     }();
@@ -33,11 +34,14 @@ ExecRequest::ExecRequest(uint8_t target, std::vector<uint8_t> cdb, uint8_t* buff
     srb.SRB_BufLen = length;
     srb.SRB_SenseLen = SENSE_LEN;
     srb.SRB_CDBLen = uint8_t(cdb.size());
-    for (size_t i = 0; i < cdb.size() && i < CDB_MAX_LEN; ++i) srb.CDBByte[i] = cdb[i];
+    for (size_t i = 0; i < cdb.size() && i < CDB_MAX_LEN; ++i)
+        srb.CDBByte[i] = cdb[i];
     srb.SRB_PostProc = event.Handle();
 }
 
-uint32_t ExecRequest::Submit() { return ManagerApi::Get().send(&srb); }
+uint32_t ExecRequest::Submit() {
+    return ManagerApi::Get().send(&srb);
+}
 
 uint8_t ExecRequest::Run() {
     uint32_t r = Submit();

@@ -47,8 +47,9 @@ TEST_F(TwoAdapters, GetDeviceTypeCompletesAtOnce) {
         uint8_t ha, target;
         uint8_t status, type;
     };
-    for (Case c : {Case{0, 0, SS_COMP, 5}, Case{0, 2, SS_COMP, 0}, Case{1, 4, SS_COMP, 5},
-                   Case{0, 4, SS_NO_DEVICE, 0}, Case{0, 7, SS_NO_DEVICE, 0}, Case{5, 0, SS_INVALID_HA, 0}}) {
+    for (Case c :
+         {Case{0, 0, SS_COMP, 5}, Case{0, 2, SS_COMP, 0}, Case{1, 4, SS_COMP, 5},
+          Case{0, 4, SS_NO_DEVICE, 0}, Case{0, 7, SS_NO_DEVICE, 0}, Case{5, 0, SS_INVALID_HA, 0}}) {
         SRB_GDEVBlock dev{};
         dev.SRB_Cmd = SC_GET_DEV_TYPE;
         dev.SRB_HaId = c.ha;
@@ -103,8 +104,10 @@ TEST_F(Manager, OverRunFillsTheBufferAndNeverWritesBeyondIt) {
     EXPECT_EQ(r.Run(), SS_ERR);
     EXPECT_EQ(r.srb.SRB_HaStat, HASTAT_DO_DU);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block.data() + 8 + 8), 8), "VARNET  ");
-    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(block[i], 0xA5) << i;
-    for (size_t i = 8 + 36; i < block.size(); ++i) EXPECT_EQ(block[i], 0xA5) << i;
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(block[i], 0xA5) << i;
+    for (size_t i = 8 + 36; i < block.size(); ++i)
+        EXPECT_EQ(block[i], 0xA5) << i;
 }
 
 TEST_F(Manager, TestUnitReadyIsGoodAndUnknownOpcodesAreIllegal) {
@@ -167,11 +170,13 @@ TEST_F(Manager, LettersAndAddressesAgree) {
 }
 
 TEST_F(Manager, DrivesCanBeAddedAndRemovedWhileRunning) {
-    EXPECT_EQ(Ctl({"add-drive", "0:3", "type=5", "vendor=NEW", "product=CD DRIVE", "letter=F"}), "ok");
+    EXPECT_EQ(Ctl({"add-drive", "0:3", "type=5", "vendor=NEW", "product=CD DRIVE", "letter=F"}),
+              "ok");
     EXPECT_EQ(Ctl({"add-drive", "0:3", "vendor=A", "product=B"}), "error address already in use");
     EXPECT_EQ(Ctl({"add-drive", "0:4", "vendor=A", "product=B", "letter=D"}),
               "error drive letter already in use");
-    EXPECT_EQ(Ctl({"add-drive", "0:7", "vendor=A", "product=B"}), "error target not usable on this adapter");
+    EXPECT_EQ(Ctl({"add-drive", "0:7", "vendor=A", "product=B"}),
+              "error target not usable on this adapter");
     char letters[8] = {};
     api.letters(letters, sizeof letters);
     EXPECT_STREQ(letters, "DEF");
@@ -198,10 +203,9 @@ TEST_F(Manager, TheLogListsWhatTheDriveReceived) {
     EXPECT_EQ(write.Run(), SS_ERR); // the base drive does not write
     ExecRequest tur(0, {0, 0, 0, 0, 0, 0}, nullptr, 0, 0);
     tur.Run();
-    EXPECT_EQ(Ctl({"log", "0:0:0"}),
-              "cdb=120000006000 dir=in len=96\n"
-              "cdb=2a000000000900000100 dir=out len=512\n"
-              "cdb=000000000000 dir=none len=0\n");
+    EXPECT_EQ(Ctl({"log", "0:0:0"}), "cdb=120000006000 dir=in len=96\n"
+                                     "cdb=2a000000000900000100 dir=out len=512\n"
+                                     "cdb=000000000000 dir=none len=0\n");
     EXPECT_EQ(Ctl({"log", "E"}), "ok");
     EXPECT_EQ(Ctl({"clear-log", "D"}), "ok");
     EXPECT_EQ(Ctl({"log", "D"}), "ok");
@@ -222,7 +226,8 @@ TEST(ManagerBuffers, AllocateZeroAndFree) {
     ASSERT_NE(b.AB_BufPointer, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b.AB_BufPointer) % 4, 0u);
     size_t nonZero = 0;
-    for (uint32_t i = 0; i < b.AB_BufLen; ++i) nonZero += b.AB_BufPointer[i] != 0;
+    for (uint32_t i = 0; i < b.AB_BufLen; ++i)
+        nonZero += b.AB_BufPointer[i] != 0;
     EXPECT_EQ(nonZero, 0u);
     b.AB_BufPointer[b.AB_BufLen - 1] = 1; // the whole length is usable
     EXPECT_EQ(api.freeBuffer(&b), 1);
@@ -264,7 +269,8 @@ TEST(ManagerReconnect, FollowsTheEmulatorItIsPointedAt) {
 TEST(EmulatorProcessKit, ABadBenchDoesNotStart) {
     EmulatorProcess bad("adapter 0\ndrive 0:9 vendor=A product=B\n");
     EXPECT_FALSE(bad.Started());
-    EXPECT_NE(bad.StartError().find("line 2: target not usable"), std::string::npos) << bad.StartError();
+    EXPECT_NE(bad.StartError().find("line 2: target not usable"), std::string::npos)
+        << bad.StartError();
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST_F(ProfileTest, SectionsAndKeysMatchWithoutRegardToCaseAndKeepTheirFirstSpel
     {
         Profile p("RVK", dir);
         p.WriteProfileString("REF", "CDGain", "1.000");
-        p.WriteProfileString("ref", "CDgain", "2.500");  // the same value under another spelling
+        p.WriteProfileString("ref", "CDgain", "2.500"); // the same value under another spelling
         p.WriteProfileInt("Options", "RVKPort", 3);
         EXPECT_EQ(p.GetProfileString("Ref", "cdgain"), "2.500");
         EXPECT_EQ(p.GetProfileInt("OPTIONS", "rvkport", 1), 3);
@@ -55,11 +55,19 @@ TEST_F(ProfileTest, SectionsAndKeysMatchWithoutRegardToCaseAndKeepTheirFirstSpel
 }
 
 TEST_F(ProfileTest, ValuesSurviveASaveExactly) {
-    const std::string tricky[] = {"", " two blanks ", "line one\r\nline two", "back\\slash",
-                                  "\"quoted\"", "semi;colon # hash = equals", "tab\there",
-                                  std::string("nul\0byte", 8), "\"", "trailing\\"};
+    const std::string tricky[] = {"",
+                                  " two blanks ",
+                                  "line one\r\nline two",
+                                  "back\\slash",
+                                  "\"quoted\"",
+                                  "semi;colon # hash = equals",
+                                  "tab\there",
+                                  std::string("nul\0byte", 8),
+                                  "\"",
+                                  "trailing\\"};
     std::vector<std::uint8_t> bytes(44);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 37);
     {
         Profile p("RVK", dir);
         for (size_t i = 0; i < std::size(tricky); ++i)
@@ -71,7 +79,8 @@ TEST_F(ProfileTest, ValuesSurviveASaveExactly) {
     }
     Profile p("RVK", dir);
     for (size_t i = 0; i < std::size(tricky); ++i)
-        EXPECT_EQ(p.GetProfileString("USER", "VALUE" + std::to_string(i), "missing"), tricky[i]) << i;
+        EXPECT_EQ(p.GetProfileString("USER", "VALUE" + std::to_string(i), "missing"), tricky[i])
+            << i;
     EXPECT_EQ(p.GetProfileInt("OPTIONS", "Neg", 0), -7);
     EXPECT_EQ(p.GetProfileInt("OPTIONS", "Big", 0), 2147483647);
     std::vector<std::uint8_t> back;
@@ -140,12 +149,12 @@ TEST_F(ProfileTest, ADamagedOrHandEditedFileGivesDefaultsForWhatCannotBeRead) {
     garbage += std::string("\0\xff\xfe[\x01]\n", 7);
     WriteRaw("RVK.ini", garbage);
     Profile p("RVK", dir);
-    EXPECT_EQ(p.GetProfileInt("OPTIONS", "CDSpeed", 0), 3);  // the later line wins
+    EXPECT_EQ(p.GetProfileInt("OPTIONS", "CDSpeed", 0), 3); // the later line wins
     EXPECT_EQ(p.GetProfileInt("OPTIONS", "lost", 9), 9);
     EXPECT_EQ(p.GetProfileInt("OPTIONS", "stray", 9), 9);
     EXPECT_EQ(p.GetProfileInt("OPTIONS", "Text", 5), 5);
     EXPECT_EQ(p.GetProfileInt("OPTIONS", "Huge", 5), 5);
-    EXPECT_EQ(p.GetProfileInt("OPTIONS", "Dword", 5), -1);  // a double word's bit pattern
+    EXPECT_EQ(p.GetProfileInt("OPTIONS", "Dword", 5), -1); // a double word's bit pattern
     EXPECT_EQ(p.GetProfileInt("OPTIONS", "Minus", 5), -3);
     EXPECT_EQ(p.GetProfileInt("OPTIONS", "Plus", 5), 4);
     EXPECT_EQ(p.GetProfileInt("OPTIONS", "Empty", 5), 5);
@@ -168,8 +177,14 @@ TEST_F(ProfileTest, TheDefaultFolderFollowsTheEnvironment) {
     setenv("RVK_PROFILE_DIR", "/somewhere/else", 1);
     EXPECT_EQ(Profile::DefaultFolder(), "/somewhere/else");
 
-    if (savedDir) setenv("RVK_PROFILE_DIR", keepDir.c_str(), 1); else unsetenv("RVK_PROFILE_DIR");
-    if (savedXdg) setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    if (savedDir)
+        setenv("RVK_PROFILE_DIR", keepDir.c_str(), 1);
+    else
+        unsetenv("RVK_PROFILE_DIR");
+    if (savedXdg)
+        setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
-}  // namespace
+} // namespace

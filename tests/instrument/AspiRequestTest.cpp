@@ -12,23 +12,39 @@ struct ResultCase {
 
 TEST(AspiRequest, ResultCodeFromTheThreeStatusBytes) {
     const ResultCase cases[] = {
-        {SS_PENDING, 0, 0, 0, 0},     {SS_COMP, 0x11, 0x02, 0x70, 0},
-        {SS_ABORTED, 0, 0, 0, 2},     {SS_ABORT_FAIL, 0, 0, 0, 2},
-        {0x80, 0, 0, 0, 3},           {0x81, 0, 0, 0, 4},
-        {0x82, 0, 0, 0, 5},           {0xE0, 0, 0, 0, 6},
-        {0xE4, 0, 0, 0, 7},           {0xE5, 0, 0, 0, 8},
-        {0xE6, 0, 0, 0, 9},           {0xE8, 0, 0, 0, 25},
-        {0x05, 0, 0, 0, 25},          {SS_ERR, 0x11, 0, 0, 10},
-        {SS_ERR, 0x12, 0, 0, 11},     {SS_ERR, 0x13, 0, 0, 12},
-        {SS_ERR, 0x14, 0, 0, 13},     {SS_ERR, 0x09, 0, 0, 14},
-        {SS_ERR, 0x0B, 0, 0, 15},     {SS_ERR, 0x0D, 0, 0, 16},
-        {SS_ERR, 0x0E, 0, 0, 17},     {SS_ERR, 0x0F, 0, 0, 18},
-        {SS_ERR, 0x10, 0, 0, 19},     {SS_ERR, 0x01, 0, 0, 25},
-        {SS_ERR, 0x0C, 0x02, 0, 25},  {SS_ERR, 0, 0x08, 0, 20},
-        {SS_ERR, 0, 0x18, 0, 21},     {SS_ERR, 0, 0x28, 0, 22},
-        {SS_ERR, 0, 0x02, 0, 1},      {SS_ERR, 0, 0x04, 0, 25},
+        {SS_PENDING, 0, 0, 0, 0},
+        {SS_COMP, 0x11, 0x02, 0x70, 0},
+        {SS_ABORTED, 0, 0, 0, 2},
+        {SS_ABORT_FAIL, 0, 0, 0, 2},
+        {0x80, 0, 0, 0, 3},
+        {0x81, 0, 0, 0, 4},
+        {0x82, 0, 0, 0, 5},
+        {0xE0, 0, 0, 0, 6},
+        {0xE4, 0, 0, 0, 7},
+        {0xE5, 0, 0, 0, 8},
+        {0xE6, 0, 0, 0, 9},
+        {0xE8, 0, 0, 0, 25},
+        {0x05, 0, 0, 0, 25},
+        {SS_ERR, 0x11, 0, 0, 10},
+        {SS_ERR, 0x12, 0, 0, 11},
+        {SS_ERR, 0x13, 0, 0, 12},
+        {SS_ERR, 0x14, 0, 0, 13},
+        {SS_ERR, 0x09, 0, 0, 14},
+        {SS_ERR, 0x0B, 0, 0, 15},
+        {SS_ERR, 0x0D, 0, 0, 16},
+        {SS_ERR, 0x0E, 0, 0, 17},
+        {SS_ERR, 0x0F, 0, 0, 18},
+        {SS_ERR, 0x10, 0, 0, 19},
+        {SS_ERR, 0x01, 0, 0, 25},
+        {SS_ERR, 0x0C, 0x02, 0, 25},
+        {SS_ERR, 0, 0x08, 0, 20},
+        {SS_ERR, 0, 0x18, 0, 21},
+        {SS_ERR, 0, 0x28, 0, 22},
+        {SS_ERR, 0, 0x02, 0, 1},
+        {SS_ERR, 0, 0x04, 0, 25},
         // Ended with an error but good target status: the sense decides.
-        {SS_ERR, 0, 0, 0x00, 0},      {SS_ERR, 0, 0, 0x70, 1},
+        {SS_ERR, 0, 0, 0x00, 0},
+        {SS_ERR, 0, 0, 0x70, 1},
     };
     for (const ResultCase& c : cases) {
         CAspiRequest r;
@@ -52,7 +68,8 @@ TEST(AspiRequest, InitKeepsTheAddressOnlyForDeviceCommandsAndClampsCdbAndSense) 
     EXPECT_EQ(r.Exec().SRB_Target, 5);
     EXPECT_EQ(r.Exec().SRB_Lun, 1);
     uint8_t cdb[20];
-    for (int i = 0; i < 20; ++i) cdb[i] = uint8_t(i + 1);
+    for (int i = 0; i < 20; ++i)
+        cdb[i] = uint8_t(i + 1);
     r.SetCdb(cdb, 20);
     EXPECT_EQ(r.Exec().SRB_CDBLen, 16);
     EXPECT_EQ(r.Exec().CDBByte[15], 16);

@@ -144,8 +144,7 @@ TEST(InquiryText, TrailingBlanksAreCutButNeverTheFirstCharacter) {
         {"RVK CD ANALYZER ", 16, "RVK CD ANALYZER"},
     };
     for (auto& c : cases)
-        EXPECT_EQ(TrimInquiryText(reinterpret_cast<const uint8_t*>(c.bytes), c.length),
-                  c.expected);
+        EXPECT_EQ(TrimInquiryText(reinterpret_cast<const uint8_t*>(c.bytes), c.length), c.expected);
 }
 
 // The retry loop, on the scaled clock.

@@ -2,10 +2,10 @@
 #include "AspiEntryPoints.h"
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
+#include "EmulatorProcess.h"
 #include "ScsiBaseDevice.h"
 #include "aspi/ManagerLibrary.h"
 #include "sync/Clock.h"
-#include "EmulatorProcess.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -24,7 +24,8 @@ Scripted& Scripted::Get() {
         x.AddDevice = Need<decltype(x.AddDevice)>(lib, "Scripted_AddDevice");
         x.SetLetter = Need<decltype(x.SetLetter)>(lib, "Scripted_SetLetter");
         x.QueueReply = Need<decltype(x.QueueReply)>(lib, "Scripted_QueueReply");
-        x.AbortsStayPending = Need<decltype(x.AbortsStayPending)>(lib, "Scripted_AbortsStayPending");
+        x.AbortsStayPending =
+            Need<decltype(x.AbortsStayPending)>(lib, "Scripted_AbortsStayPending");
         x.LogCount = Need<decltype(x.LogCount)>(lib, "Scripted_LogCount");
         x.GetLog = Need<decltype(x.GetLog)>(lib, "Scripted_GetLog");
         x.AbortCount = Need<decltype(x.AbortCount)>(lib, "Scripted_AbortCount");
@@ -59,8 +60,7 @@ std::array<uint8_t, 96> MakeInquiry(uint8_t type, const char* vendor8, const cha
     return d;
 }
 
-ScriptedReply SenseReply(uint8_t key, uint8_t asc, uint8_t ascq, int repeat,
-                         uint8_t responseCode) {
+ScriptedReply SenseReply(uint8_t key, uint8_t asc, uint8_t ascq, int repeat, uint8_t responseCode) {
     ScriptedReply r{};
     r.opcode = 0xFF;
     r.status = SS_ERR;

@@ -1,7 +1,7 @@
+#include "ScsiBaseDevice.h"
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
 #include "ScriptedFixture.h"
-#include "ScsiBaseDevice.h"
 
 #include <atomic>
 #include <thread>
@@ -15,17 +15,17 @@ struct SenseCase {
 TEST(ScsiBaseDevice, DecodeSense) {
     const SenseCase cases[] = {
         {0, {0x70, 0, 0x05}, 0},
-        {1, {0x70, 0, 0x01}, 0},                        // recovered error is success
-        {1, {0xF0, 0, 0x02}, 0x20000},                  // valid bit ignored
-        {1, {0x71, 0, 0x03}, 0x30000},                  // deferred
+        {1, {0x70, 0, 0x01}, 0},       // recovered error is success
+        {1, {0xF0, 0, 0x02}, 0x20000}, // valid bit ignored
+        {1, {0x71, 0, 0x03}, 0x30000}, // deferred
         {1, {0x70, 0, 0x05}, 0x50000},
         {1, {0x70, 0, 0x0F}, 0xF0000},
-        {1, {0x70, 0, 0xC0}, 0x110000},                 // EOM wins over filemark
+        {1, {0x70, 0, 0xC0}, 0x110000}, // EOM wins over filemark
         {1, {0x70, 0, 0x80}, 0x100000},
         {1, {0x70, 0, 0x20, 0x00, 0x00, 0x00, 0x10}, 0}, // ILI, positive information
         {1, {0x70, 0, 0x20, 0xFF, 0xFF, 0xFF, 0xF0}, 0x120000},
         {1, {0x70, 0, 0x00}, 0},
-        {1, {0x72, 0, 0x05}, 0x140000},                 // descriptor format
+        {1, {0x72, 0, 0x05}, 0x140000}, // descriptor format
         {2, {}, 0x140000},
         {25, {}, 0x140000},
         {26, {}, 0x150000},
@@ -34,9 +34,8 @@ TEST(ScsiBaseDevice, DecodeSense) {
         ScsiBaseDevice d;
         d.m_aspiStatus = c.aspi;
         std::memcpy(d.m_sense, c.sense.data(), c.sense.size());
-        EXPECT_EQ(d.DecodeSense(), c.expected)
-            << std::hex << "aspi " << c.aspi << " byte0 " << int(c.sense[0]) << " byte2 "
-            << int(c.sense[2]);
+        EXPECT_EQ(d.DecodeSense(), c.expected) << std::hex << "aspi " << c.aspi << " byte0 "
+                                               << int(c.sense[0]) << " byte2 " << int(c.sense[2]);
     }
 }
 
@@ -111,7 +110,8 @@ TEST_F(BaseDeviceTest, FailedAttachStaysDetachedAndInquiryHandsBackZeroes) {
     uint8_t buffer[300];
     std::memset(buffer, 0xAA, sizeof buffer);
     EXPECT_EQ(d.Inquiry(buffer, 300), 0x40000u);
-    for (int i = 0; i < 255; ++i) ASSERT_EQ(buffer[i], 0) << i;
+    for (int i = 0; i < 255; ++i)
+        ASSERT_EQ(buffer[i], 0) << i;
     EXPECT_EQ(buffer[255], 0xAA); // at most 255 bytes
     auto log = m.Log(SC_EXEC_SCSI_CMD);
     ASSERT_FALSE(log.empty());
@@ -155,10 +155,12 @@ TEST_F(BaseDeviceTest, TestUnitReadyNeverWaitsAndRestoresTheRetryTimeouts) {
         EXPECT_NE(r, 0u);
         EXPECT_EQ(d.m_result, r);
         EXPECT_EQ(int(m.Log(SC_EXEC_SCSI_CMD).size()), sent + 1); // asked once, not retried
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(record->m_retryTimeouts[i], before[i]);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(record->m_retryTimeouts[i], before[i]);
     }
     EXPECT_EQ(d.TestUnitReady(), 0u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(record->m_retryTimeouts[i], before[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(record->m_retryTimeouts[i], before[i]);
 }
 
 TEST_F(BaseDeviceTest, TestUnitReadyTakesItsOwnMutexAgainAndThreadsAreSerialised) {

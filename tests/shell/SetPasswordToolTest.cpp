@@ -41,7 +41,8 @@ protected:
     void ExecTool(const std::vector<std::string>& args) {
         setenv("RVK_PROFILE_DIR", dir.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(RVK_SETPASSWORD)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(RVK_SETPASSWORD, argv.data());
         _exit(127);
@@ -98,7 +99,9 @@ protected:
     std::string dir;
 };
 
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int ExitCode(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 TEST_F(SetPasswordTool, SetsAProtectedPasswordAndKeepsTheOtherSettings) {
     {
@@ -116,20 +119,20 @@ TEST_F(SetPasswordTool, SetsAProtectedPasswordAndKeepsTheOtherSettings) {
     EXPECT_FALSE(SettingsPassword::Verify(stored, "tr1cky pass"));
     EXPECT_EQ(FileText("RVK2").find("Tr1cky"), std::string::npos);
     EXPECT_EQ(Profile("RVK2", dir).GetProfileInt("OPTIONS", "RVKPort", 0), 3);
-    EXPECT_EQ(Stored("RVK"), "<missing>");  // the other program is untouched
+    EXPECT_EQ(Stored("RVK"), "<missing>"); // the other program is untouched
 }
 
 TEST_F(SetPasswordTool, RefusesAMismatchAnEmptyPasswordAndCommandLinePasswords) {
-    struct Case { std::vector<std::string> args; std::string input; int code; };
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int code;
+    };
     const Case cases[] = {
-        {{"RVK"}, "one\ntwo\n", 1},
-        {{"RVK"}, "one\n", 1},
-        {{"RVK"}, "\n\n", 1},
-        {{"RVK"}, "", 1},
-        {{"RVK", "one"}, "", 2},
-        {{"--password=one"}, "", 2},
-        {{"OTHER"}, "one\none\n", 2},
-        {{}, "", 2},
+        {{"RVK"}, "one\ntwo\n", 1},   {{"RVK"}, "one\n", 1},
+        {{"RVK"}, "\n\n", 1},         {{"RVK"}, "", 1},
+        {{"RVK", "one"}, "", 2},      {{"--password=one"}, "", 2},
+        {{"OTHER"}, "one\none\n", 2}, {{}, "", 2},
     };
     for (const Case& c : cases) {
         Result r = RunPiped(c.args, c.input);
@@ -169,4 +172,4 @@ TEST_F(SetPasswordTool, OnATerminalNothingTypedIsEchoed) {
     EXPECT_TRUE(SettingsPassword::Verify(Stored("RVK"), "SeeMeNot"));
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@ TEST(SettingsPassword, AProtectedValueAcceptsOnlyTheExactText) {
     EXPECT_TRUE(SettingsPassword::IsProtected(stored));
     EXPECT_EQ(stored.find("Open Sesame"), std::string::npos);
     EXPECT_TRUE(SettingsPassword::Verify(stored, "Open Sesame 1"));
-    for (const char* wrong : {"open sesame 1", "OPEN SESAME 1", "Open Sesame", "Open Sesame 1 ", ""})
+    for (const char* wrong :
+         {"open sesame 1", "OPEN SESAME 1", "Open Sesame", "Open Sesame 1 ", ""})
         EXPECT_FALSE(SettingsPassword::Verify(stored, wrong)) << wrong;
     // Salted: the same text never gives the same stored value twice.
     EXPECT_NE(SettingsPassword::Protect("Open Sesame 1", Cost::Fast), stored);
@@ -27,10 +28,20 @@ TEST(SettingsPassword, TheProgramHashesWithArgon2idAtInteractiveCost) {
 
 TEST(SettingsPassword, OnlyTheLibrarysStringFormCountsAsProtected) {
     const std::string good = SettingsPassword::Protect("x", Cost::Fast);
-    const std::string cases[] = {"", "Secret", "$argon2id$", "$argon2id$v=19$m=8,t=1,p=1$",
-                                 [&] { std::string g = good; g.erase(g.rfind('$'), 1); return g; }(), "$argon2id$v=19$m=8,t=1,p=1$$$",
-                                 "$2y$10$abcdefghijklmnopqrstuv", good + "\n"};
-    for (const std::string& c : cases) EXPECT_FALSE(SettingsPassword::IsProtected(c)) << c;
+    const std::string cases[] = {"",
+                                 "Secret",
+                                 "$argon2id$",
+                                 "$argon2id$v=19$m=8,t=1,p=1$",
+                                 [&] {
+                                     std::string g = good;
+                                     g.erase(g.rfind('$'), 1);
+                                     return g;
+                                 }(),
+                                 "$argon2id$v=19$m=8,t=1,p=1$$$",
+                                 "$2y$10$abcdefghijklmnopqrstuv",
+                                 good + "\n"};
+    for (const std::string& c : cases)
+        EXPECT_FALSE(SettingsPassword::IsProtected(c)) << c;
 }
 
 TEST(SettingsPassword, APlainLegacyValueIsComparedExactly) {
@@ -57,4 +68,4 @@ TEST(SettingsPassword, TheStoredFormProtectsPlainValuesAndKeepsTheRest) {
     EXPECT_EQ(SettingsPassword::StoredForm("", Cost::Fast), "");
 }
 
-}  // namespace
+} // namespace

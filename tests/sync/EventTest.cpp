@@ -1,5 +1,5 @@
-#include "sync/Clock.h"
 #include "sync/Event.h"
+#include "sync/Clock.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

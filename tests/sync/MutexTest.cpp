@@ -1,5 +1,5 @@
-#include "sync/Clock.h"
 #include "sync/Mutex.h"
+#include "sync/Clock.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

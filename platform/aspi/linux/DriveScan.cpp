@@ -14,7 +14,8 @@ long DriveNumber(const char* name) {
     if (name[0] != 's' || name[1] != 'r') return -1;
     const char* digits = name + 2;
     size_t n = 0;
-    while (digits[n] >= '0' && digits[n] <= '9') ++n;
+    while (digits[n] >= '0' && digits[n] <= '9')
+        ++n;
     if (n == 0 || digits[n] != '\0' || n > 6) return -1;
     if (n > 1 && digits[0] == '0') return -1;
     return std::strtol(digits, nullptr, 10);

@@ -25,11 +25,13 @@ SgioAspiManager::~SgioAspiManager() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closing = true;
-        for (auto& [srb, request] : m_pending) request->abandoned = true;
+        for (auto& [srb, request] : m_pending)
+            request->abandoned = true;
         m_pending.clear();
     }
     // Joined without the lock: a worker finishing its command takes it to drop the result.
-    for (auto& [path, drive] : m_known) drive->worker.reset();
+    for (auto& [path, drive] : m_known)
+        drive->worker.reset();
 }
 
 void SgioAspiManager::ScanLocked(const std::string& folder) {
@@ -61,11 +63,17 @@ uint32_t SgioAspiManager::SendCommand(void* block) {
     if (!block) return SS_INVALID_SRB;
     auto* head = static_cast<SRB_Header*>(block);
     switch (head->SRB_Cmd) {
-    case SC_HA_INQUIRY: return HostAdapterInquiry(static_cast<SRB_HAInquiry*>(block));
-    case SC_GET_DEV_TYPE: return GetDeviceType(static_cast<SRB_GDEVBlock*>(block));
-    case SC_EXEC_SCSI_CMD: return ExecScsiCommand(static_cast<SRB_ExecSCSICmd*>(block));
-    case SC_ABORT_SRB: return AbortRequest(static_cast<SRB_Abort*>(block));
-    default: head->SRB_Status = SS_INVALID_CMD; return SS_INVALID_CMD;
+    case SC_HA_INQUIRY:
+        return HostAdapterInquiry(static_cast<SRB_HAInquiry*>(block));
+    case SC_GET_DEV_TYPE:
+        return GetDeviceType(static_cast<SRB_GDEVBlock*>(block));
+    case SC_EXEC_SCSI_CMD:
+        return ExecScsiCommand(static_cast<SRB_ExecSCSICmd*>(block));
+    case SC_ABORT_SRB:
+        return AbortRequest(static_cast<SRB_Abort*>(block));
+    default:
+        head->SRB_Status = SS_INVALID_CMD;
+        return SS_INVALID_CMD;
     }
 }
 
@@ -125,9 +133,12 @@ uint32_t SgioAspiManager::ExecScsiCommand(SRB_ExecSCSICmd* srb) {
     command.cdbLen = srb->SRB_CDBLen;
     std::memcpy(command.cdb, srb->CDBByte, command.cdbLen);
     command.dataLen = srb->SRB_BufLen;
-    if (command.dataLen == 0) command.direction = DataDirection::None;
-    else if (flags & SRB_DIR_OUT) command.direction = DataDirection::Out;
-    else command.direction = DataDirection::In; // no direction given: read, as a drive answers
+    if (command.dataLen == 0)
+        command.direction = DataDirection::None;
+    else if (flags & SRB_DIR_OUT)
+        command.direction = DataDirection::Out;
+    else
+        command.direction = DataDirection::In; // no direction given: read, as a drive answers
     if (command.dataLen > 0) {
         void* bounce = nullptr;
         if (posix_memalign(&bounce, 4096, command.dataLen) != 0) return fail(SS_BUFFER_TO_BIG);
@@ -200,7 +211,8 @@ int SgioAspiManager::DriveLetters(char* out, int size) {
     if (!out || size <= 0) return 0;
     std::lock_guard<std::mutex> lock(m_mutex);
     int n = std::min(int(m_drives.size()), size - 1);
-    for (int i = 0; i < n; ++i) out[i] = char('D' + i);
+    for (int i = 0; i < n; ++i)
+        out[i] = char('D' + i);
     out[n] = '\0';
     return n;
 }

@@ -34,9 +34,15 @@ SgioOutcome SgioLink::Execute(ScsiCommand& command) {
     sg_io_hdr_t io{};
     io.interface_id = 'S';
     switch (command.direction) {
-    case DataDirection::None: io.dxfer_direction = SG_DXFER_NONE; break;
-    case DataDirection::In: io.dxfer_direction = SG_DXFER_FROM_DEV; break;
-    case DataDirection::Out: io.dxfer_direction = SG_DXFER_TO_DEV; break;
+    case DataDirection::None:
+        io.dxfer_direction = SG_DXFER_NONE;
+        break;
+    case DataDirection::In:
+        io.dxfer_direction = SG_DXFER_FROM_DEV;
+        break;
+    case DataDirection::Out:
+        io.dxfer_direction = SG_DXFER_TO_DEV;
+        break;
     }
     io.cmd_len = command.cdbLen;
     io.cmdp = command.cdb;

@@ -8,21 +8,28 @@ namespace rvk::aspi::sgio {
 
 uint8_t HostStatusToHaStat(uint16_t hostStatus) {
     switch (hostStatus) {
-    case kDidOk: return HASTAT_OK;
+    case kDidOk:
+        return HASTAT_OK;
     // The drive is not there (unplugged, or the transport gave up on it).
     case kDidNoConnect:
     case kDidBadTarget:
     case kDidTransportDisrupted:
-    case kDidTransportFailfast: return HASTAT_SEL_TO;
-    case kDidBusBusy: return HASTAT_BUS_FREE;
+    case kDidTransportFailfast:
+        return HASTAT_SEL_TO;
+    case kDidBusBusy:
+        return HASTAT_BUS_FREE;
     // The mid-layer aborts a command when its time-out runs out.
     case kDidTimeOut:
-    case kDidAbort: return HASTAT_COMMAND_TIMEOUT;
-    case kDidParity: return HASTAT_PARITY_ERROR;
-    case kDidReset: return HASTAT_BUS_RESET;
+    case kDidAbort:
+        return HASTAT_COMMAND_TIMEOUT;
+    case kDidParity:
+        return HASTAT_PARITY_ERROR;
+    case kDidReset:
+        return HASTAT_BUS_RESET;
     // Any other host failure is a transfer that went wrong on the way: a bus error the
     // program retries briefly, never a success.
-    default: return HASTAT_PHASE_ERR;
+    default:
+        return HASTAT_PHASE_ERR;
     }
 }
 
@@ -38,8 +45,10 @@ AspiCompletion MapSgioResult(const SgioOutcome& o, uint32_t bufLen, uint8_t sens
     c.haStat = HostStatusToHaStat(o.hostStatus);
     if (c.haStat == HASTAT_OK) {
         unsigned driver = o.driverStatus & 0x07; // DRIVER_SENSE only says sense is there
-        if (driver == kDriverTimeout) c.haStat = HASTAT_COMMAND_TIMEOUT;
-        else if (driver != 0) c.haStat = HASTAT_PHASE_ERR;
+        if (driver == kDriverTimeout)
+            c.haStat = HASTAT_COMMAND_TIMEOUT;
+        else if (driver != 0)
+            c.haStat = HASTAT_PHASE_ERR;
     }
 
     c.targStat = o.status & 0xFE;

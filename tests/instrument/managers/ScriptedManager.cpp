@@ -45,7 +45,9 @@ struct State {
     bool stop = false;
     std::condition_variable wake;
 
-    State() { worker = std::thread([this] { Run(); }); }
+    State() {
+        worker = std::thread([this] { Run(); });
+    }
     ~State() {
         {
             std::lock_guard<std::mutex> g(lock);
@@ -217,9 +219,13 @@ EXPORT int FreeASPI32Buffer(ASPI32BUFF* b) {
 }
 
 #ifndef SCRIPTED_WITHOUT_HANDLE_ENTRY
-EXPORT intptr_t GetDriveHandleBySCSIAddr(uint8_t, uint8_t, uint8_t) { return -1; }
+EXPORT intptr_t GetDriveHandleBySCSIAddr(uint8_t, uint8_t, uint8_t) {
+    return -1;
+}
 #endif
-EXPORT intptr_t GetDriveHandleByDriveLetter(char) { return -1; }
+EXPORT intptr_t GetDriveHandleByDriveLetter(char) {
+    return -1;
+}
 
 EXPORT uint32_t GetScsiAddressByDriveLetter(char letter) {
     State& s = S();
@@ -290,4 +296,6 @@ EXPORT int Scripted_PendingCount() {
     std::lock_guard<std::mutex> g(S().lock);
     return int(S().pending.size());
 }
-EXPORT void Scripted_SetTimeScale(double scale) { rvk::sync::Clock::Instance().SetScale(scale); }
+EXPORT void Scripted_SetTimeScale(double scale) {
+    rvk::sync::Clock::Instance().SetScale(scale);
+}

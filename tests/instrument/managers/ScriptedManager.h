@@ -6,16 +6,16 @@
 extern "C" {
 
 struct ScriptedReply {
-    uint8_t opcode;       // only requests with this first CDB byte take it; 0xFF: any
-    uint8_t status;       // final SRB_Status
+    uint8_t opcode; // only requests with this first CDB byte take it; 0xFF: any
+    uint8_t status; // final SRB_Status
     uint8_t haStat;
     uint8_t targStat;
     uint8_t sense[16];
-    uint32_t dataLength;  // bytes copied from data (at most the request's buffer)
+    uint32_t dataLength; // bytes copied from data (at most the request's buffer)
     uint8_t data[96];
-    int32_t delayMs;      // program time before completion; -1: never (until aborted)
-    int32_t signal;       // 0: complete without signalling the event
-    int32_t repeat;       // how many requests it answers; -1: all
+    int32_t delayMs; // program time before completion; -1: never (until aborted)
+    int32_t signal;  // 0: complete without signalling the event
+    int32_t repeat;  // how many requests it answers; -1: all
 };
 
 struct ScriptedLogEntry {
