@@ -1,0 +1,81 @@
+#include "framework/Application.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+
+#include "framework/TimerTable.h"
+#include "framework/UiDispatch.h"
+
+namespace rvk::framework {
+
+namespace {
+
+// The receiver of everything queued for the user-interface thread; lives in that thread.
+QObject* g_context = nullptr;
+std::mutex g_contextMutex;
+
+} // namespace
+
+struct Application::Impl {
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QObject> context;
+};
+
+Application::Application(int& argc, char** argv) : m_impl(std::make_unique<Impl>()) {
+    if (QCoreApplication::instance() != nullptr)
+        throw std::logic_error("only one Application may exist");
+    m_impl->app = std::make_unique<QApplication>(argc, argv);
+    m_impl->context = std::make_unique<QObject>();
+    std::lock_guard<std::mutex> lock(g_contextMutex);
+    g_context = m_impl->context.get();
+}
+
+Application::~Application() {
+    {
+        std::lock_guard<std::mutex> lock(g_contextMutex);
+        g_context = nullptr;
+    }
+    TimerTable::Instance().Clear();
+    // Deleting the context discards what is still queued for it, which releases any thread
+    // waiting in SendMessage or MessageBox.
+    m_impl->context.reset();
+    m_impl->app.reset();
+}
+
+int Application::Run() {
+    return QApplication::exec();
+}
+
+void Application::Quit(int code) {
+    if (QCoreApplication::instance() != nullptr)
+        detail::RunOnUiThread([code] { QCoreApplication::exit(code); });
+}
+
+bool Application::Exists() {
+    std::lock_guard<std::mutex> lock(g_contextMutex);
+    return g_context != nullptr;
+}
+
+bool Application::IsUiThread() {
+    std::lock_guard<std::mutex> lock(g_contextMutex);
+    return g_context != nullptr && QThread::currentThread() == g_context->thread();
+}
+
+namespace detail {
+
+bool RunOnUiThread(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(g_contextMutex);
+    if (g_context == nullptr) return false;
+    return QMetaObject::invokeMethod(g_context, std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace detail
+
+} // namespace rvk::framework

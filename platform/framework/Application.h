@@ -1,0 +1,29 @@
+#pragma once
+// The application object of the framework: owns the toolkit's application and its event loop.
+// The thread that constructs it is the user-interface thread. Exactly one may exist.
+#include <memory>
+
+namespace rvk::framework {
+
+class Application {
+public:
+    // argc and argv must outlive the application (the toolkit keeps them).
+    Application(int& argc, char** argv);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Runs the message loop until Quit; returns the code given to Quit.
+    int Run();
+    static void Quit(int code = 0);
+
+    static bool Exists();
+    // True on the user-interface thread of the running application.
+    static bool IsUiThread();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace rvk::framework

@@ -1,0 +1,40 @@
+#include "framework/MessagePump.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
+#include "framework/Application.h"
+#include "sync/Clock.h"
+
+namespace rvk::framework {
+
+void WaitAndPumpMessages(uint32_t ms) {
+    sync::Clock& clock = sync::Clock::Instance();
+    if (!Application::IsUiThread()) {
+        clock.Sleep(ms);
+        return;
+    }
+    const uint64_t end = clock.Milliseconds() + ms;
+    // What is already waiting is dispatched even for a wait of 0.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (uint64_t now = clock.Milliseconds(); now < end; now = clock.Milliseconds()) {
+        // Sleep in the event loop until the next event or the end of the wait; the wake-up
+        // is re-armed from the clock, which may have been rescaled meanwhile.
+        QEventLoop loop;
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.setTimerType(Qt::PreciseTimer);
+        auto real = std::chrono::duration_cast<std::chrono::milliseconds>(clock.ToReal(end - now)) +
+                    std::chrono::milliseconds(1);
+        wake.setInterval(real);
+        QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
+        wake.start();
+        loop.exec();
+    }
+}
+
+} // namespace rvk::framework
