@@ -77,6 +77,7 @@ ScsiResult ScsiBaseDevice::ExecuteCdb(const uint8_t* cdb, uint32_t cdbLength, ui
     if (!m_pRecord) return SCSI_DRIVER_ERROR;
     if (m_mutex.Lock(rvk::sync::kInfinite) != 0) return SCSI_DRIVER_ERROR;
 
+    m_lastTimeoutMs = timeoutMs;
     m_request.Init(SC_EXEC_SCSI_CMD, m_haId, m_target, m_lun);
     m_request.SetCdb(cdb, cdbLength);
     m_request.SetBuffer(buffer, bufferLength);

@@ -42,6 +42,8 @@ public:
     uint32_t m_longTimeout = 120000;
     uint32_t m_scanTimeout = 7200000;
     uint8_t m_inquiry[96] = {};
+    // The time-out the last command block was run with, for diagnostics.
+    uint32_t m_lastTimeoutMs = 0;
 };
 
 // Descriptions by result code >> 16; the last one serves every code past the table.

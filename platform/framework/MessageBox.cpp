@@ -1,6 +1,7 @@
 #include "framework/MessageBox.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "framework/Application.h"
 #include "framework/QtMessageBoxPresenter.h"
@@ -55,6 +56,28 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t typ
                                 answer))
         return DefaultButton(type);
     return static_cast<int>(answer);
+}
+
+} // namespace rvk::framework
+
+namespace rvk::framework {
+namespace {
+std::mutex g_titleLock;
+std::string g_appTitle;
+} // namespace
+
+void SetAppTitle(const std::string& title) {
+    std::lock_guard<std::mutex> guard(g_titleLock);
+    g_appTitle = title;
+}
+
+std::string AppTitle() {
+    std::lock_guard<std::mutex> guard(g_titleLock);
+    return g_appTitle;
+}
+
+int AfxMessageBox(const std::string& text, uint32_t type) {
+    return MessageBox(text, AppTitle(), type);
 }
 
 } // namespace rvk::framework

@@ -65,6 +65,12 @@ MessageBoxPresenter* SetMessageBoxPresenter(MessageBoxPresenter* presenter);
 // one of those the type offers; with no Application running the answer is the default button.
 int MessageBox(const std::string& text, const std::string& caption = {}, uint32_t type = MB_OK);
 
+// The application's title ("RVK", "RVK2"): the caption of boxes that name none.
+void SetAppTitle(const std::string& title);
+std::string AppTitle();
+// A box captioned with the application's title.
+int AfxMessageBox(const std::string& text, uint32_t type = MB_OK);
+
 // The button an unattended answer takes: the default button of the type's button set.
 int DefaultButton(uint32_t type);
 

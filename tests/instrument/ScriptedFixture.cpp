@@ -32,6 +32,8 @@ Scripted& Scripted::Get() {
         x.MaxConcurrent = Need<decltype(x.MaxConcurrent)>(lib, "Scripted_MaxConcurrent");
         x.PendingCount = Need<decltype(x.PendingCount)>(lib, "Scripted_PendingCount");
         x.SetTimeScale = Need<decltype(x.SetTimeScale)>(lib, "Scripted_SetTimeScale");
+        x.DefaultGood = Need<decltype(x.DefaultGood)>(lib, "Scripted_DefaultGood");
+        x.FailBuffers = Need<decltype(x.FailBuffers)>(lib, "Scripted_FailBuffers");
         return x;
     }();
     return s;

@@ -25,6 +25,8 @@ struct Scripted {
     decltype(&Scripted_MaxConcurrent) MaxConcurrent;
     decltype(&Scripted_PendingCount) PendingCount;
     decltype(&Scripted_SetTimeScale) SetTimeScale;
+    decltype(&Scripted_DefaultGood) DefaultGood;
+    decltype(&Scripted_FailBuffers) FailBuffers;
 
     static Scripted& Get();
     std::vector<ScriptedLogEntry> Log(uint8_t command) const;

@@ -39,6 +39,8 @@ struct State {
     std::vector<ScriptedLogEntry> log;
     std::vector<Pending> pending;
     bool abortsStayPending = false;
+    bool defaultGood = false; // unknown opcodes answer good status, no data
+    bool failBuffers = false;
     int aborts = 0;
     int maxConcurrent = 0;
     std::thread worker;
@@ -100,7 +102,7 @@ struct State {
         if (b->CDBByte[0] == 0x12 && d) {
             r.dataLength = std::min<uint32_t>(96, b->CDBByte[4]);
             std::memcpy(r.data, d->inquiry, 96);
-        } else if (b->CDBByte[0] != 0x00) {
+        } else if (b->CDBByte[0] != 0x00 && !defaultGood) {
             r.status = SS_ERR;
             r.targStat = STATUS_CHKCOND;
             r.sense[0] = 0x70;
@@ -162,6 +164,8 @@ EXPORT uint32_t SendASPI32Command(void* srb) {
         std::memcpy(entry.cdb, b->CDBByte, 16);
         entry.cdbLength = b->SRB_CDBLen;
         entry.bufferLength = b->SRB_BufLen;
+        if ((b->SRB_Flags & SRB_DIR_OUT) && b->SRB_BufPointer)
+            std::memcpy(entry.dataOut, b->SRB_BufPointer, std::min<uint32_t>(32, b->SRB_BufLen));
         s.log.push_back(entry);
         ScriptedReply reply{};
         bool found = false;
@@ -206,7 +210,7 @@ EXPORT uint32_t SendASPI32Command(void* srb) {
 }
 
 EXPORT int GetASPI32Buffer(ASPI32BUFF* b) {
-    if (!b || !b->AB_BufLen) return 0;
+    if (!b || !b->AB_BufLen || S().failBuffers) return 0;
     b->AB_BufPointer = static_cast<uint8_t*>(std::calloc(1, b->AB_BufLen));
     return b->AB_BufPointer != nullptr;
 }
@@ -245,6 +249,8 @@ EXPORT void Scripted_Reset() {
     s.log.clear();
     s.pending.clear();
     s.abortsStayPending = false;
+    s.defaultGood = false;
+    s.failBuffers = false;
     s.aborts = 0;
     s.maxConcurrent = 0;
 }
@@ -298,4 +304,12 @@ EXPORT int Scripted_PendingCount() {
 }
 EXPORT void Scripted_SetTimeScale(double scale) {
     rvk::sync::Clock::Instance().SetScale(scale);
+}
+EXPORT void Scripted_DefaultGood(int on) {
+    std::lock_guard<std::mutex> g(S().lock);
+    S().defaultGood = on != 0;
+}
+EXPORT void Scripted_FailBuffers(int on) {
+    std::lock_guard<std::mutex> g(S().lock);
+    S().failBuffers = on != 0;
 }

@@ -25,6 +25,7 @@ struct ScriptedLogEntry {
     uint8_t cdb[16];
     uint8_t cdbLength;
     uint32_t bufferLength;
+    uint8_t dataOut[32]; // the first bytes sent with a data-out request
 };
 
 void Scripted_Reset();
@@ -40,4 +41,6 @@ int Scripted_AbortCount();
 int Scripted_MaxConcurrent();
 int Scripted_PendingCount();
 void Scripted_SetTimeScale(double scale);
+void Scripted_DefaultGood(int on);
+void Scripted_FailBuffers(int on);
 }

@@ -1,0 +1,3 @@
+#include "MediaMode.h"
+
+int MediaMode = kMediaCd;
