@@ -1,0 +1,4 @@
+#include "TestThreadBlock.h"
+
+TestThreadBlock g_testThreadBlock;
+SampleRingLockType SampleRingLock;

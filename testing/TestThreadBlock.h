@@ -1,0 +1,64 @@
+#pragma once
+// The process-wide parameter block that the workers of the running test share with the
+// document, and the lock that guards its sample ring.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "SampleRecord.h"
+
+class CRVKDevice;
+
+inline constexpr int kSampleRingSize = 256;
+
+struct TestThreadBlock {
+    // Polled by every worker; Stop sets it from the user-interface thread.
+    std::atomic<uint32_t> Abort{0};
+    uint32_t ValidateSignature = 0;
+    uint32_t QuickScanOn = 0;
+    CRVKDevice* Device = nullptr;
+    uint32_t Lba = 0;
+    uint32_t SectorsPerRead = 0;
+    uint32_t Remaining = 0;
+    uint32_t Done = 0;
+    uint32_t MeasuredSectors = 0;
+    uint32_t FirstTrackStart = 0;
+    uint32_t SampleCount = 0;
+    uint8_t BatchCount = 0;
+    uint8_t* DataBuffer = nullptr;
+    uint8_t DiscKindCopy = 0;
+    SampleRecord Ring[kSampleRingSize];
+    intptr_t ModuleHandleCopy = 0;
+    uint32_t SessionPass = 0;
+
+    // Zeroes the ring (the document does so when it starts).
+    void ClearRing() {
+        for (SampleRecord& r : Ring)
+            r = SampleRecord{};
+    }
+};
+
+extern TestThreadBlock g_testThreadBlock;
+
+// Guards the ring, BatchCount and SampleCount; the thread that holds it may enter again (a
+// handler run inside a nested loop does).
+class SampleRingLockType {
+public:
+    void Enter() { m_lock.lock(); }
+    void Leave() { m_lock.unlock(); }
+    bool TryEnter() { return m_lock.try_lock(); }
+
+private:
+    std::recursive_mutex m_lock;
+};
+
+extern SampleRingLockType SampleRingLock;
+
+// Holds SampleRingLock for a scope.
+class SampleRingGuard {
+public:
+    SampleRingGuard() { SampleRingLock.Enter(); }
+    ~SampleRingGuard() { SampleRingLock.Leave(); }
+    SampleRingGuard(const SampleRingGuard&) = delete;
+    SampleRingGuard& operator=(const SampleRingGuard&) = delete;
+};
