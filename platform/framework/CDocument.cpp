@@ -1,0 +1,142 @@
+#include "framework/CDocument.h"
+
+#include <algorithm>
+
+#include "framework/CDocTemplate.h"
+#include "framework/CFrameWnd.h"
+#include "framework/CView.h"
+
+namespace rvk::framework {
+
+IMPLEMENT_DYNAMIC(CDocument, CObject)
+
+CDocument::CDocument() = default;
+
+CDocument::~CDocument() {
+    for (CView* view : m_viewList)
+        view->m_pDocument = nullptr;
+    m_viewList.clear();
+    if (m_pDocTemplate) m_pDocTemplate->RemoveDocument(this);
+}
+
+bool CDocument::OnNewDocument() {
+    DeleteContents();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnOpenDocument(const std::string&) {
+    DeleteContents();
+    SetModifiedFlag(false);
+    return false;
+}
+
+bool CDocument::OnSaveDocument(const std::string&) {
+    return false;
+}
+
+void CDocument::CloseFrames() {
+    // Destroying a frame takes its views with it; the last one going must not delete the
+    // document under the caller.
+    const bool autoDelete = m_bAutoDelete;
+    m_bAutoDelete = false;
+    while (!m_viewList.empty()) {
+        CView* view = m_viewList.front();
+        CFrameWnd* frame = view->GetParentFrame();
+        if (!frame) {
+            RemoveView(view);
+            continue;
+        }
+        PreCloseFrame(frame);
+        frame->DestroyWindow();
+        // A frame that kept the view (it was not the view's window) lets go of it here, so
+        // the loop always ends.
+        if (!m_viewList.empty() && m_viewList.front() == view) RemoveView(view);
+    }
+    m_bAutoDelete = autoDelete;
+}
+
+void CDocument::OnCloseDocument() {
+    CloseFrames();
+    DeleteContents();
+    if (m_bAutoDelete) delete this;
+}
+
+void CDocument::DeleteContents() {}
+
+void CDocument::PreCloseFrame(CFrameWnd*) {}
+
+void CDocument::SetTitle(const std::string& title) {
+    m_strTitle = title;
+    UpdateFrameCounts();
+}
+
+void CDocument::SetPathName(const std::string& pathName) {
+    m_strPathName = pathName;
+    // The title is the file's name without its folders.
+    const auto slash = pathName.find_last_of('/');
+    SetTitle(slash == std::string::npos ? pathName : pathName.substr(slash + 1));
+}
+
+void CDocument::AddView(CView* view) {
+    if (!view || view->m_pDocument == this) return;
+    if (view->m_pDocument) view->m_pDocument->RemoveView(view);
+    m_viewList.push_back(view);
+    view->m_pDocument = this;
+    OnChangedViewList();
+}
+
+void CDocument::RemoveView(CView* view) {
+    const auto it = std::find(m_viewList.begin(), m_viewList.end(), view);
+    if (it == m_viewList.end()) return;
+    m_viewList.erase(it);
+    view->m_pDocument = nullptr;
+    OnChangedViewList(); // may delete this
+}
+
+void CDocument::OnChangedViewList() {
+    if (m_viewList.empty() && m_bAutoDelete) {
+        OnCloseDocument();
+        return;
+    }
+    UpdateFrameCounts();
+}
+
+void CDocument::UpdateAllViews(CView* sender, uintptr_t hint, void* hintObject) {
+    // A view may close views while it handles the update; those that left are skipped.
+    const std::vector<CView*> views = m_viewList;
+    for (CView* view : views) {
+        if (view == sender) continue;
+        if (std::find(m_viewList.begin(), m_viewList.end(), view) == m_viewList.end()) continue;
+        view->OnUpdate(sender, hint, hintObject);
+    }
+}
+
+POSITION CDocument::GetFirstViewPosition() const {
+    return m_viewList.empty() ? 0 : 1;
+}
+
+CView* CDocument::GetNextView(POSITION& position) const {
+    if (position == 0 || position > m_viewList.size()) {
+        position = 0;
+        return nullptr;
+    }
+    CView* view = m_viewList[position - 1];
+    position = position < m_viewList.size() ? position + 1 : 0;
+    return view;
+}
+
+void CDocument::UpdateFrameCounts() {
+    std::vector<CFrameWnd*> frames;
+    for (CView* view : m_viewList) {
+        CFrameWnd* frame = view->GetParentFrame();
+        if (frame && std::find(frames.begin(), frames.end(), frame) == frames.end())
+            frames.push_back(frame);
+    }
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i]->m_nWindow = frames.size() == 1 ? 0 : static_cast<int>(i + 1);
+    for (CFrameWnd* frame : frames)
+        frame->OnUpdateFrameTitle(true);
+}
+
+} // namespace rvk::framework

@@ -1,0 +1,93 @@
+#pragma once
+// A document: the data that one or more views show. Plain C++; the windows that show it are
+// reached only through CView and CFrameWnd.
+//
+// A document deletes itself when it closes (m_bAutoDelete), and it closes by itself when its
+// last view goes, so the one who closes the last frame never has to know about the document.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/CObject.h"
+
+namespace rvk::framework {
+
+class CDocTemplate;
+class CFrameWnd;
+class CView;
+
+// Iteration over a list: 0 ends it.
+using POSITION = std::uintptr_t;
+
+class CDocument : public CObject {
+    DECLARE_DYNAMIC(CDocument)
+public:
+    CDocument();
+    // Views still attached are detached (they no longer name a document).
+    ~CDocument() override;
+
+    // Called for a fresh, empty document: DeleteContents and a cleared modified flag.
+    virtual bool OnNewDocument();
+    // Loads the document from the file. This base class has no file format: it empties the
+    // document and reports failure, so a document without its own loading opens nothing.
+    virtual bool OnOpenDocument(const std::string& pathName);
+    // Stores the document. This base class has no file format and reports failure.
+    virtual bool OnSaveDocument(const std::string& pathName);
+    // The framework's close sequence: every frame that shows one of the views is pre-closed
+    // and destroyed (automatic deletion held off meanwhile), then DeleteContents, then the
+    // document deletes itself when m_bAutoDelete is set. `this` may be gone on return.
+    virtual void OnCloseDocument();
+    // Empties the document's data; the document object stays.
+    virtual void DeleteContents();
+    // Called for each frame just before the close sequence destroys it.
+    virtual void PreCloseFrame(CFrameWnd* frame);
+
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+    bool IsModified() const { return m_bModified; }
+
+    // Setting the title retitles the frames that show the document.
+    virtual void SetTitle(const std::string& title);
+    const std::string& GetTitle() const { return m_strTitle; }
+    virtual void SetPathName(const std::string& pathName);
+    const std::string& GetPathName() const { return m_strPathName; }
+
+    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+
+    // A view is attached to at most one document; adding it here takes it from another.
+    void AddView(CView* view);
+    void RemoveView(CView* view);
+    // OnUpdate to every attached view except sender, in the order the views were added.
+    void UpdateAllViews(CView* sender, uintptr_t hint = 0, void* hintObject = nullptr);
+
+    POSITION GetFirstViewPosition() const;
+    CView* GetNextView(POSITION& position) const;
+    std::size_t GetViewCount() const { return m_viewList.size(); }
+
+    // Numbers the frames that show the document (0 when there is one, else 1..n, the ":n" of
+    // their titles) and has each retitle itself.
+    void UpdateFrameCounts();
+
+    // Delete the document when it closes or loses its last view.
+    bool m_bAutoDelete = true;
+
+protected:
+    // A view came or went: when the last one has gone and automatic deletion is on, the
+    // document closes.
+    virtual void OnChangedViewList();
+    // The first step of OnCloseDocument, for documents whose close sequence does more
+    // between the frames and the deletion: pre-closes and destroys every frame that shows a
+    // view, with automatic deletion held off meanwhile.
+    void CloseFrames();
+
+private:
+    friend class CDocTemplate;
+
+    std::vector<CView*> m_viewList;
+    std::string m_strTitle;
+    std::string m_strPathName;
+    bool m_bModified = false;
+    CDocTemplate* m_pDocTemplate = nullptr;
+};
+
+} // namespace rvk::framework
