@@ -1,5 +1,8 @@
 #include "BenchFile.h"
 
+#include "AnalyzerDrive.h"
+#include "DiscLibrary.h"
+#include "PlainDrive.h"
 #include "TextCodec.h"
 
 #include <cctype>
@@ -9,12 +12,12 @@
 namespace rvk::emulator {
 
 const char* const kDemoBench =
-    "# The demo bench: the analyzer drive and a plain CD drive.\n"
+    "# The demo bench: the analyzer drive and a plain CD drive, each with the demo disc.\n"
     "adapter 0 id=7 max-targets=8\n"
     "drive 0:0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \""
-    " revision=2.40 ansi=2 flags=0x00 letter=D\n"
+    " revision=2.40 ansi=2 flags=0x00 letter=D disc=demo\n"
     "drive 0:1:0 type=5 removable=yes vendor=EMULATED product=\"PLAIN CD-ROM\""
-    " revision=1.10 ansi=2 flags=0x00 letter=E\n";
+    " revision=1.10 ansi=2 flags=0x00 letter=E disc=demo\n";
 
 namespace {
 
@@ -54,9 +57,17 @@ bool ParseScsiAddress(const std::string& text, ScsiAddress& address) {
     return true;
 }
 
-bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& drive,
+bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& identity,
                      std::string& error) {
-    drive = DriveIdentity{};
+    DriveSetup setup;
+    if (!ParseDriveWords(words, setup, error)) return false;
+    identity = setup.identity;
+    return true;
+}
+
+bool ParseDriveWords(const std::vector<std::string>& words, DriveSetup& setup, std::string& error) {
+    setup = DriveSetup{};
+    DriveIdentity& drive = setup.identity;
     drive.revision = "1.00";
     if (words.empty() || !ParseScsiAddress(words[0], drive.address)) {
         error = "drive needs an address H:T or H:T:L";
@@ -93,6 +104,27 @@ bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& drive
                 drive.letter = char(std::toupper(static_cast<unsigned char>(kv.value[0])));
             else
                 ok = false;
+        } else if (kv.key == "model") {
+            if (kv.value == "analyzer")
+                setup.model = DriveSetup::Model::Analyzer;
+            else if (kv.value == "plain")
+                setup.model = DriveSetup::Model::Plain;
+            else if (kv.value == "basic")
+                setup.model = DriveSetup::Model::Basic;
+            else
+                ok = false;
+        } else if (kv.key == "disc") {
+            setup.disc = kv.value;
+            ok = !kv.value.empty();
+        } else if (kv.key == "tray") {
+            ok = kv.value == "open" || kv.value == "closed";
+            setup.trayOpen = kv.value == "open";
+        } else if (kv.key == "read-cd") {
+            ok = ParseYesNo(kv.value, setup.readCd);
+        } else if (kv.key == "read-offset") {
+            auto v = ParseNumberIn(kv.value, -100000, 100000);
+            ok = bool(v);
+            if (v) setup.readOffset = int32_t(*v);
         } else {
             error = "unknown drive setting '" + words[i] + "'";
             return false;
@@ -143,7 +175,40 @@ bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapt
 }
 
 std::unique_ptr<ScsiDevice> MakeDevice(const DriveIdentity& identity) {
-    return std::make_unique<ScsiDevice>(identity);
+    DriveSetup setup;
+    setup.identity = identity;
+    std::string error;
+    return MakeDevice(setup, error);
+}
+
+std::unique_ptr<ScsiDevice> MakeDevice(const DriveSetup& setup, std::string& error) {
+    const DriveIdentity& id = setup.identity;
+    DriveSetup::Model model = setup.model;
+    if (model == DriveSetup::Model::Auto) {
+        if (id.vendor == "VARNET  " && id.product == "RVK CD ANALYZER ")
+            model = DriveSetup::Model::Analyzer;
+        else
+            model = id.peripheralType == 5 ? DriveSetup::Model::Plain : DriveSetup::Model::Basic;
+    }
+    if (model == DriveSetup::Model::Basic) {
+        if (!setup.disc.empty()) {
+            error = "only CD drives hold a disc";
+            return nullptr;
+        }
+        return std::make_unique<ScsiDevice>(id);
+    }
+    std::unique_ptr<CdDrive> drive;
+    if (model == DriveSetup::Model::Analyzer)
+        drive = std::make_unique<AnalyzerDrive>(id);
+    else
+        drive = std::make_unique<PlainDrive>(id, setup.readCd, setup.readOffset);
+    if (!setup.disc.empty()) {
+        auto disc = DiscLibrary::Find(setup.disc, error);
+        if (!disc) return nullptr;
+        drive->InsertDisc(disc, true);
+    }
+    if (setup.trayOpen) drive->SetTrayOpen(true);
+    return drive;
 }
 
 bool LoadBench(const std::string& text, ScsiBus& bus, std::string& error) {
@@ -173,9 +238,10 @@ bool LoadBench(const std::string& text, ScsiBus& bus, std::string& error) {
             if (!ParseAdapterWords(rest, adapter, message) || !bus.AddAdapter(adapter, message))
                 return fail(message);
         } else if ((*words)[0] == "drive") {
-            DriveIdentity drive;
-            if (!ParseDriveWords(rest, drive, message) || !bus.AddDrive(MakeDevice(drive), message))
-                return fail(message);
+            DriveSetup drive;
+            if (!ParseDriveWords(rest, drive, message)) return fail(message);
+            auto device = MakeDevice(drive, message);
+            if (!device || !bus.AddDrive(std::move(device), message)) return fail(message);
         } else {
             return fail("unknown entry '" + (*words)[0] + "'");
         }

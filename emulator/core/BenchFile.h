@@ -14,7 +14,20 @@ extern const char* const kDemoBench;
 // "H:T" or "H:T:L".
 bool ParseScsiAddress(const std::string& text, ScsiAddress& address);
 
+// What a drive line sets beyond the identity: the model, the disc it starts with and the
+// plain drive's READ CD support and read offset.
+struct DriveSetup {
+    enum class Model { Auto, Basic, Analyzer, Plain };
+    DriveIdentity identity;
+    Model model = Model::Auto; // Auto: the analyzer by its inquiry, else plain for type 5
+    std::string disc;          // a shipped name or a path; empty: none
+    bool trayOpen = false;
+    bool readCd = true;
+    int32_t readOffset = 0; // samples
+};
+
 // The words after "drive" (the address first); false with a message on a bad word.
+bool ParseDriveWords(const std::vector<std::string>& words, DriveSetup& drive, std::string& error);
 bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& drive,
                      std::string& error);
 bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapter,
@@ -22,6 +35,8 @@ bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapt
 
 // The device model for a drive.
 std::unique_ptr<ScsiDevice> MakeDevice(const DriveIdentity& identity);
+// With its disc in the closed tray and ready; null with a message when the disc cannot be had.
+std::unique_ptr<ScsiDevice> MakeDevice(const DriveSetup& setup, std::string& error);
 
 // Puts every adapter and drive of the text on the bus, in order. On an error the message
 // names the line ("line 3: ...") and the bus holds what came before it.

@@ -1,6 +1,8 @@
 #include "ControlInterface.h"
 
 #include "BenchFile.h"
+#include "CdDrive.h"
+#include "DiscLibrary.h"
 #include "TextCodec.h"
 
 #include <cctype>
@@ -137,6 +139,10 @@ std::string ControlInterface::Handle(const std::vector<std::string>& words) {
     if (name == "clear-faults") return ClearFaults(args);
     if (name == "log") return Log(args);
     if (name == "clear-log") return ClearLog(args);
+    if (name == "disc") return DiscCommand(args);
+    if (name == "tray") return TrayCommand(args);
+    if (name == "lba-fault") return LbaFaultCommand(args);
+    if (name == "clear-lba-faults") return ClearLbaFaults(args);
     return Error("unknown command '" + name + "'");
 }
 
@@ -207,10 +213,11 @@ std::string ControlInterface::Drives() {
 }
 
 std::string ControlInterface::AddDrive(const std::vector<std::string>& args) {
-    DriveIdentity drive;
+    DriveSetup drive;
     std::string error;
-    if (!ParseDriveWords(args, drive, error) || !m_bus.AddDrive(MakeDevice(drive), error))
-        return Error(error);
+    if (!ParseDriveWords(args, drive, error)) return Error(error);
+    auto device = MakeDevice(drive, error);
+    if (!device || !m_bus.AddDrive(std::move(device), error)) return Error(error);
     return Ok();
 }
 
@@ -276,6 +283,107 @@ std::string ControlInterface::ClearLog(const std::vector<std::string>& args) {
     std::string error;
     if (args.size() != 1 || !SelectDrive(args[0], address, error)) return Error(error);
     m_bus.WithDrive(address, [](BusDrive& d) { d.log.Clear(); });
+    return Ok();
+}
+
+bool ControlInterface::WithCdDrive(const std::string& word, std::string& error,
+                                   const std::function<void(CdDrive&)>& f) {
+    ScsiAddress address;
+    if (!SelectDrive(word, address, error)) return false;
+    bool isCd = false;
+    m_bus.WithDrive(address, [&](BusDrive& d) {
+        if (auto* cd = dynamic_cast<CdDrive*>(d.device.get())) {
+            isCd = true;
+            f(*cd);
+        }
+    });
+    if (!isCd) error = "drive " + word + " holds no disc";
+    return isCd;
+}
+
+std::string ControlInterface::DiscCommand(const std::vector<std::string>& args) {
+    std::string error, body;
+    if (args.size() < 2) return Error("disc needs a drive and insert, swap, remove or show");
+    const std::string& what = args[1];
+    std::shared_ptr<const CdDisc> disc;
+    if (what == "insert" || what == "swap") {
+        if (args.size() != 3) return Error("disc " + what + " needs a disc name or file");
+        disc = DiscLibrary::Find(args[2], error);
+        if (!disc) return Error(error);
+    } else if ((what != "remove" && what != "show") || args.size() != 2) {
+        return Error("unknown disc command '" + what + "'");
+    }
+    bool refused = false;
+    if (!WithCdDrive(args[0], error, [&](CdDrive& drive) {
+            if (what == "insert" && drive.Disc()) {
+                refused = true;
+                return;
+            }
+            if (what == "insert" || what == "swap")
+                drive.InsertDisc(disc);
+            else if (what == "remove")
+                drive.RemoveDisc();
+            body = drive.DescribeMedium();
+        }))
+        return Error(error);
+    if (refused) return Error("drive " + args[0] + " holds a disc (remove or swap it)");
+    return Ok(body);
+}
+
+std::string ControlInterface::TrayCommand(const std::vector<std::string>& args) {
+    std::string error, body;
+    if (args.size() != 2 || (args[1] != "open" && args[1] != "close" && args[1] != "show"))
+        return Error("tray needs a drive and open, close or show");
+    if (!WithCdDrive(args[0], error, [&](CdDrive& drive) {
+            if (args[1] != "show") drive.SetTrayOpen(args[1] == "open");
+            body = drive.DescribeMedium();
+        }))
+        return Error(error);
+    return Ok(body);
+}
+
+std::string ControlInterface::LbaFaultCommand(const std::vector<std::string>& args) {
+    if (args.size() < 2) return Error("lba-fault needs a drive and an LBA");
+    LbaFault fault;
+    fault.sense.key = 3;    // MEDIUM ERROR
+    fault.sense.asc = 0x11; // unrecovered read error
+    auto first = ParseNumberIn(args[1], -2147483648LL, 2147483647LL);
+    if (!first) return Error("bad LBA '" + args[1] + "'");
+    fault.first = fault.last = int32_t(*first);
+    for (size_t i = 2; i < args.size(); ++i) {
+        KeyValue kv = SplitKeyValue(args[i]);
+        int64_t high = kv.key == "key" ? 15 : kv.key == "count" ? 1000000000 : 255;
+        int64_t low = 0;
+        if (kv.key == "to") low = -2147483648LL, high = 2147483647LL;
+        auto v = ParseNumberIn(kv.value, low, high);
+        if (!v) return Error("bad value in '" + args[i] + "'");
+        if (kv.key == "to")
+            fault.last = int32_t(*v);
+        else if (kv.key == "key")
+            fault.sense.key = uint8_t(*v);
+        else if (kv.key == "asc")
+            fault.sense.asc = uint8_t(*v);
+        else if (kv.key == "ascq")
+            fault.sense.ascq = uint8_t(*v);
+        else if (kv.key == "count")
+            fault.remaining = uint32_t(*v);
+        else if (kv.key == "opcode")
+            fault.opcode = int(*v);
+        else
+            return Error("unexpected '" + args[i] + "' for lba-fault");
+    }
+    if (fault.last < fault.first) return Error("to= lies before the LBA");
+    std::string error;
+    if (!WithCdDrive(args[0], error, [&](CdDrive& drive) { drive.AddLbaFault(fault); }))
+        return Error(error);
+    return Ok();
+}
+
+std::string ControlInterface::ClearLbaFaults(const std::vector<std::string>& args) {
+    std::string error;
+    if (args.size() != 1) return Error("clear-lba-faults needs one drive");
+    if (!WithCdDrive(args[0], error, [](CdDrive& drive) { drive.ClearLbaFaults(); }))
+        return Error(error);
     return Ok();
 }
 

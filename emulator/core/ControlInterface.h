@@ -3,10 +3,13 @@
 // One command line in, one answer out: "ok\n" and the answer's lines, or "error <why>\n".
 #include "ScsiBus.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace rvk::emulator {
+
+class CdDrive;
 
 class ControlInterface {
 public:
@@ -31,6 +34,13 @@ private:
     std::string ClearFaults(const std::vector<std::string>& args);
     std::string Log(const std::vector<std::string>& args);
     std::string ClearLog(const std::vector<std::string>& args);
+    std::string DiscCommand(const std::vector<std::string>& args);
+    std::string TrayCommand(const std::vector<std::string>& args);
+    std::string LbaFaultCommand(const std::vector<std::string>& args);
+    std::string ClearLbaFaults(const std::vector<std::string>& args);
+    // Runs f on the CD drive a word names, under the bus lock.
+    bool WithCdDrive(const std::string& word, std::string& error,
+                     const std::function<void(CdDrive&)>& f);
 
     ScsiBus& m_bus;
 };

@@ -34,7 +34,12 @@ const char kHelp[] =
     "  log DRIVE                    the commands the drive received\n"
     "  clear-log [DRIVE]            empty the log of one drive or of all\n"
     "  letters                      the drive letters in order\n"
-    "  discs, tray, loader          (not in this emulator yet)\n";
+    "  disc DRIVE insert|swap NAME|FILE   put a shipped disc or a .disc/.cue file in the drive\n"
+    "  disc DRIVE remove|show       take the disc out, or show tray, disc and state\n"
+    "  tray DRIVE open|close|show   move the tray\n"
+    "  lba-fault DRIVE LBA [to=LBA] [key=K] [asc=A] [ascq=Q] [count=N] [opcode=X]\n"
+    "                               reads covering the LBAs fail (default medium error 3/11)\n"
+    "  clear-lba-faults DRIVE       remove them\n";
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,282 @@
+#include "AnalyzerSerialLink.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "sync/Clock.h"
+
+namespace rvk::emulator {
+namespace {
+
+void PutBigEndian16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
+    out[at] = uint8_t(value >> 8);
+    out[at + 1] = uint8_t(value);
+}
+
+std::string ErrnoText(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+AnalyzerSerialLink::AnalyzerSerialLink(MediumView& medium, AnalyzerLinkSettings settings,
+                                       ProgramClock clock)
+    : m_medium(medium), m_settings(std::move(settings)), m_clock(std::move(clock)) {}
+
+AnalyzerSerialLink::~AnalyzerSerialLink() {
+    Stop();
+}
+
+uint64_t AnalyzerSerialLink::Now() const {
+    return m_clock ? m_clock() : rvk::sync::NowMs();
+}
+
+bool AnalyzerSerialLink::Start(std::string* error) {
+    auto fail = [&](std::string why) {
+        CloseAll();
+        if (error) *error = std::move(why);
+        return false;
+    };
+    if (m_thread.joinable()) return true;
+    if (m_settings.portNumber < 1 || m_settings.portNumber > 4)
+        return fail("port number must be 1 to 4");
+    if (m_settings.folder.empty()) return fail("no folder for the serial link");
+
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_master < 0) return fail(ErrnoText("posix_openpt"));
+    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) return fail(ErrnoText("unlockpt"));
+    char name[128];
+    if (ptsname_r(m_master, name, sizeof name) != 0) return fail(ErrnoText("ptsname"));
+    m_terminal = name;
+    m_slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_slave < 0) return fail(ErrnoText("open terminal"));
+    // Raw from the start: an echoing line would hand our own records back as commands.
+    termios t{};
+    if (tcgetattr(m_slave, &t) != 0) return fail(ErrnoText("tcgetattr"));
+    cfmakeraw(&t);
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+    if (tcsetattr(m_slave, TCSANOW, &t) != 0) return fail(ErrnoText("tcsetattr"));
+
+    m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wake < 0) return fail(ErrnoText("eventfd"));
+
+    if (mkdir(m_settings.folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail(ErrnoText("mkdir"));
+    std::string link = m_settings.folder + "/COM" + std::to_string(m_settings.portNumber);
+    struct stat st {};
+    if (lstat(link.c_str(), &st) == 0) {
+        // Only a link left behind is replaced; anything else at that name is not ours.
+        if (!S_ISLNK(st.st_mode)) return fail(link + " exists and is not a symbolic link");
+        if (unlink(link.c_str()) != 0) return fail(ErrnoText("unlink"));
+    }
+    if (symlink(name, link.c_str()) != 0) return fail(ErrnoText("symlink"));
+    m_link = link;
+
+    {
+        std::lock_guard lock(m_mutex);
+        m_streamOn = false;
+        m_outgoing.clear();
+        m_outgoingOffset = 0;
+    }
+    m_stopping = false;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void AnalyzerSerialLink::Stop() {
+    if (m_thread.joinable()) {
+        m_stopping = true;
+        Wake();
+        m_thread.join();
+    }
+    CloseAll();
+}
+
+void AnalyzerSerialLink::CloseAll() {
+    if (!m_link.empty()) {
+        char target[256];
+        ssize_t n = readlink(m_link.c_str(), target, sizeof target - 1);
+        if (n >= 0 && std::string(target, size_t(n)) == m_terminal) unlink(m_link.c_str());
+        m_link.clear();
+    }
+    for (int* fd : {&m_master, &m_slave, &m_wake}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    m_terminal.clear();
+}
+
+std::string AnalyzerSerialLink::LinkPath() const {
+    return m_link;
+}
+std::string AnalyzerSerialLink::TerminalPath() const {
+    return m_terminal;
+}
+
+void AnalyzerSerialLink::Wake() {
+    if (m_wake >= 0) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(m_wake, &one, sizeof one);
+    }
+}
+
+bool AnalyzerSerialLink::LineSettingsAccepted() const {
+    termios t{};
+    if (m_master < 0 || tcgetattr(m_master, &t) != 0) return false;
+    return cfgetospeed(&t) == B38400 && (t.c_cflag & CSIZE) == CS8 && (t.c_cflag & CMSPAR) &&
+           (t.c_cflag & PARODD);
+}
+
+bool AnalyzerSerialLink::StreamingLocked(uint64_t now) const {
+    return m_streamOn && now - m_lastPollMs <= kPollTimeoutMs;
+}
+
+bool AnalyzerSerialLink::Streaming() const {
+    uint64_t now = Now();
+    std::lock_guard lock(m_mutex);
+    return StreamingLocked(now);
+}
+
+void AnalyzerSerialLink::SetSilent(bool silent) {
+    std::lock_guard lock(m_mutex);
+    m_silent = silent;
+    if (silent) {
+        m_outgoing.clear();
+        m_outgoingOffset = 0;
+    }
+}
+
+void AnalyzerSerialLink::GarbleNextRecords(uint32_t count, RecordGarble kind) {
+    std::lock_guard lock(m_mutex);
+    m_garbleCount = count;
+    m_garbleKind = kind;
+}
+
+void AnalyzerSerialLink::OnSectorsRead(int32_t lba, uint32_t count) {
+    struct Due {
+        int32_t lba;
+        uint16_t sequence;
+    };
+    std::vector<Due> due;
+    {
+        uint64_t now = Now();
+        std::lock_guard lock(m_mutex);
+        if (!StreamingLocked(now)) {
+            m_streamOn = false;
+            return;
+        }
+        int64_t next = lba;
+        uint32_t left = count;
+        while (left > 0) {
+            if (m_sectorsInRecord == 0) m_recordLba = int32_t(next);
+            uint32_t take = std::min(left, kSectorsPerRecord - m_sectorsInRecord);
+            m_sectorsInRecord += take;
+            next += take;
+            left -= take;
+            if (m_sectorsInRecord == kSectorsPerRecord) {
+                due.push_back({m_recordLba, m_sequence++});
+                m_sectorsInRecord = 0;
+            }
+        }
+    }
+    if (due.empty()) return;
+    if (!LineSettingsAccepted()) return;
+    for (const Due& d : due) {
+        ErrorCounts e = m_medium.ErrorsAt(d.lba);
+        std::vector<uint8_t> record(kRecordLength, 0);
+        PutBigEndian16(record, 0, d.sequence);
+        const uint16_t counts[] = {e.e11, e.e21, e.e31, e.e12, e.e22, e.e32};
+        for (size_t i = 0; i < 6; ++i)
+            PutBigEndian16(record, 2 + 2 * i, counts[i]);
+        Queue(std::move(record));
+    }
+    Wake();
+}
+
+void AnalyzerSerialLink::Queue(std::vector<uint8_t> record) {
+    std::lock_guard lock(m_mutex);
+    if (m_silent || m_outgoing.size() >= kMaxQueuedRecords) return;
+    if (m_garbleCount > 0) {
+        --m_garbleCount;
+        if (m_garbleKind == RecordGarble::ShortRecord)
+            record.resize(kRecordLength - 1);
+        else
+            std::fill(record.begin() + 2, record.end(), uint8_t(0xFF));
+    }
+    m_outgoing.push_back(std::move(record));
+}
+
+void AnalyzerSerialLink::HandleByte(uint8_t byte) {
+    uint64_t now = Now();
+    if (byte == kTray) {
+        m_medium.ToggleTray();
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    if (byte == kStartStream) {
+        if (!StreamingLocked(now)) {
+            m_streamOn = true;
+            m_sectorsInRecord = 0;
+            m_sequence = 0;
+        }
+        m_lastPollMs = now;
+    } else if (byte == kPoll) {
+        m_lastPollMs = now;
+    }
+}
+
+void AnalyzerSerialLink::Run() {
+    while (!m_stopping) {
+        bool wantWrite;
+        {
+            std::lock_guard lock(m_mutex);
+            wantWrite = !m_outgoing.empty();
+        }
+        pollfd fds[2] = {{m_master, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
+                         {m_wake, POLLIN, 0}};
+        // The time-out only bounds how long a full terminal is left before retrying.
+        if (poll(fds, 2, 100) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t value;
+            [[maybe_unused]] ssize_t n = read(m_wake, &value, sizeof value);
+        }
+        if (m_stopping) break;
+        if (fds[0].revents & POLLIN) {
+            uint8_t bytes[256];
+            ssize_t n = read(m_master, bytes, sizeof bytes);
+            bool silent;
+            {
+                std::lock_guard lock(m_mutex);
+                silent = m_silent;
+            }
+            if (n > 0 && !silent && LineSettingsAccepted())
+                for (ssize_t i = 0; i < n; ++i)
+                    HandleByte(bytes[i]);
+            if (n > 0) m_bytesReceived += uint64_t(n);
+        }
+        std::lock_guard lock(m_mutex);
+        while (!m_outgoing.empty()) {
+            const std::vector<uint8_t>& front = m_outgoing.front();
+            ssize_t n =
+                write(m_master, front.data() + m_outgoingOffset, front.size() - m_outgoingOffset);
+            if (n <= 0) break;
+            m_outgoingOffset += size_t(n);
+            if (m_outgoingOffset < front.size()) break;
+            m_outgoing.pop_front();
+            m_outgoingOffset = 0;
+        }
+    }
+}
+
+} // namespace rvk::emulator

@@ -1,0 +1,55 @@
+#pragma once
+// The drive's focus and tracking scan of a blank disc. It runs at the drive's read speed from
+// the start address to the end address (the last sector scanned) and yields one (tracking,
+// focus) pair per whole block. Entry k of the results belongs to the disc's k-th block of
+// the block length counted from sector 0 (entry start / length is the scan's first), which is
+// where the program's sample position reads it; entries before the scan's first stay 0.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace rvk::emulator {
+
+class BlankScan {
+public:
+    static constexpr size_t kReplyLength = 208;
+    static constexpr size_t kFirstEntry = 8;
+    static constexpr size_t kMaxEntries = (kReplyLength - kFirstEntry) / 2;
+    static constexpr int32_t kCdBlock = 4500;
+    static constexpr int32_t kDvdBlock = 25600;
+    static constexpr int32_t kDvdLargeBlock = 51200;
+
+    // A block whose scan has ended: its entry index and the sector to sample it at.
+    struct Block {
+        size_t entry = 0;
+        int32_t sampleLba = 0;
+    };
+
+    // The block length of a disc: 4500 on CD; on DVD the smaller length whose blocks fit the
+    // results (the two lengths the program uses for one and two layers).
+    static int32_t BlockLengthFor(bool dvd, int32_t leadOutLba);
+
+    // Clears the results and starts over (start <= end).
+    void Start(int32_t start, int32_t end, int32_t blockLength, uint64_t nowMs);
+    // Brings the scan up to nowMs at the given speed and hands back the blocks just finished.
+    std::vector<Block> Advance(uint64_t nowMs, double sectorsPerSecond);
+    // Ends the scan where it stands (Advance first to count the time until now).
+    void Stop() { m_running = false; }
+    bool Running() const { return m_running; }
+
+    // tracking is stored as at least 1: a 0 would end the list.
+    void SetEntry(size_t entry, uint8_t tracking, uint8_t focus);
+    std::vector<uint8_t> Reply() const;
+
+private:
+    bool m_running = false;
+    int32_t m_start = 0;
+    int32_t m_end = 0;
+    int32_t m_blockLength = kCdBlock;
+    double m_position = 0; // sectors scanned since the start
+    uint64_t m_lastMs = 0;
+    size_t m_blocksDone = 0;
+    std::vector<uint8_t> m_results = std::vector<uint8_t>(kReplyLength, 0);
+};
+
+} // namespace rvk::emulator

@@ -1,0 +1,133 @@
+#pragma once
+// An emulated disc: sessions, tracks, catalogue numbers, CD-Text, ATIP, how it was recorded,
+// where its sector contents come from and the error and analog profiles that the analyzer's
+// measurement side reports over it. Built by the description and CUE readers, then only read
+// (it is shared between threads without a lock).
+#include "AnalyzerHooks.h"
+#include "ImageFile.h"
+#include "PiecewiseProfile.h"
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rvk::emulator {
+
+enum class TrackMode : uint8_t { Audio, Mode1, Mode2Xa };
+enum class RecordingMode : uint8_t { Pressed, Dao, Tao, FixedPacket, VariablePacket };
+enum class MediumType : uint8_t { CdRom, CdR, CdRw, DvdRom };
+
+// Where a track's sectors come from.
+struct TrackSource {
+    std::shared_ptr<ImageFile> file; // null: generated
+    int64_t offset = 0;              // file position of the sector at firstLba
+    int32_t firstLba = 0;            // the LBA stored at offset
+    int32_t fileFrom = INT32_MIN;    // sectors before this one are not in the file (silence, zeros)
+    uint32_t sectorSize = 2048;      // 2048 (user data, ISO) or 2352 (raw, BIN or audio)
+    double toneHz = 440;             // generated audio
+};
+
+struct CdTrack {
+    int number = 1;
+    TrackMode mode = TrackMode::Audio;
+    int32_t start = 0;   // LBA of index 1
+    int32_t length = 0;  // index 1 up to the next track's pregap or the lead-out
+    int32_t pregap = 0;  // index 0 sectors before start
+    int32_t postgap = 0; // generated data tracks: empty sectors at the end
+    uint8_t control = 0; // Q control nibble: 4 data, 2 copy permitted, 1 pre-emphasis
+    std::string isrc;    // 12 characters or empty
+    TrackSource source;
+
+    bool IsData() const { return mode != TrackMode::Audio; }
+    int32_t End() const { return start + length; }
+};
+
+struct CdSession {
+    int number = 1;
+    std::vector<CdTrack> tracks;
+    int32_t leadOut = 0; // LBA of the lead-out
+};
+
+// CD-Text of block 0: texts for the album (index 0) and tracks 1..99.
+struct CdText {
+    enum Kind { Title, Performer, Songwriter, Composer, Arranger, KindCount };
+    std::array<std::vector<std::string>, KindCount> texts; // [kind][track]
+    int genre = -1;                                        // -1: none
+    bool Empty() const;
+};
+
+struct Atip {
+    bool present = false;
+    bool rewritable = false;
+    uint8_t leadInM = 97, leadInS = 24, leadInF = 0;
+    uint8_t lastLeadOutMinute = 79; // the last possible lead-out start: M:59:74
+};
+
+struct DiscProfiles {
+    std::array<PiecewiseProfile, 6> errors; // by second: E11 E21 E31 E12 E22 E32
+    std::array<PiecewiseProfile, 5>
+        parity; // by LBA: PI bytes, PI failures, PO bytes, PO failures, uncorrectable
+    std::array<PiecewiseProfile, 7>
+        analog; // by second: reflectivity I3 I11 beta jitter focus tracking
+};
+
+class CdDisc {
+public:
+    std::string name;
+    MediumType medium = MediumType::CdRom;
+    RecordingMode recording = RecordingMode::Pressed;
+    std::vector<CdSession> sessions;
+    std::string mcn;                 // 13 digits or empty
+    std::optional<uint8_t> discType; // the A0 PSEC byte; derived from the tracks when unset
+    bool open = false;               // another session can follow: B0 in the last session
+    bool blank = false;
+    bool unreadableToc = false;
+    int32_t skew = 0; // sub-channel address ahead of the sector headers, in sectors
+    CdText cdText;
+    Atip atip;
+    DiscProfiles profiles;
+
+    bool IsDvd() const { return medium == MediumType::DvdRom; }
+    const CdTrack* FindTrack(int number) const;
+    // The track an LBA belongs to, its pregap included; null outside every track.
+    const CdTrack* TrackAt(int32_t lba) const;
+    const CdSession* SessionOf(const CdTrack& track) const;
+    int FirstTrackNumber() const;
+    int LastTrackNumber() const;
+    // The last session's lead-out (a blank disc: its recordable capacity).
+    int32_t LeadOut() const;
+    uint8_t DiscTypeByte() const;
+    // Checks the layout (track numbers in order, no overlaps, ISRC and MCN forms).
+    bool Validate(std::string& error) const;
+
+    // Sector contents. False when the LBA lies on no track (outside the disc, between sessions).
+    bool RawSector(int32_t lba, uint8_t out[2352]) const;
+    bool UserData(int32_t lba, uint8_t out[2048]) const;
+    // Audio samples (16-bit stereo, 4 bytes each) of the whole disc as one stream, from sample
+    // firstSample (LBA x 588 + offset); sectors without audio give silence.
+    void AudioSamples(int64_t firstSample, size_t count, uint8_t* out) const;
+    // Q sub-channel (12 bytes, CRC included) of an LBA, and all 96 sub-channel bytes (P and Q
+    // bits in the raw P-W form).
+    void QChannel(int32_t lba, uint8_t out[12]) const;
+    void SubChannel(int32_t lba, uint8_t out[96]) const;
+
+    ErrorCounts ErrorsAt(int32_t lba) const;
+    ParityCounts ParityAt(int32_t lba) const;
+    AnalogSample AnalogAt(int32_t lba) const;
+
+private:
+    void GeneratedData(const CdTrack& track, int32_t lba, uint8_t out[2048]) const;
+    void AudioSector(const CdTrack* track, int32_t lba, uint8_t out[2352]) const;
+};
+
+// Fills in the starts the layout implies: track 1 at 0 after its 150-sector pregap, every
+// later track after its predecessor and its own pregap, a new session after the previous
+// lead-out, its lead-out area (6750 sectors for the first, 2250 after) and a 4500-sector lead-in.
+// Tracks with start >= 0 given keep it. Lead-outs follow the last tracks.
+void LayOutDisc(CdDisc& disc, const std::vector<bool>& startGiven);
+
+} // namespace rvk::emulator

@@ -1,0 +1,159 @@
+#include "CueSheet.h"
+
+#include "CdAddress.h"
+#include "DiscDescription.h"
+#include "TextCodec.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace rvk::emulator {
+
+namespace {
+
+struct CueTrack {
+    CdTrack track;
+    size_t file = 0;
+    int32_t index0 = -1, index1 = -1; // sectors into the file
+    int32_t extraPregap = 0;          // PREGAP: not in the file
+};
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+std::shared_ptr<const CdDisc> CueSheet::Parse(const std::string& text, const std::string& baseDir,
+                                              std::string& error) {
+    auto disc = std::make_shared<CdDisc>();
+    disc->recording = RecordingMode::Dao;
+    std::vector<std::shared_ptr<ImageFile>> files;
+    std::vector<CueTrack> tracks;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& message) {
+        error = "line " + std::to_string(number) + ": " + message;
+        return nullptr;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        auto words = SplitWords(line);
+        if (!words) return fail("unterminated quote");
+        if (words->empty()) continue;
+        const std::string key = Upper((*words)[0]);
+        const size_t n = words->size();
+        if (key == "REM") continue;
+        if (key == "CATALOG" && n == 2) {
+            disc->mcn = (*words)[1];
+        } else if (key == "FILE" && n >= 2) {
+            if (n == 3 && Upper((*words)[2]) != "BINARY") return fail("only BINARY files are read");
+            const std::string& name = (*words)[1];
+            std::string path = !name.empty() && name[0] == '/' ? name : baseDir + "/" + name;
+            auto file = ImageFile::Open(path, error);
+            if (!file) return fail(error);
+            files.push_back(file);
+        } else if (key == "TRACK" && n == 3) {
+            if (files.empty()) return fail("TRACK before FILE");
+            auto v = ParseNumberIn((*words)[1], 1, 99);
+            if (!v) return fail("bad track number");
+            CueTrack t;
+            t.track.number = int(*v);
+            t.file = files.size() - 1;
+            const std::string mode = Upper((*words)[2]);
+            if (mode == "AUDIO")
+                t.track.mode = TrackMode::Audio, t.track.source.sectorSize = 2352;
+            else if (mode == "MODE1/2352")
+                t.track.mode = TrackMode::Mode1, t.track.source.sectorSize = 2352;
+            else if (mode == "MODE2/2352")
+                t.track.mode = TrackMode::Mode2Xa, t.track.source.sectorSize = 2352;
+            else if (mode == "MODE1/2048")
+                t.track.mode = TrackMode::Mode1, t.track.source.sectorSize = 2048;
+            else
+                return fail("unsupported track mode '" + (*words)[2] + "'");
+            t.track.control = t.track.IsData() ? 4 : 0;
+            tracks.push_back(t);
+        } else if (key == "INDEX" && n == 3) {
+            if (tracks.empty()) return fail("INDEX before TRACK");
+            auto index = ParseNumberIn((*words)[1], 0, 99);
+            int32_t at = 0;
+            if (!index || (*words)[2].find(':') == std::string::npos ||
+                !ParseSectorTime((*words)[2], at))
+                return fail("bad INDEX");
+            if (*index == 0) tracks.back().index0 = at;
+            if (*index == 1) tracks.back().index1 = at;
+        } else if (key == "PREGAP" && n == 2) {
+            if (tracks.empty() || !ParseSectorTime((*words)[1], tracks.back().extraPregap))
+                return fail("bad PREGAP");
+        } else if (key == "ISRC" && n == 2) {
+            if (tracks.empty()) return fail("ISRC before TRACK");
+            tracks.back().track.isrc = (*words)[1];
+        } else if (key == "FLAGS") {
+            if (tracks.empty()) return fail("FLAGS before TRACK");
+            for (size_t i = 1; i < n; ++i) {
+                std::string f = Upper((*words)[i]);
+                if (f == "DCP")
+                    tracks.back().track.control |= 2;
+                else if (f == "PRE")
+                    tracks.back().track.control |= 1;
+                else if (f == "4CH")
+                    tracks.back().track.control |= 8;
+            }
+        } else if ((key == "TITLE" || key == "PERFORMER" || key == "SONGWRITER") && n == 2) {
+            int kind = key == "TITLE"       ? CdText::Title
+                       : key == "PERFORMER" ? CdText::Performer
+                                            : CdText::Songwriter;
+            size_t track = tracks.empty() ? 0 : size_t(tracks.back().track.number);
+            auto& texts = disc->cdText.texts[size_t(kind)];
+            if (texts.size() <= track) texts.resize(track + 1);
+            texts[track] = (*words)[1];
+        }
+    }
+    if (tracks.empty()) {
+        error = "no tracks";
+        return nullptr;
+    }
+    // Place the tracks: files follow one another, PREGAPs push everything after them on.
+    CdSession session;
+    int32_t fileBase = 0, extra = 0;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        CueTrack& t = tracks[i];
+        if (t.index1 < 0) {
+            error = "track " + std::to_string(t.track.number) + " has no INDEX 01";
+            return nullptr;
+        }
+        if (i > 0 && t.file != tracks[i - 1].file) {
+            const CueTrack& p = tracks[i - 1];
+            fileBase += int32_t(files[p.file]->Size() / p.track.source.sectorSize);
+        }
+        extra += t.extraPregap;
+        const int32_t inFileGap = t.index0 >= 0 ? t.index1 - t.index0 : 0;
+        t.track.start = fileBase + extra + t.index1;
+        t.track.pregap = t.extraPregap + inFileGap;
+        if (i == 0) t.track.pregap = t.track.start + kMsfOffset;
+        t.track.source.file = files[t.file];
+        t.track.source.firstLba = fileBase + extra;
+        t.track.source.fileFrom = t.track.start - inFileGap;
+    }
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        CdTrack& t = tracks[i].track;
+        if (i + 1 < tracks.size() && tracks[i + 1].file == tracks[i].file) {
+            const CdTrack& next = tracks[i + 1].track;
+            t.length = next.start - next.pregap - t.start;
+        } else {
+            int32_t sectors = int32_t(files[tracks[i].file]->Size() / t.source.sectorSize);
+            t.length = t.source.firstLba + sectors - t.start;
+        }
+        session.tracks.push_back(t);
+    }
+    session.leadOut = session.tracks.back().End();
+    disc->sessions.push_back(session);
+    if (!disc->Validate(error)) return nullptr;
+    return disc;
+}
+
+} // namespace rvk::emulator

@@ -1,0 +1,373 @@
+#include "DiscDescription.h"
+
+#include "CdAddress.h"
+#include "CueSheet.h"
+#include "TextCodec.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace rvk::emulator {
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string Resolve(const std::string& baseDir, const std::string& file) {
+    return !file.empty() && file[0] == '/' ? file : baseDir + "/" + file;
+}
+
+bool YesNo(const std::string& v, bool& out) {
+    if (v == "yes" || v == "1") return out = true, true;
+    if (v == "no" || v == "0") return out = false, true;
+    return false;
+}
+
+const char* const kErrorNames[] = {"e11", "e21", "e31", "e12", "e22", "e32"};
+const char* const kParityNames[] = {"pi", "pif", "po", "pof", "uncorrectable"};
+const char* const kAnalogNames[] = {"reflectivity", "i3",    "i11",     "beta",
+                                    "jitter",       "focus", "tracking"};
+const char* const kTextNames[] = {"title", "performer", "songwriter", "composer", "arranger"};
+
+template <size_t N> int IndexOf(const char* const (&names)[N], const std::string& key) {
+    for (size_t i = 0; i < N; ++i)
+        if (key == names[i]) return int(i);
+    return -1;
+}
+
+class Parser {
+public:
+    Parser(std::string baseDir) : m_baseDir(std::move(baseDir)) {}
+
+    bool Line(const std::vector<std::string>& w, std::string& error);
+    bool Finish(std::string& error);
+    std::shared_ptr<CdDisc> disc = std::make_shared<CdDisc>();
+
+private:
+    bool Disc(const std::vector<std::string>& w, std::string& error);
+    bool Track(const std::vector<std::string>& w, std::string& error);
+    bool Text(const std::vector<std::string>& w, std::string& error);
+    template <size_t N>
+    bool Profile(const std::vector<std::string>& w, const char* const (&names)[N],
+                 PiecewiseProfile* profiles, bool bySector, std::string& error);
+
+    std::string m_baseDir;
+    std::vector<bool> m_startGiven;
+    int m_nextTrack = 1;
+};
+
+bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
+    const std::string& what = w[0];
+    if (what == "disc") return Disc(w, error);
+    if (what == "session") {
+        if (w.size() != 1) return error = "session takes no values", false;
+        CdSession s;
+        s.number = int(disc->sessions.size()) + 1;
+        disc->sessions.push_back(s);
+        return true;
+    }
+    if (what == "track") return Track(w, error);
+    if (what == "mcn") {
+        if (w.size() != 2) return error = "mcn needs its 13 digits", false;
+        disc->mcn = w[1];
+        return true;
+    }
+    if (what == "atip") {
+        disc->atip.present = true;
+        for (size_t i = 1; i < w.size(); ++i) {
+            KeyValue kv = SplitKeyValue(w[i]);
+            if (kv.key == "lead-in") {
+                int m, s, f;
+                char c1, c2;
+                std::istringstream in(kv.value);
+                if (!(in >> m >> c1 >> s >> c2 >> f) || c1 != ':' || c2 != ':' || m < 0 || m > 99 ||
+                    s < 0 || s > 59 || f < 0 || f > 74 || in.peek() != EOF)
+                    return error = "bad lead-in time '" + kv.value + "'", false;
+                disc->atip.leadInM = uint8_t(m), disc->atip.leadInS = uint8_t(s),
+                disc->atip.leadInF = uint8_t(f);
+            } else if (kv.key == "last-lead-out") {
+                auto v = ParseNumberIn(kv.value, 0, 99);
+                if (!v) return error = "bad last-lead-out minute '" + kv.value + "'", false;
+                disc->atip.lastLeadOutMinute = uint8_t(*v);
+            } else {
+                return error = "unknown atip setting '" + w[i] + "'", false;
+            }
+        }
+        return true;
+    }
+    if (what == "cdtext") return Text(w, error);
+    if (what == "errors")
+        return Profile(w, kErrorNames, disc->profiles.errors.data(), false, error);
+    if (what == "parity")
+        return Profile(w, kParityNames, disc->profiles.parity.data(), true, error);
+    if (what == "analog")
+        return Profile(w, kAnalogNames, disc->profiles.analog.data(), false, error);
+    return error = "unknown entry '" + what + "'", false;
+}
+
+bool Parser::Disc(const std::vector<std::string>& w, std::string& error) {
+    for (size_t i = 1; i < w.size(); ++i) {
+        KeyValue kv = SplitKeyValue(w[i]);
+        bool ok = true;
+        if (kv.key == "name") {
+            disc->name = kv.value;
+        } else if (kv.key == "medium") {
+            if (kv.value == "cd-rom")
+                disc->medium = MediumType::CdRom;
+            else if (kv.value == "cd-r")
+                disc->medium = MediumType::CdR;
+            else if (kv.value == "cd-rw")
+                disc->medium = MediumType::CdRw;
+            else if (kv.value == "dvd-rom")
+                disc->medium = MediumType::DvdRom;
+            else
+                ok = false;
+        } else if (kv.key == "recording") {
+            if (kv.value == "pressed")
+                disc->recording = RecordingMode::Pressed;
+            else if (kv.value == "dao")
+                disc->recording = RecordingMode::Dao;
+            else if (kv.value == "tao")
+                disc->recording = RecordingMode::Tao;
+            else if (kv.value == "packet")
+                disc->recording = RecordingMode::FixedPacket;
+            else if (kv.value == "packet-variable")
+                disc->recording = RecordingMode::VariablePacket;
+            else
+                ok = false;
+        } else if (kv.key == "disc-type") {
+            auto v = ParseNumberIn(kv.value, 0, 255);
+            if ((ok = bool(v))) disc->discType = uint8_t(*v);
+        } else if (kv.key == "open") {
+            ok = YesNo(kv.value, disc->open);
+        } else if (kv.key == "blank") {
+            ok = YesNo(kv.value, disc->blank);
+        } else if (kv.key == "unreadable-toc") {
+            ok = YesNo(kv.value, disc->unreadableToc);
+        } else if (kv.key == "skew") {
+            auto v = ParseNumberIn(kv.value, -1000, 1000);
+            if ((ok = bool(v))) disc->skew = int32_t(*v);
+        } else {
+            return error = "unknown disc setting '" + w[i] + "'", false;
+        }
+        if (!ok) return error = "bad value in '" + w[i] + "'", false;
+    }
+    return true;
+}
+
+bool Parser::Track(const std::vector<std::string>& w, std::string& error) {
+    if (w.size() < 2) return error = "track needs its mode (audio, mode1, mode2)", false;
+    if (disc->sessions.empty()) disc->sessions.push_back(CdSession{});
+    CdSession& session = disc->sessions.back();
+    CdTrack t;
+    t.number = m_nextTrack++;
+    if (w[1] == "audio")
+        t.mode = TrackMode::Audio;
+    else if (w[1] == "mode1")
+        t.mode = TrackMode::Mode1;
+    else if (w[1] == "mode2")
+        t.mode = TrackMode::Mode2Xa;
+    else
+        return error = "unknown track mode '" + w[1] + "'", false;
+    t.control = t.IsData() ? 4 : 0;
+    t.pregap = session.tracks.empty() ? kMsfOffset : 0;
+    bool haveLength = false, startGiven = false;
+    std::string image;
+    int64_t offset = 0;
+    for (size_t i = 2; i < w.size(); ++i) {
+        KeyValue kv = SplitKeyValue(w[i]);
+        bool ok = true, flag = false;
+        if (kv.key == "length") {
+            ok = haveLength = ParseSectorTime(kv.value, t.length);
+        } else if (kv.key == "pregap") {
+            ok = ParseSectorTime(kv.value, t.pregap);
+        } else if (kv.key == "postgap") {
+            ok = ParseSectorTime(kv.value, t.postgap);
+        } else if (kv.key == "start") {
+            // A sector count is an LBA; MM:SS:FF an absolute time.
+            ok = startGiven = ParseSectorTime(kv.value, t.start);
+            if (ok && kv.value.find(':') != std::string::npos) t.start -= kMsfOffset;
+        } else if (kv.key == "copy") {
+            if ((ok = YesNo(kv.value, flag)) && flag) t.control |= 2;
+        } else if (kv.key == "pre-emphasis") {
+            if ((ok = YesNo(kv.value, flag)) && flag) t.control |= 1;
+        } else if (kv.key == "isrc") {
+            t.isrc = kv.value;
+        } else if (kv.key == "image" || kv.key == "audio") {
+            image = kv.value;
+            t.source.sectorSize = kv.key == "audio" ? 2352 : t.source.sectorSize;
+        } else if (kv.key == "offset") {
+            auto v = ParseNumberIn(kv.value, 0, int64_t(1) << 50);
+            if ((ok = bool(v))) offset = *v;
+        } else if (kv.key == "sector") {
+            auto v = ParseNumber(kv.value);
+            ok = v && (*v == 2048 || *v == 2352);
+            if (ok) t.source.sectorSize = uint32_t(*v);
+        } else if (kv.key == "tone") {
+            ok = ParseDecimal(kv.value, t.source.toneHz) && t.source.toneHz > 0 &&
+                 t.source.toneHz < 22050;
+        } else {
+            return error = "unknown track setting '" + w[i] + "'", false;
+        }
+        if (!ok) return error = "bad value in '" + w[i] + "'", false;
+    }
+    if (!t.IsData() && t.source.sectorSize != 2352 && !image.empty())
+        return error = "audio comes from raw 2352-byte sectors", false;
+    if (!image.empty()) {
+        t.source.file = ImageFile::Open(Resolve(m_baseDir, image), error);
+        if (!t.source.file) return false;
+        t.source.offset = offset;
+        if (!haveLength) {
+            int64_t sectors = (t.source.file->Size() - offset) / t.source.sectorSize;
+            t.length = int32_t(sectors);
+            haveLength = sectors > 0;
+        }
+    }
+    if (!haveLength) return error = "track needs length=", false;
+    session.tracks.push_back(t);
+    m_startGiven.push_back(startGiven);
+    return true;
+}
+
+bool Parser::Text(const std::vector<std::string>& w, std::string& error) {
+    if (w.size() < 2) return error = "cdtext needs album, a track number or genre=", false;
+    size_t from = 2;
+    int track = 0;
+    KeyValue first = SplitKeyValue(w[1]);
+    if (first.key == "genre") {
+        auto v = ParseNumberIn(first.value, 0, 65535);
+        if (!v || w.size() != 2) return error = "bad genre '" + w[1] + "'", false;
+        disc->cdText.genre = int(*v);
+        return true;
+    }
+    if (w[1] != "album") {
+        auto v = ParseNumberIn(w[1], 1, 99);
+        if (!v) return error = "cdtext needs album or a track number 1-99", false;
+        track = int(*v);
+    }
+    for (size_t i = from; i < w.size(); ++i) {
+        KeyValue kv = SplitKeyValue(w[i]);
+        int kind = IndexOf(kTextNames, kv.key);
+        if (kind < 0) return error = "unknown cdtext field '" + w[i] + "'", false;
+        for (char c : kv.value)
+            if (static_cast<unsigned char>(c) < 0x20)
+                return error = "cdtext holds printable text only", false;
+        auto& texts = disc->cdText.texts[size_t(kind)];
+        if (texts.size() <= size_t(track)) texts.resize(size_t(track) + 1);
+        texts[size_t(track)] = kv.value;
+    }
+    return true;
+}
+
+template <size_t N>
+bool Parser::Profile(const std::vector<std::string>& w, const char* const (&names)[N],
+                     PiecewiseProfile* profiles, bool bySector, std::string& error) {
+    double at = 0;
+    int32_t sector = 0;
+    if (w.size() < 3 || !(bySector ? ParseSectorTime(w[1], sector) : ParseDecimal(w[1], at)) ||
+        at < 0)
+        return error = w[0] + " needs a place and values", false;
+    if (bySector) at = sector;
+    for (size_t i = 2; i < w.size(); ++i) {
+        KeyValue kv = SplitKeyValue(w[i]);
+        int index = IndexOf(names, kv.key);
+        double value = 0;
+        if (index < 0 || !ParseDecimal(kv.value, value))
+            return error = "bad value '" + w[i] + "' for " + w[0], false;
+        profiles[index].Add(at, value);
+    }
+    return true;
+}
+
+bool Parser::Finish(std::string& error) {
+    LayOutDisc(*disc, m_startGiven);
+    for (auto& s : disc->sessions)
+        for (auto& t : s.tracks)
+            t.source.firstLba = t.source.fileFrom = t.start; // files begin at index 1
+    if (disc->blank && !disc->atip.present) disc->atip.present = true;
+    if (disc->medium == MediumType::CdRw) disc->atip.rewritable = true;
+    if ((disc->medium == MediumType::CdR || disc->medium == MediumType::CdRw))
+        disc->atip.present = true;
+    return disc->Validate(error);
+}
+
+} // namespace
+
+bool ParseSectorTime(const std::string& text, int32_t& sectors) {
+    if (text.find(':') == std::string::npos) {
+        auto v = ParseNumberIn(text, -2147483647LL, 2147483647LL);
+        if (!v) return false;
+        sectors = int32_t(*v);
+        return true;
+    }
+    unsigned m = 0, s = 0, f = 0;
+    char c1 = 0, c2 = 0;
+    std::istringstream in(text);
+    if (!(in >> m >> c1 >> s >> c2 >> f) || c1 != ':' || c2 != ':' || s > 59 || f > 74 ||
+        m > 10000 || in.peek() != EOF)
+        return false;
+    sectors = int32_t((m * 60 + s) * 75 + f);
+    return true;
+}
+
+bool ParseDecimal(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+std::shared_ptr<const CdDisc>
+DiscDescription::Parse(const std::string& text, const std::string& baseDir, std::string& error) {
+    Parser parser(baseDir);
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& message) {
+        error = "line " + std::to_string(number) + ": " + message;
+        return nullptr;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        auto words = SplitWords(line);
+        if (!words) return fail("unterminated quote");
+        for (size_t i = 0; i < words->size(); ++i)
+            if (!(*words)[i].empty() && (*words)[i][0] == '#') {
+                words->resize(i);
+                break;
+            }
+        if (words->empty()) continue;
+        std::string message;
+        if (!parser.Line(*words, message)) return fail(message);
+    }
+    if (!parser.Finish(error)) return nullptr;
+    return parser.disc;
+}
+
+std::shared_ptr<const CdDisc> DiscDescription::Load(const std::string& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read " + path;
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    auto ends = [&](const char* suffix) {
+        std::string s = suffix;
+        if (path.size() < s.size()) return false;
+        std::string tail = path.substr(path.size() - s.size());
+        for (char& c : tail)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return tail == s;
+    };
+    auto disc = ends(".cue") ? CueSheet::Parse(text.str(), DirectoryOf(path), error)
+                             : Parse(text.str(), DirectoryOf(path), error);
+    if (!disc) error = path + ": " + error;
+    return disc;
+}
+
+} // namespace rvk::emulator

@@ -1,0 +1,40 @@
+#pragma once
+// The analyzer drive: a CD drive with the vendor audio and sub-code read (0xD8) whose
+// measurement commands (0xEA, 0xF3, 0xF5) go to its measurement side, which it tells about
+// every read and every change of disc or tray.
+#include "AnalyzerHooks.h"
+#include "CdDrive.h"
+
+#include <atomic>
+
+namespace rvk::emulator {
+
+class AnalyzerDrive : public CdDrive, public MediumView {
+public:
+    explicit AnalyzerDrive(DriveIdentity identity);
+
+    // Null: the vendor measurement commands are refused with ILLEGAL REQUEST. The side must
+    // outlive the drive or be reset to null first.
+    void SetMeasurementSide(MeasurementSide* side);
+
+    // MediumView
+    bool DiscReady() const override;
+    bool IsDvd() const override;
+    bool IsBlank() const override;
+    int32_t LeadOutLba() const override;
+    ErrorCounts ErrorsAt(int32_t lba) const override;
+    ParityCounts ParityAt(int32_t lba) const override;
+    AnalogSample AnalogAt(int32_t lba) const override;
+    double SectorsPerSecond() const override { return CdDrive::SectorsPerSecond(); }
+    void ToggleTray() override;
+
+protected:
+    bool ExecuteModel(const ScsiCommand& command, ScsiResponse& response) override;
+    void AfterRead(int32_t lba, uint32_t count) override;
+    void MediumChanged() override;
+
+private:
+    std::atomic<MeasurementSide*> m_measurement{nullptr};
+};
+
+} // namespace rvk::emulator

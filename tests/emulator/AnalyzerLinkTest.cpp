@@ -1,0 +1,212 @@
+// The analyzer's serial link on a real pseudo-terminal, opened with the program's own serial
+// layer as the program opens its analyzer port.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "AnalyzerMeasurement.h"
+#include "FakeMedium.h"
+#include "serial/Serial.h"
+
+namespace rvk::emulator {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+// Waits (real time, bounded) for something another thread does.
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+class AnalyzerLinkTest : public ::testing::Test {
+protected:
+    fs::path folder;
+    test::FakeMedium medium;
+    std::atomic<uint64_t> nowMs{0};
+    std::unique_ptr<AnalyzerMeasurement> measurement;
+    serial::PortHandle port = serial::kInvalidPort;
+
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "rvk-analyzer-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        folder = templ;
+        measurement = std::make_unique<AnalyzerMeasurement>(
+            medium, AnalyzerLinkSettings{folder.string(), 1}, [this] { return nowMs.load(); });
+        std::string why;
+        ASSERT_TRUE(measurement->Start(&why)) << why;
+        unsetenv("RVK_COM1");
+        setenv("RVK_SERIAL_DIR", folder.c_str(), 1);
+        port = serial::OpenPort("COM1");
+        ASSERT_NE(port, serial::kInvalidPort) << serial::GetLastPortError();
+        SetLine(38400);
+        serial::Timeouts t;
+        t.ReadTotalTimeoutConstant = 5000;
+        ASSERT_TRUE(serial::SetTimeouts(port, t));
+    }
+    void TearDown() override {
+        if (port != serial::kInvalidPort) serial::ClosePort(port);
+        measurement.reset();
+        unsetenv("RVK_SERIAL_DIR");
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    AnalyzerSerialLink& Link() { return measurement->Link(); }
+
+    void SetLine(uint32_t baud) {
+        serial::LineSettings line;
+        line.baudRate = baud;
+        line.dataBits = 8;
+        line.parity = serial::Parity::Mark;
+        line.stopBits = serial::StopBits::One;
+        ASSERT_TRUE(serial::SetLineSettings(port, line));
+    }
+    void Send(uint8_t byte) {
+        uint64_t before = Link().BytesReceived();
+        uint32_t n = 0;
+        ASSERT_EQ(serial::WritePort(port, &byte, 1, nullptr, &n), serial::IoResult::Completed);
+        ASSERT_EQ(n, 1u);
+        ASSERT_TRUE(Eventually([&] { return Link().BytesReceived() > before; }));
+    }
+    Bytes Receive(uint32_t count) {
+        Bytes b(count);
+        uint32_t n = 0;
+        EXPECT_EQ(serial::ReadPort(port, b.data(), count, nullptr, &n),
+                  serial::IoResult::Completed);
+        b.resize(n);
+        return b;
+    }
+    // Reads like the program's read worker: 25 sectors at a time.
+    void ReadSectors(int32_t lba, uint32_t count) {
+        for (uint32_t done = 0; done < count; done += 25)
+            measurement->OnSectorsRead(lba + int32_t(done), std::min(25u, count - done));
+    }
+    static Bytes Record(uint16_t sequence, int32_t lba) {
+        test::FakeMedium disc;
+        ErrorCounts e = disc.ErrorsAt(lba);
+        Bytes r;
+        for (uint16_t v : {sequence, e.e11, e.e21, e.e31, e.e12, e.e22, e.e32}) {
+            r.push_back(uint8_t(v >> 8));
+            r.push_back(uint8_t(v));
+        }
+        return r;
+    }
+};
+
+TEST_F(AnalyzerLinkTest, PublishesTheTerminalAsComN) {
+    EXPECT_EQ(Link().LinkPath(), (folder / "COM1").string());
+    EXPECT_EQ(fs::read_symlink(folder / "COM1").string(), Link().TerminalPath());
+    measurement->Stop();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "COM1")));
+}
+
+TEST_F(AnalyzerLinkTest, OneRecordPerSeventyFiveSectorsRead) {
+    Send(0x10);
+    ASSERT_TRUE(Link().Streaming());
+    ReadSectors(7500, 3 * 75);
+    EXPECT_EQ(Receive(14), Record(0, 7500));
+    EXPECT_EQ(Receive(14), Record(1, 7575));
+    EXPECT_EQ(Receive(14), Record(2, 7650));
+    // 74 more sectors give nothing; the 75th gives the next record.
+    ReadSectors(9000, 74);
+    measurement->OnSectorsRead(9074, 1);
+    EXPECT_EQ(Receive(14), Record(3, 9000));
+}
+
+TEST_F(AnalyzerLinkTest, SecondStartDoesNotRestartTheStream) {
+    Send(0x10);
+    ReadSectors(0, 50);
+    nowMs = 900;
+    Send(0x10);
+    nowMs = 1500; // past the first start's second, inside the second start's
+    ASSERT_TRUE(Link().Streaming());
+    ReadSectors(50, 25);
+    EXPECT_EQ(Receive(14), Record(0, 0)) << "the count of 75 went on across the second start";
+}
+
+TEST_F(AnalyzerLinkTest, StreamStopsAfterASecondWithoutPolls) {
+    Send(0x10);
+    nowMs = 800;
+    Send(0x00);
+    nowMs = 1800; // 1000 after the poll: still on
+    ReadSectors(0, 75);
+    EXPECT_EQ(Receive(14), Record(0, 0));
+    nowMs = 1801;
+    EXPECT_FALSE(Link().Streaming());
+    ReadSectors(75, 75); // sent nowhere
+    Send(0x00);          // a poll does not start it again
+    ReadSectors(150, 75);
+    Send(0x10);
+    ReadSectors(3000, 75);
+    EXPECT_EQ(Receive(14), Record(0, 3000)) << "nothing was sent while the stream was off";
+}
+
+TEST_F(AnalyzerLinkTest, TrayByteTogglesTheTray) {
+    Send(0x20);
+    EXPECT_EQ(medium.trayToggles, 1);
+    Send(0x20);
+    EXPECT_EQ(medium.trayToggles, 2);
+}
+
+TEST_F(AnalyzerLinkTest, WrongLineSettingsGetNoAnswer) {
+    Send(0x10);
+    SetLine(9600);
+    ReadSectors(0, 75); // no record on the wrong line
+    nowMs = 5000;
+    Send(0x10); // ignored
+    Send(0x20); // ignored
+    EXPECT_EQ(medium.trayToggles, 0);
+    EXPECT_FALSE(Link().Streaming());
+
+    SetLine(38400);
+    Send(0x10);
+    ReadSectors(750, 75);
+    EXPECT_EQ(Receive(14), Record(0, 750));
+}
+
+TEST_F(AnalyzerLinkTest, SilentLinkNeitherAnswersNorStreams) {
+    Send(0x10);
+    measurement->SetSerialSilent(true);
+    ReadSectors(0, 75);
+    Send(0x20);
+    EXPECT_EQ(medium.trayToggles, 0);
+    measurement->SetSerialSilent(false);
+    Send(0x10);
+    ReadSectors(150, 75);
+    EXPECT_EQ(Receive(14), Record(1, 150)) << "the record of sector 0 was never sent";
+}
+
+TEST_F(AnalyzerLinkTest, GarbledRecordsForTheNextN) {
+    Send(0x10);
+    measurement->GarbleSerialRecords(2, RecordGarble::ShortRecord);
+    ReadSectors(0, 3 * 75);
+    Bytes expected = Record(0, 0);
+    expected.pop_back();
+    Bytes second = Record(1, 75);
+    second.pop_back();
+    expected.insert(expected.end(), second.begin(), second.end());
+    Bytes third = Record(2, 150);
+    expected.insert(expected.end(), third.begin(), third.end());
+    EXPECT_EQ(Receive(13 + 13 + 14), expected);
+
+    measurement->GarbleSerialRecords(1, RecordGarble::BadBytes);
+    ReadSectors(225, 2 * 75);
+    Bytes bad = Record(3, 225);
+    std::fill(bad.begin() + 2, bad.end(), uint8_t(0xFF));
+    EXPECT_EQ(Receive(14), bad);
+    EXPECT_EQ(Receive(14), Record(4, 300));
+}
+
+} // namespace
+} // namespace rvk::emulator

@@ -1,0 +1,377 @@
+// The drives' disc commands, called on the device models directly with a fake program clock.
+#include "AnalyzerDrive.h"
+#include "BenchFile.h"
+#include "ControlInterface.h"
+#include "DiscDescription.h"
+#include "DiscLibrary.h"
+#include "PlainDrive.h"
+#include "ScsiBus.h"
+
+#include <gtest/gtest.h>
+
+using namespace rvk::emulator;
+
+namespace {
+
+std::shared_ptr<const CdDisc> Shipped(const char* name) {
+    std::string error;
+    auto disc = DiscLibrary::Find(name, error);
+    EXPECT_TRUE(disc) << error;
+    return disc;
+}
+
+DriveIdentity Identity() {
+    DriveIdentity id;
+    id.vendor = "VARNET  ";
+    id.product = "RVK CD ANALYZER ";
+    id.removable = true;
+    return id;
+}
+
+// Program time that moves only when the drive sleeps or the test says so.
+struct FakeTime {
+    uint64_t now = 1000;
+    std::vector<uint32_t> sleeps;
+    void Attach(CdDrive& drive) {
+        drive.SetTiming([this] { return now; },
+                        [this](uint32_t ms) { sleeps.push_back(ms), now += ms; });
+    }
+};
+
+class Drive : public ::testing::Test {
+protected:
+    Drive() { time.Attach(drive); }
+    ScsiResponse Run(std::vector<uint8_t> cdb, uint32_t length = 65536,
+                     std::vector<uint8_t> out = {}) {
+        ScsiCommand c;
+        c.cdb = std::move(cdb);
+        c.transferLength = length;
+        c.direction = out.empty() ? DataDirection::In : DataDirection::Out;
+        c.dataOut = std::move(out);
+        ScsiResponse r;
+        drive.Execute(c, r);
+        return r;
+    }
+    static std::vector<uint8_t> Sense(const ScsiResponse& r) {
+        if (r.targetStatus != 2) return {};
+        return {uint8_t(r.sense[2] & 0x0F), r.sense[12], r.sense[13]};
+    }
+    static std::vector<uint8_t> Tur() { return {0, 0, 0, 0, 0, 0}; }
+    static std::vector<uint8_t> FullToc(uint8_t session = 1) {
+        return {0x43, 0, 2, 0, 0, 0, session, 0x04, 0xB3, 0};
+    }
+    AnalyzerDrive drive{Identity()};
+    FakeTime time;
+};
+
+TEST_F(Drive, TestUnitReadyFollowsTrayAndDisc) {
+    using S = std::vector<uint8_t>;
+    EXPECT_EQ(Sense(Run(Tur())), (S{2, 0x3A, 0x01}));
+    drive.SetTrayOpen(true);
+    EXPECT_EQ(Sense(Run(Tur())), (S{2, 0x3A, 0x02}));
+    drive.InsertDisc(Shipped("audio")); // closes the tray on it
+    EXPECT_EQ(Sense(Run(Tur())), (S{2, 0x04, 0x01}));
+    time.now += CdDrive::kSpinUpMs - 1;
+    EXPECT_EQ(Sense(Run(Tur())), (S{2, 0x04, 0x01}));
+    time.now += 1;
+    EXPECT_EQ(Sense(Run(Tur())), (S{6, 0x28, 0x00})); // once
+    EXPECT_EQ(Sense(Run(Tur())), S{});
+    EXPECT_EQ(Sense(Run(Tur())), S{});
+    drive.SetTrayOpen(true);
+    EXPECT_EQ(Sense(Run(Tur())), (S{2, 0x3A, 0x02}));
+    drive.SetTrayOpen(false); // the same disc spins up again
+    EXPECT_EQ(Sense(Run(Tur())), (S{2, 0x04, 0x01}));
+    drive.RemoveDisc();
+    EXPECT_EQ(Sense(Run(Tur())), (S{2, 0x3A, 0x01}));
+    drive.InsertDisc(Shipped("unreadable-toc"));
+    time.now += CdDrive::kSpinUpMs;
+    EXPECT_EQ(Sense(Run(Tur())), (S{6, 0x28, 0x00}));
+    EXPECT_EQ(Sense(Run(Tur())), (S{2, 0x57, 0x00}));
+    EXPECT_EQ(Sense(Run(FullToc())), (S{2, 0x57, 0x00}));
+}
+
+TEST_F(Drive, FullTocOfTheMixedDisc) {
+    drive.InsertDisc(Shipped("mixed"), true);
+    // data 0..2249, audio 2400..3899 (pregap 150), audio 3900..4649, lead-out 4650 = 01:04:00.
+    const std::vector<uint8_t> expected = {
+        0x00, 0x44, 0x01, 0x01,                               // 6 x 11 + 2
+        0x01, 0x14, 0x00, 0xA0, 0, 0, 0, 0, 0x01, 0x00, 0x00, // first 1, type 0
+        0x01, 0x10, 0x00, 0xA1, 0, 0, 0, 0, 0x03, 0x00, 0x00, // last 3
+        0x01, 0x10, 0x00, 0xA2, 0, 0, 0, 0, 0x01, 0x04, 0x00, // lead-out 01:04:00
+        0x01, 0x14, 0x00, 0x01, 0, 0, 0, 0, 0x00, 0x02, 0x00, // track 1 00:02:00
+        0x01, 0x10, 0x00, 0x02, 0, 0, 0, 0, 0x00, 0x34, 0x00, // 2400+150 = 00:34:00
+        0x01, 0x10, 0x00, 0x03, 0, 0, 0, 0, 0x00, 0x54, 0x00, // 4050 = 00:54:00
+    };
+    EXPECT_EQ(Run(FullToc()).dataIn, expected);
+    // The old form: format in the control byte.
+    EXPECT_EQ(Run({0x43, 0, 0, 0, 0, 0, 1, 0x04, 0xB3, 0x80}).dataIn, expected);
+    // Cut to the allocation length.
+    EXPECT_EQ(Run({0x43, 0, 2, 0, 0, 0, 1, 0x00, 0x0F, 0}).dataIn,
+              std::vector<uint8_t>(expected.begin(), expected.begin() + 15));
+}
+
+TEST_F(Drive, FullTocOfAnOpenMultiSessionDiscHasB0PerSession) {
+    drive.InsertDisc(Shipped("multisession-tao"), true);
+    // Session 1: 0..1499, lead-out 1500; session 2 track 2 at 1500 + 11400 = 12900.
+    auto toc = Run(FullToc()).dataIn;
+    ASSERT_EQ(toc.size(), 4u + 11 * 10);
+    EXPECT_EQ(toc[3], 2); // last session
+    const uint8_t* b0 = toc.data() + 4 + 11 * 4;
+    EXPECT_EQ(b0[3], 0xB0);
+    EXPECT_EQ(b0[1], 0x54);
+    // next area 1500 + 6750 + 4500 + 150 + 150 = 13050 = 02:54:00
+    EXPECT_EQ(std::vector<uint8_t>(b0 + 4, b0 + 7), (std::vector<uint8_t>{0x02, 0x54, 0x00}));
+    EXPECT_EQ(std::vector<uint8_t>(b0 + 8, b0 + 11), (std::vector<uint8_t>{0x79, 0x59, 0x74}));
+    const uint8_t* s2 = toc.data() + 4 + 11 * 5;
+    EXPECT_EQ(s2[0], 2);
+    EXPECT_EQ(s2[3], 0xA0);
+    EXPECT_EQ(s2[8], 0x02);
+    const uint8_t* t2 = toc.data() + 4 + 11 * 8;
+    EXPECT_EQ(t2[3], 0x02);
+    EXPECT_EQ(std::vector<uint8_t>(t2 + 8, t2 + 11), (std::vector<uint8_t>{0x02, 0x54, 0x00}));
+    EXPECT_EQ(toc[4 + 11 * 9 + 3], 0xB0); // open: the last session has one too
+    // Asked from session 2: that session only.
+    EXPECT_EQ(Run(FullToc(2)).dataIn.size(), 4u + 11 * 5);
+    EXPECT_EQ(Sense(Run(FullToc(3))), (std::vector<uint8_t>{5, 0x24, 0}));
+}
+
+TEST_F(Drive, AtipAndCdTextReplies) {
+    drive.InsertDisc(Shipped("blank-cdr"), true);
+    auto atip = Run({0x43, 0, 4, 0, 0, 0, 0, 0, 0x1C, 0}).dataIn;
+    ASSERT_EQ(atip.size(), 28u);
+    EXPECT_EQ(atip[1], 26);
+    EXPECT_EQ(atip[6] & 0x40, 0); // CD-R
+    EXPECT_EQ(atip[8], 97);
+    EXPECT_EQ(atip[9], 24);
+    EXPECT_EQ(atip[10], 1);
+    EXPECT_EQ(atip[12], 79);
+    EXPECT_EQ(Sense(Run(FullToc())), (std::vector<uint8_t>{5, 0x24, 0}));
+    EXPECT_EQ(Run({0x46, 1, 0, 0, 0, 0, 0, 0, 0x20, 0}).dataIn[7], 0x09);
+
+    drive.InsertDisc(Shipped("audio"), true);
+    EXPECT_EQ(Sense(Run({0x43, 0, 4, 0, 0, 0, 0, 0, 0x1C, 0})), (std::vector<uint8_t>{5, 0x24, 0}));
+    auto text = Run({0x43, 0, 5, 0, 0, 0, 0, 0x10, 0, 0}).dataIn;
+    ASSERT_GE(text.size(), 4u + 18);
+    EXPECT_EQ(size_t(text[0] << 8 | text[1]), text.size() - 2);
+    EXPECT_EQ((text.size() - 4) % 18, 0u);
+    EXPECT_EQ(text[4], 0x80);
+    EXPECT_EQ(Run({0x46, 1, 0, 0, 0, 0, 0, 0, 0x20, 0}).dataIn[7], 0x08);
+    EXPECT_EQ(Run({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}).dataIn,
+              (std::vector<uint8_t>{0, 0, 0x16, 0x43, 0, 0, 8, 0})); // 5700 - 1, 2048
+}
+
+TEST_F(Drive, RawAndUserDataReadsAndThePositionAfterThem) {
+    drive.InsertDisc(Shipped("mixed"), true);
+    auto raw = Run({0xA8, 0, 0xFF, 0xFF, 0xFF, 0x6A, 0, 0, 0, 2, 0, 0}); // -150, 2 sectors
+    ASSERT_EQ(raw.targetStatus, 0);
+    ASSERT_EQ(raw.dataIn.size(), 2u * 2352);
+    EXPECT_EQ(std::vector<uint8_t>(raw.dataIn.begin() + 12, raw.dataIn.begin() + 16),
+              (std::vector<uint8_t>{0, 0, 0, 1}));
+    EXPECT_EQ(raw.dataIn[2352 + 14], 0x01);
+    auto data = Run({0x28, 0, 0, 0, 0, 16, 0, 0, 1, 0});
+    ASSERT_EQ(data.dataIn.size(), 2048u);
+    EXPECT_EQ(std::string(data.dataIn.begin() + 1, data.dataIn.begin() + 6), "CD001");
+    EXPECT_EQ(Sense(Run({0x28, 0, 0, 0, 0x09, 0x60, 0, 0, 1, 0})), // 2400: audio
+              (std::vector<uint8_t>{5, 0x64, 0}));
+    EXPECT_EQ(Sense(Run({0x28, 0, 0, 0, 0x12, 0x2A, 0, 0, 1, 0})), // 4650: the lead-out
+              (std::vector<uint8_t>{5, 0x21, 0}));
+    // After a raw read at X the position sub-channel reports X + 1.
+    for (int32_t x : {100, 2500, -20}) {
+        uint8_t b[4] = {uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x)};
+        ASSERT_EQ(Run({0xA8, 0, b[0], b[1], b[2], b[3], 0, 0, 0, 1, 0, 0}).targetStatus, 0);
+        auto pos = Run({0x42, 0, 0x40, 1, 0, 0, 0, 0, 0x10, 0}).dataIn;
+        ASSERT_EQ(pos.size(), 16u);
+        int32_t q = int32_t(pos[8] << 24 | pos[9] << 16 | pos[10] << 8 | pos[11]);
+        EXPECT_EQ(q, x + 1);
+        EXPECT_EQ(pos[4], 1);
+    }
+}
+
+TEST_F(Drive, McnAndIsrcSubChannel) {
+    drive.InsertDisc(Shipped("audio"), true);
+    auto mcn = Run({0x42, 0, 0x40, 2, 0, 0, 0, 0, 0x18, 0}).dataIn;
+    ASSERT_EQ(mcn.size(), 24u);
+    EXPECT_EQ(mcn[8], 0x80);
+    EXPECT_EQ(std::string(mcn.begin() + 9, mcn.begin() + 23), std::string("4006381333931\0", 14));
+    auto isrc = Run({0x42, 0, 0x40, 3, 0, 0, 2, 0, 0x18, 0}).dataIn;
+    EXPECT_EQ(isrc[8], 0x80);
+    EXPECT_EQ(std::string(isrc.begin() + 9, isrc.begin() + 21), "DEA120000002");
+    EXPECT_EQ(isrc[6], 2);
+    EXPECT_EQ(Run({0x42, 0, 0x40, 3, 0, 0, 3, 0, 0x18, 0}).dataIn[8], 0); // none on track 3
+    EXPECT_EQ(Sense(Run({0x42, 0, 0x40, 3, 0, 0, 9, 0, 0x18, 0})),
+              (std::vector<uint8_t>{5, 0x24, 0}));
+}
+
+TEST_F(Drive, SpeedPageSetsTheProgramTimeAReadTakes) {
+    drive.InsertDisc(Shipped("data"), true);
+    struct Case {
+        uint8_t code;
+        uint32_t ms; // 25 sectors at code's speed
+    } cases[] = {{0, 334}, {1, 167}, {2, 84}, {3, 42}, {5, 17}, {6, 9}};
+    for (const Case& c : cases) {
+        auto r = Run({0x15, 0, 0, 0, 8, 0}, 0, {0, 0, 0, 0, 0x31, 2, c.code, 1});
+        ASSERT_EQ(r.targetStatus, 0);
+        EXPECT_EQ(drive.SectorsPerSecond(), 75.0 * CdDrive::kSpeedFactor[c.code]);
+        time.sleeps.clear();
+        ASSERT_EQ(Run({0x28, 0, 0, 0, 0, 0, 0, 0, 25, 0}).targetStatus, 0);
+        EXPECT_EQ(time.sleeps, std::vector<uint32_t>{c.ms}) << int(c.code);
+    }
+    EXPECT_EQ(Sense(Run({0x15, 0, 0, 0, 8, 0}, 0, {0, 0, 0, 0, 0x31, 2, 7, 1})),
+              (std::vector<uint8_t>{5, 0x26, 0}));
+    EXPECT_EQ(drive.SpeedCode(), 6);
+    // The data and audio modes: 2352-byte blocks make READ(10) raw.
+    ASSERT_EQ(Run({0x15, 0, 0, 0, 0x14, 0}, 0,
+                  {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0x09, 0x30, 1, 6, 0x11, 0, 1, 0, 0, 0})
+                  .targetStatus,
+              0);
+    auto raw = Run({0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0});
+    ASSERT_EQ(raw.dataIn.size(), 2352u);
+    EXPECT_EQ(raw.dataIn[1], 0xFF);
+    ASSERT_EQ(
+        Run({0x15, 0, 0, 0, 0x10, 0}, 0, {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0x08, 0, 0x31, 2, 6, 0})
+            .targetStatus,
+        0);
+    EXPECT_EQ(Run({0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0}).dataIn.size(), 2048u);
+}
+
+struct RecordingSide : MeasurementSide {
+    std::vector<std::pair<int32_t, uint32_t>> reads;
+    int changes = 0;
+    void OnSectorsRead(int32_t lba, uint32_t count) override { reads.emplace_back(lba, count); }
+    bool ExecuteVendor(const ScsiCommand& c, ScsiResponse&) override { return c.Opcode() == 0xEA; }
+    void OnMediumChanged() override { ++changes; }
+};
+
+TEST_F(Drive, AnalyzerReportsReadsAndChangesAndRoutesVendorCommands) {
+    drive.InsertDisc(Shipped("audio"), true);
+    EXPECT_EQ(Sense(Run({0xEA, 0x15, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0})),
+              (std::vector<uint8_t>{5, 0x20, 0}));
+    RecordingSide side;
+    drive.SetMeasurementSide(&side);
+    EXPECT_EQ(Run({0xEA, 0x15, 0, 0, 0, 0, 0, 0, 1, 0x10, 0, 0}).targetStatus, 0);
+    EXPECT_EQ(Sense(Run({0xF3, 0x1F, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+              (std::vector<uint8_t>{5, 0x20, 0}));
+    auto sub = Run({0xD8, 0, 0, 0, 0, 75, 0, 0, 0, 3, 3, 0});
+    ASSERT_EQ(sub.dataIn.size(), 3u * 96);
+    auto cdda = Run({0xD8, 0, 0, 0, 0, 75, 0, 0, 0, 2, 0, 0});
+    ASSERT_EQ(cdda.dataIn.size(), 2u * 2352);
+    EXPECT_EQ(side.reads, (std::vector<std::pair<int32_t, uint32_t>>{{75, 3}, {75, 2}}));
+    // The Q bits of the sub-code read: track 1, index 1, absolute 00:03:00.
+    uint8_t q[12] = {};
+    for (int i = 0; i < 96; ++i)
+        q[i / 8] |= uint8_t(((sub.dataIn[size_t(i)] >> 6) & 1) << (7 - i % 8));
+    EXPECT_EQ(q[1], 0x01);
+    EXPECT_EQ(q[2], 1);
+    EXPECT_EQ(q[8], 0x03);
+    EXPECT_EQ(q[9], 0);
+    drive.ToggleTray();
+    EXPECT_TRUE(drive.TrayOpen());
+    EXPECT_FALSE(drive.DiscReady());
+    drive.ToggleTray();
+    EXPECT_EQ(side.changes, 2);
+    EXPECT_EQ(drive.ErrorsAt(0).e11, 5);
+    drive.SetMeasurementSide(nullptr);
+}
+
+TEST_F(Drive, LbaFaultsFailReadsThatCoverThem) {
+    drive.InsertDisc(Shipped("data"), true);
+    LbaFault f;
+    f.first = 100, f.last = 101;
+    f.sense.key = 3, f.sense.asc = 0x11;
+    drive.AddLbaFault(f);
+    auto r = Run({0x28, 0, 0, 0, 0, 90, 0, 0, 20, 0});
+    EXPECT_EQ(Sense(r), (std::vector<uint8_t>{3, 0x11, 0}));
+    EXPECT_EQ(r.sense[0] & 0x80, 0x80);
+    EXPECT_EQ(r.sense[6], 100); // information: the first bad LBA
+    EXPECT_TRUE(r.dataIn.empty());
+    EXPECT_EQ(Run({0x28, 0, 0, 0, 0, 80, 0, 0, 20, 0}).targetStatus, 0); // ends at 99
+    EXPECT_EQ(Sense(Run({0xA8, 0, 0, 0, 0, 101, 0, 0, 0, 1, 0, 0})),
+              (std::vector<uint8_t>{3, 0x11, 0}));
+    f = LbaFault{};
+    f.first = f.last = 200, f.sense.key = 4, f.sense.asc = 0x44, f.remaining = 1, f.opcode = 0xA8;
+    drive.ClearLbaFaults();
+    drive.AddLbaFault(f);
+    EXPECT_EQ(Run({0x28, 0, 0, 0, 0, 200, 0, 0, 1, 0}).targetStatus, 0); // other opcode
+    EXPECT_EQ(Sense(Run({0xA8, 0, 0, 0, 0, 200, 0, 0, 0, 1, 0, 0})),
+              (std::vector<uint8_t>{4, 0x44, 0}));
+    EXPECT_EQ(Run({0xA8, 0, 0, 0, 0, 200, 0, 0, 0, 1, 0, 0}).targetStatus, 0); // spent
+}
+
+TEST(PlainDriveTest, ReadCdRefusalAndReadOffset) {
+    auto disc = Shipped("mixed");
+    DriveIdentity id;
+    id.vendor = "EMULATED";
+    id.product = "PLAIN CD-ROM";
+    PlainDrive refusing(id, false, 0);
+    PlainDrive shifted(id, true, 30);
+    for (PlainDrive* d : {&refusing, &shifted}) {
+        d->SetTiming([] { return uint64_t(0); }, [](uint32_t) {});
+        d->InsertDisc(disc, true);
+    }
+    auto run = [](PlainDrive& d, std::vector<uint8_t> cdb) {
+        ScsiCommand c;
+        c.cdb = std::move(cdb);
+        c.direction = DataDirection::In;
+        c.transferLength = 65536;
+        ScsiResponse r;
+        d.Execute(c, r);
+        return r;
+    };
+    const std::vector<uint8_t> readCd = {0xBE, 0, 0, 0, 0x09, 0x60, 0, 0, 2, 0x10, 0, 0};
+    auto refused = run(refusing, readCd);
+    ASSERT_EQ(refused.targetStatus, 2);
+    EXPECT_EQ(refused.sense[2], 5);
+    // The same stream, 30 samples on.
+    auto audio = run(shifted, readCd);
+    ASSERT_EQ(audio.dataIn.size(), 2u * 2352);
+    std::vector<uint8_t> expected(2 * 2352);
+    disc->AudioSamples(2400LL * 588 + 30, 2 * 588, expected.data());
+    EXPECT_EQ(audio.dataIn, expected);
+    std::vector<uint8_t> unshifted(2 * 2352);
+    disc->AudioSamples(2400LL * 588, 2 * 588, unshifted.data());
+    EXPECT_NE(audio.dataIn, unshifted);
+    // The vendor audio read goes through the same offset; user data of the data track.
+    EXPECT_EQ(run(shifted, {0xD8, 0, 0, 0, 0x09, 0x60, 0, 0, 0, 2, 0, 0}).dataIn, expected);
+    auto data = run(shifted, {0xBE, 0, 0, 0, 0, 16, 0, 0, 1, 0x10, 0, 0});
+    ASSERT_EQ(data.dataIn.size(), 2048u);
+    EXPECT_EQ(data.dataIn[0], 1);
+    EXPECT_EQ(run(refusing, {0x43, 0, 2, 0, 0, 0, 1, 0x04, 0xB3, 0}).dataIn.size(), 4u + 66);
+}
+
+TEST(DiscControl, InsertRemoveSwapTrayAndLbaFaultsOverTheControlInterface) {
+    ScsiBus bus;
+    std::string error;
+    ASSERT_TRUE(LoadBench("adapter 0\n"
+                          "drive 0:0 vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D"
+                          " disc=audio\n"
+                          "drive 0:1 vendor=X product=Y letter=E read-cd=no read-offset=-6\n"
+                          "drive 0:2 type=0 vendor=DISK product=Z\n",
+                          bus, error))
+        << error;
+    ControlInterface ctl(bus);
+    EXPECT_EQ(ctl.Handle({"disc", "D", "show"}),
+              "ok\ntray=closed disc=\"AUDIO TEST\" state=ready speed=40X\n");
+    EXPECT_EQ(ctl.Handle({"disc", "D", "insert", "data"}).rfind("error drive D holds a disc", 0),
+              0u);
+    EXPECT_EQ(ctl.Handle({"disc", "D", "swap", "data"}),
+              "ok\ntray=closed disc=\"DATA TEST\" state=becoming-ready speed=40X\n");
+    EXPECT_EQ(ctl.Handle({"tray", "E", "open"}),
+              "ok\ntray=open disc=\"none\" state=no-medium speed=40X\n");
+    EXPECT_EQ(ctl.Handle({"disc", "E", "insert", "mixed"}).substr(0, 28),
+              "ok\ntray=closed disc=\"MIXED T");
+    EXPECT_EQ(ctl.Handle({"disc", "E", "remove"}).substr(0, 30),
+              "ok\ntray=closed disc=\"none\" sta");
+    EXPECT_EQ(ctl.Handle({"disc", "0:2", "show"}), "error drive 0:2 holds no disc\n");
+    EXPECT_EQ(ctl.Handle({"disc", "D", "insert", "../x"}).substr(0, 6), "error ");
+    EXPECT_EQ(ctl.Handle({"lba-fault", "D", "16", "to=20", "key=3", "asc=0x11", "count=2"}),
+              "ok\n");
+    EXPECT_EQ(ctl.Handle({"lba-fault", "D", "16", "to=10"}), "error to= lies before the LBA\n");
+    EXPECT_EQ(ctl.Handle({"clear-lba-faults", "D"}), "ok\n");
+    // A bench naming a disc that is not there names the line.
+    ScsiBus other;
+    EXPECT_FALSE(
+        LoadBench("adapter 0\ndrive 0:0 vendor=X product=Y disc=nothing-here\n", other, error));
+    EXPECT_EQ(error.rfind("line 2: no shipped disc 'nothing-here'", 0), 0u) << error;
+}
+
+} // namespace
