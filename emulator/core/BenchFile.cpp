@@ -174,6 +174,14 @@ bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapt
     return true;
 }
 
+namespace {
+std::function<void(AnalyzerDrive&)> g_analyzerAttach;
+} // namespace
+
+void SetAnalyzerAttach(std::function<void(AnalyzerDrive&)> attach) {
+    g_analyzerAttach = std::move(attach);
+}
+
 std::unique_ptr<ScsiDevice> MakeDevice(const DriveIdentity& identity) {
     DriveSetup setup;
     setup.identity = identity;
@@ -198,9 +206,11 @@ std::unique_ptr<ScsiDevice> MakeDevice(const DriveSetup& setup, std::string& err
         return std::make_unique<ScsiDevice>(id);
     }
     std::unique_ptr<CdDrive> drive;
-    if (model == DriveSetup::Model::Analyzer)
-        drive = std::make_unique<AnalyzerDrive>(id);
-    else
+    if (model == DriveSetup::Model::Analyzer) {
+        auto analyzer = std::make_unique<AnalyzerDrive>(id);
+        if (g_analyzerAttach) g_analyzerAttach(*analyzer);
+        drive = std::move(analyzer);
+    } else
         drive = std::make_unique<PlainDrive>(id, setup.readCd, setup.readOffset);
     if (!setup.disc.empty()) {
         auto disc = DiscLibrary::Find(setup.disc, error);

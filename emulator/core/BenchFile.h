@@ -3,6 +3,8 @@
 #include "DriveIdentity.h"
 #include "ScsiBus.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,11 @@ bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapt
 
 // The device model for a drive.
 std::unique_ptr<ScsiDevice> MakeDevice(const DriveIdentity& identity);
+
+class AnalyzerDrive;
+// Called for every analyzer drive made, in bench order, so the process can give it its
+// measurement side and serial link.
+void SetAnalyzerAttach(std::function<void(AnalyzerDrive&)> attach);
 // With its disc in the closed tray and ready; null with a message when the disc cannot be had.
 std::unique_ptr<ScsiDevice> MakeDevice(const DriveSetup& setup, std::string& error);
 

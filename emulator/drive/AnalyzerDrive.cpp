@@ -4,6 +4,17 @@ namespace rvk::emulator {
 
 AnalyzerDrive::AnalyzerDrive(DriveIdentity identity) : CdDrive(std::move(identity)) {}
 
+AnalyzerDrive::~AnalyzerDrive() {
+    // The side reads this drive: stop calling it before it goes.
+    m_measurement = nullptr;
+    m_ownedMeasurement.reset();
+}
+
+void AnalyzerDrive::OwnMeasurementSide(std::unique_ptr<MeasurementSide> side) {
+    m_measurement = side.get();
+    m_ownedMeasurement = std::move(side);
+}
+
 void AnalyzerDrive::SetMeasurementSide(MeasurementSide* side) {
     m_measurement = side;
 }

@@ -6,6 +6,7 @@
 #include "CdDrive.h"
 
 #include <atomic>
+#include <memory>
 
 namespace rvk::emulator {
 
@@ -16,6 +17,9 @@ public:
     // Null: the vendor measurement commands are refused with ILLEGAL REQUEST. The side must
     // outlive the drive or be reset to null first.
     void SetMeasurementSide(MeasurementSide* side);
+    // Hands the drive a measurement side it owns and uses from now on.
+    void OwnMeasurementSide(std::unique_ptr<MeasurementSide> side);
+    ~AnalyzerDrive() override;
 
     // MediumView
     bool DiscReady() const override;
@@ -35,6 +39,7 @@ protected:
 
 private:
     std::atomic<MeasurementSide*> m_measurement{nullptr};
+    std::unique_ptr<MeasurementSide> m_ownedMeasurement;
 };
 
 } // namespace rvk::emulator

@@ -1,5 +1,7 @@
 // rvk-emulator [--bench FILE] [--socket PATH]: the instrument emulator, in the foreground
 // until SIGINT or SIGTERM. Ready when its socket accepts.
+#include "AnalyzerDrive.h"
+#include "AnalyzerMeasurement.h"
 #include "BenchFile.h"
 #include "EmulatorServer.h"
 #include "ScsiBus.h"
@@ -7,7 +9,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace rvk::emulator;
@@ -36,6 +40,22 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Each analyzer's serial link is published as COM1, COM2, ... in bench order, in
+    // $RVK_SERIAL_DIR or else in a folder beside the socket.
+    const char* serialDir = std::getenv("RVK_SERIAL_DIR");
+    const std::string serialFolder =
+        serialDir && *serialDir ? std::string(serialDir) : socketPath + ".serial";
+    int analyzers = 0;
+    SetAnalyzerAttach([&](AnalyzerDrive& drive) {
+        auto side = std::make_unique<AnalyzerMeasurement>(
+            drive, AnalyzerLinkSettings{serialFolder, ++analyzers});
+        std::string why;
+        if (!side->Start(&why))
+            std::fprintf(stderr, "rvk-emulator: serial link of analyzer %d: %s\n", analyzers,
+                         why.c_str());
+        drive.OwnMeasurementSide(std::move(side));
+    });
+
     ScsiBus bus;
     std::string error;
     bool loaded = benchPath.empty() ? LoadBench(kDemoBench, bus, error)
@@ -50,7 +70,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rvk-emulator: %s\n", error.c_str());
         return 1;
     }
-    std::printf("rvk-emulator: listening on %s\n", socketPath.c_str());
+    std::printf("rvk-emulator: listening on %s, serial links in %s\n", socketPath.c_str(),
+                serialFolder.c_str());
     std::fflush(stdout);
     server.Run();
     return 0;

@@ -46,6 +46,14 @@ EmulatorProcess::EmulatorProcess(const std::string& benchText) {
     }
 
     // Everything the child needs is made before the fork: it may only exec.
+    // The analyzers' serial links go in a folder of this run; the program side finds them
+    // through RVK_SERIAL_DIR, which the emulator inherits too.
+    m_serialDir = m_dir + "/serial";
+    if (const char* previous = std::getenv("RVK_SERIAL_DIR")) {
+        m_hadPreviousSerial = true;
+        m_previousSerial = previous;
+    }
+    setenv("RVK_SERIAL_DIR", m_serialDir.c_str(), 1);
     std::vector<const char*> argv = {RVK_EMULATOR_BINARY, "--socket", m_socket.c_str()};
     if (!m_bench.empty()) {
         argv.push_back("--bench");
@@ -119,6 +127,16 @@ void EmulatorProcess::Stop() {
         else
             unsetenv("RVK_EMULATOR");
         m_started = false;
+    }
+    if (!m_serialDir.empty()) {
+        if (m_hadPreviousSerial)
+            setenv("RVK_SERIAL_DIR", m_previousSerial.c_str(), 1);
+        else
+            unsetenv("RVK_SERIAL_DIR");
+        for (const char* link : {"COM1", "COM2", "COM3", "COM4"})
+            unlink((m_serialDir + "/" + link).c_str());
+        rmdir(m_serialDir.c_str());
+        m_serialDir.clear();
     }
     if (!m_dir.empty()) {
         unlink(m_socket.c_str());

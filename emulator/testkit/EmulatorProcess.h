@@ -32,6 +32,8 @@ private:
     bool m_started = false;
     std::string m_dir, m_socket, m_bench, m_log, m_error;
     std::string m_previousEnv;
+    std::string m_serialDir, m_previousSerial;
+    bool m_hadPreviousSerial = false;
     bool m_hadPreviousEnv = false;
 };
 
