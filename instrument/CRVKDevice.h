@@ -42,8 +42,11 @@ public:
     ScsiResult Seek(uint32_t lba);
     ScsiResult ReadMcn();
     ScsiResult ReadPosition();
-    // One ISRC read for track t into m_isrc (the document's loop over the tracks calls it).
+    // One ISRC read for track t into m_isrc.
     ScsiResult ReadIsrc(uint32_t track);
+    // Reads the ISRC of every audio track from firstTrack into the current test document's
+    // table, showing the progress; the result of the last read.
+    ScsiResult ReadIsrcs(uint32_t firstTrack);
     ScsiResult Reserve();
     ScsiResult Release();
     ScsiResult SetSpeed();

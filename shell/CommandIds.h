@@ -1,0 +1,32 @@
+#pragma once
+// Command identifiers of the menus, toolbar and accelerators.
+inline constexpr unsigned ID_VIEW_TOC = 115;
+inline constexpr unsigned ID_HELP_WEBSITE = 1072;
+inline constexpr unsigned ID_FILE_CREATE_IMAGE = 32772;
+inline constexpr unsigned ID_TEST_VERIFY = 32773;
+inline constexpr unsigned ID_TEST_MAIN = 32775;
+inline constexpr unsigned ID_CHART = 32776;
+inline constexpr unsigned ID_CHECK_POSTGAP = 32782;
+inline constexpr unsigned ID_CHECK_SKEW = 32783;
+inline constexpr unsigned ID_PREFERENCES = 32785;
+inline constexpr unsigned ID_EJECT = 32786;
+inline constexpr unsigned ID_VIEW_DATA_DISC = 32798;
+inline constexpr unsigned ID_VIEW_DATA_FILE = 32799;
+inline constexpr unsigned ID_VIEW_VOLDESC = 32800;
+inline constexpr unsigned ID_VIEW_SUMMARY = 32801;
+inline constexpr unsigned ID_FILE_PRINT_ALL = 32803;
+inline constexpr unsigned ID_VIEW_DRIVES = 32808;
+inline constexpr unsigned ID_SIGNATURE_CREATE = 32811;
+inline constexpr unsigned ID_SIGNATURE_VALIDATE = 32812;
+inline constexpr unsigned ID_SHOW_ERROR_RATES = 32818;
+inline constexpr unsigned ID_LOADER_COMMAND = 32827;
+inline constexpr unsigned ID_SHOW_ANALOG = 32828;
+inline constexpr unsigned ID_CAL_DVD_SL = 32834;
+inline constexpr unsigned ID_CAL_DVD_PLUSR = 32836;
+
+// Top-level positions of menu 128.
+inline constexpr int kMenuFile = 0;
+inline constexpr int kMenuEdit = 1;
+inline constexpr int kMenuView = 2;
+inline constexpr int kMenuTest = 3;
+inline constexpr int kMenuCal = 7;

@@ -1,0 +1,13 @@
+#pragma once
+// What documents and tools write to the status bar: pane texts and the progress control.
+#include <string>
+
+class StatusOutput {
+public:
+    virtual ~StatusOutput() = default;
+    // Panes as the rest of the program numbers them: 1 state word, 2 speed, 3 percent text,
+    // 5 module version.
+    virtual void SetPaneText(int pane, const std::string& text) = 0;
+    // Progress control position, 0 to 100.
+    virtual void SetProgress(int position) = 0;
+};

@@ -1,0 +1,419 @@
+#include "CRVKDoc.h"
+
+#include "CMainFrame.h"
+#include "CRVKApp.h"
+#include "CRVKDevice.h"
+#include "CScsiDevice.h"
+#include "CommandIds.h"
+#include "MainViewLink.h"
+#include "MediaMode.h"
+#include "Messages.h"
+#include "TestThreadBlock.h"
+#include "ViewHint.h"
+#include "framework/MessageBox.h"
+#include "framework/Timers.h"
+
+#include <cstdio>
+#include <cstring>
+
+using rvk::framework::CDocument;
+namespace fw = rvk::framework;
+
+IMPLEMENT_DYNCREATE(CRVKDoc, CDocument)
+
+CRVKDoc* TimerDocument = nullptr;
+uint32_t NewDiscPosted = 0;
+uint32_t FirstValue = 0;
+CSha* TestShaDialog = nullptr;
+int CdTestSpeeds[6] = {1, 2, 4, 8, 20, 40};
+
+const char* const ErrorRateItemNames[kErrorRateItems] = {
+    "Ave BLER", "Ave E11", "Ave E21", "Ave E31", "Ave E12", "Ave E22", "Ave E32", "Tot E22",
+    "Pk BLER",  "Pk E11",  "Pk E21",  "Pk E31",  "Pk E12",  "Pk E22",  "Pk E32",  "Tot E32",
+    "10 BLER",  "10 E11",  "10 E21",  "10 E31",  "10 E12",  "10 E22",  "10 E32",  "GRADE A",
+};
+
+const char* const AnalogItemNames[kAnalogItems] = {
+    "Min REF", "Min I11", "Min I3", "Min BETA", "Min FE", "Min TE", "Min JIT",
+    "Ave REF", "Ave I11", "Ave I3", "Ave BETA", "Ave FE", "Ave TE", "Ave JIT",
+    "Max REF", "Max I11", "Max I3", "Max BETA", "Max FE", "Max TE", "Max JIT",
+};
+
+namespace {
+
+CMainFrame* Frame() {
+    return theApp.m_pMainWnd;
+}
+
+// The stop icon that refusals and failures carry.
+void Stop(const char* text) {
+    fw::AfxMessageBox(text, fw::MB_ICONSTOP);
+}
+
+} // namespace
+
+CRVKDoc::CRVKDoc() : CRVKDoc(true) {}
+
+CRVKDoc::CRVKDoc(bool init) {
+    Construct();
+    if (init) InitDocument();
+    Closing = 0;
+}
+
+void CRVKDoc::Construct() {
+    DiscInfo.TestTime = 0;
+    StartAt = StopAt = 0;
+    CalPassCount = 0;
+}
+
+CRVKDoc::~CRVKDoc() {
+    if (CMainFrame* frame = Frame()) frame->SetActiveDocument(nullptr);
+    // The series, buffers and result objects go with their owners.
+    if (theApp.CurrentDocument == this) theApp.CurrentDocument = nullptr;
+}
+
+int CRVKDoc::CreateChartData() {
+    static const char* const shortNames[kChannelCount] = {"BLER", "E11", "E21", "E31", "E12",
+                                                          "E22",  "E32", "REF", "MOD", "RES",
+                                                          "BETA", "FE",  "TE",  "JIT"};
+    for (int i = 0; i < kChannelCount; ++i)
+        ChannelShortNames[i] = shortNames[i];
+
+    // In the order of creation: name, label and the channel each series shows.
+    static const struct {
+        const char* name;
+        const char* label;
+        int channel;
+    } series[kChannelCount] = {
+        {"BLER", "BLER", kChannelBler},
+        {"E11", "E11", kChannelE11},
+        {"E21", "E21", kChannelE21},
+        {"E31", "E31", kChannelE31},
+        {"E12", "E12", kChannelE12},
+        {"E22", "E22", kChannelE22},
+        {"E32", "E32", kChannelE32},
+        {"Focus Error", "FE", kChannelFe},
+        {"Tracking Error", "TE", kChannelTe},
+        {"Beta", "BETA", kChannelBeta},
+        {"Jitter", "JITTER", kChannelJitter},
+        {"Reflectivity", "REF", kChannelRef},
+        {"I3", "I3R", kChannelI3},
+        {"I11", "I14", kChannelI11},
+    };
+    for (const auto& s : series)
+        ChannelSeries[s.channel] = std::make_unique<rvk::chartkit::QCDynData>(s.name, s.label);
+    ErrorRates = std::make_unique<rvk::chartkit::QCResultData>(
+        "Error Rates",
+        std::vector<std::string>(ErrorRateItemNames, ErrorRateItemNames + kErrorRateItems));
+    AnalogValues = std::make_unique<rvk::chartkit::QCResultData>(
+        "Analog Values", std::vector<std::string>(AnalogItemNames, AnalogItemNames + kAnalogItems));
+
+    TocBuffer = std::make_unique<AlignedBuffer>(1203);
+    for (auto& descriptor : VolumeDescriptors)
+        descriptor = std::make_unique<AlignedBuffer>(2048);
+    AtipBuffer = std::make_unique<AlignedBuffer>(28);
+    std::memset(ErrorRateResults, 0, sizeof ErrorRateResults);
+    return 1;
+}
+
+void CRVKDoc::InitDocument() {
+    m_pDevice = nullptr;
+    CMainFrame* frame = Frame();
+
+    if (theApp.AnalyzerCount != 0 && !OpenDevice()) {
+        Stop("Drive Init Failed!");
+        if (frame) {
+            frame->EnableMenuPosition(kMenuView, false);
+            frame->EnableCommand(ID_EJECT, false);
+        }
+        theApp.AnalyzerCount = 0; // so no timer starts below
+    }
+
+    TestState = 0;
+    TestsRun = 0;
+    AnalogPageBuilt = CalPassCount = SafeDiscFound = 0;
+    NewDiscPosted = 0;
+
+    CreateChartData();
+
+    TimerDocument = this;
+    theApp.CurrentDocument = this;
+
+    FilePath.clear();
+    DiscId.clear();
+    TestStartSector = 0;
+
+    if (frame) DiscInfo.ReadSpeed = uint32_t(frame->CDSpeed);
+    if (theApp.CommandLine.Px32Mode) CdTestSpeeds[5] = 32;
+
+    g_testThreadBlock.ClearRing();
+    std::memset(AnalogResults, 0, sizeof AnalogResults);
+
+    if (frame) frame->SetActiveDocument(this);
+
+    if (theApp.AnalyzerCount != 0 && !theApp.BusyFlag) {
+        uintptr_t* timers[3] = {&PollByteTimer, &DiscPollTimer, &SampleTimer};
+        const uint32_t periods[3] = {250, 500, 1000};
+        for (int i = 0; i < 3; ++i) {
+            *timers[i] = fw::SetTimer(periods[i], &CRVKDoc::TimerProc);
+            if (*timers[i] == 0)
+                fw::AfxMessageBox("Too many clocks or timers!",
+                                  fw::MB_OKCANCEL | fw::MB_ICONEXCLAMATION);
+        }
+    }
+}
+
+bool CRVKDoc::OpenDevice() {
+    const int count = theApp.AnalyzerCount;
+    if (count == 0) return false;
+
+    // Which analyzer this program instance uses.
+    int chosen = 0;
+    if (count >= 2) {
+        const char a = theApp.AnalyzerDriveLetter(0), b = theApp.AnalyzerDriveLetter(1);
+        const int lower = a <= b ? 0 : 1, higher = 1 - lower;
+        if (InstanceNumber == 2)
+            chosen = higher;
+        else
+            chosen = theApp.CommandLine.SecondDrive ? higher : lower;
+    }
+    // With one analyzer drive (RVK2 only runs so with the "2" switch) that drive is used.
+
+    CMainFrame* frame = Frame();
+    m_pDevice = new CRVKDevice(frame ? frame->ComPort : rvk::serial::kInvalidPort);
+    const int deviceIndex = theApp.AnalyzerDevice[chosen];
+    CScsiDevice* record =
+        deviceIndex >= 0 && deviceIndex < 32 ? theApp.Devices[deviceIndex] : nullptr;
+    // A drive object without its transfer buffer must not be used either.
+    if (!m_pDevice->m_pTransferBuffer || m_pDevice->Attach(record) != SCSI_OK) {
+        Stop("Cannot Open Device");
+        return false;
+    }
+
+    std::snprintf(theApp.DriveTitle, sizeof theApp.DriveTitle, "Drive %c:",
+                  theApp.AnalyzerDriveLetter(chosen) ? theApp.AnalyzerDriveLetter(chosen) : '?');
+    m_pDevice->SetAudioMode();
+    if (frame) m_pDevice->m_analyzerId = frame->RVKSerialNo;
+    return true;
+}
+
+void CRVKDoc::TimerProc(uintptr_t timerId) {
+    CRVKDoc* doc = TimerDocument;
+    if (!doc || !theApp.MainTestView) return;
+    CRVKDevice* device = doc->m_pDevice;
+
+    if (timerId == doc->PollByteTimer) {
+        if (device && (device->m_state & 0x20)) device->SendSerialCommand(kAnalyzerPoll);
+    } else if (timerId == doc->DiscPollTimer) {
+        if (!device || !device->m_bAttached) return;
+        const uint32_t r = device->PollDiscState();
+        switch (r) {
+        case kStateNoDisc:
+            doc->TestState = 0;
+            break;
+        case kStateReady:
+            if (doc->TestState == 0x80 || (doc->TestState & (0x100 | 0x200 | 0x1000 | 0x2000)) == 0)
+                doc->TestState = 1;
+            break;
+        case kStateNewDisc:
+            if (!NewDiscPosted) {
+                fw::PostMessage(MainViewWindow(theApp.MainTestView), WM_DISC_LOADED, 0, 0);
+                NewDiscPosted = 1;
+            }
+            break;
+        case kStateBecomingReady:
+            doc->TestState = 16;
+            break;
+        case 0x4000:
+            doc->TestState = 0x4000;
+            break;
+        default:
+            break;
+        }
+        if (doc->TestState == 0x40) doc->UpdateAllViews(nullptr, HINT_VERIFY);
+    } else if (timerId == doc->SampleTimer) {
+        // The per-second tick processes the samples of a running test (a later stage).
+    }
+}
+
+void CRVKDoc::EmptyCdText() {
+    for (auto* texts : {&CdTextTitle, &CdTextPerformer, &CdTextGenre, &CdTextComposer,
+                        &CdTextSongwriter, &CdTextArranger})
+        for (std::string& t : *texts)
+            t.clear();
+}
+
+void CRVKDoc::ClearData(int mode) {
+    const bool keepDisc = mode == 1;
+    CMainFrame* frame = Frame();
+
+    TestsRun = 0;
+    ModuleData = 0;
+    LoadedFromFile = 0;
+    // Mode 1 keeps the disc identification: its volume identifier too.
+    if (!keepDisc) DiscId.clear();
+    FilePath.clear();
+
+    if (theApp.AnalyzerCount != 0) {
+        SampleRingGuard guard;
+        g_testThreadBlock.SampleCount = 0;
+    }
+
+    ProgressPercent = 0;
+    TestSeconds = 0;
+    ModuleRecordCount = 0;
+    if (frame) frame->BlankTest = 0;
+
+    DiscSignature = frame && frame->DoSignatureTest ? frame->ExpectedSignature : std::string();
+
+    if (!keepDisc) {
+        DiscInfo.Clear();
+        std::memset(TestOutcomes, 0, sizeof TestOutcomes);
+        IsoLevel1 = IsoCompliant = 0;
+        for (IsoError& e : IsoErrorList)
+            e = IsoError{};
+    }
+
+    std::memset(ErrorRateResults, 0, sizeof ErrorRateResults);
+    std::memset(AnalogResults, 0, sizeof AnalogResults);
+    std::memset(ErrorAlarmFlags, 0, sizeof ErrorAlarmFlags);
+    std::memset(AnalogAlarmFlags, 0, sizeof AnalogAlarmFlags);
+    std::memset(WindowSums, 0, sizeof WindowSums);
+    std::memset(WindowAverages, 0, sizeof WindowAverages);
+    std::memset(ChannelSums, 0, sizeof ChannelSums);
+    if (!keepDisc) {
+        for (auto& descriptor : VolumeDescriptors)
+            if (descriptor && descriptor->m_pData) std::memset(descriptor->m_pData, 0, 2048);
+        EmptyCdText();
+    }
+
+    if (ErrorRates) ErrorRates->SetItemValues(ErrorRateResults, kErrorRateItems);
+    if (AnalogValues) {
+        for (int i = 0; i < kAnalogItems; ++i) {
+            AnalogValues->SetLowLimit(i, -100);
+            AnalogValues->SetHighLimit(i, 1000);
+        }
+        AnalogValues->SetItemValues(AnalogResults, kAnalogItems);
+        SetAnalogAlarmLimits();
+    }
+    for (auto& series : ChannelSeries)
+        if (series) series->Reset();
+
+    AnalogPageBuilt = 0;
+
+    if (mode == 0)
+        UpdateAllViews(nullptr, HINT_CD_TEXT | HINT_GRADE | HINT_CLEAR_GRAPHS |
+                                    HINT_VOLUME_DESCRIPTOR | HINT_DISC_INFO);
+    else if (mode == 1)
+        UpdateAllViews(nullptr, HINT_GRADE | HINT_CLEAR_GRAPHS);
+}
+
+void CRVKDoc::SetCircAlarmLimits() {
+    CMainFrame* frame = Frame();
+    if (!frame || !ErrorRates) return;
+    const auto& a = frame->AlarmLimits;
+    // Integer settings become floats as unsigned 32-bit values.
+    auto u = [](int32_t v) { return float(uint32_t(v)); };
+    const float limits[kErrorRateItems] = {
+        a.AVBLER,   a.AVE11,     a.AVE21,     a.AVE31,     a.AVE12,    a.AVE22,
+        a.AVE32,    u(a.TOTE22), u(a.PKBLER), u(a.PKE11),  u(a.PKE21), u(a.PKE31),
+        u(a.PKE12), u(a.PKE22),  u(a.PKE32),  u(a.TOTE32), a.PK10BLER, a.PK10E11,
+        a.PK10E21,  a.PK10E31,   a.PK10E12,   a.PK10E22,   a.PK10E32,  0};
+    for (int i = 0; i < kErrorRateItems - 1; ++i)
+        ErrorRates->SetHighLimit(i, limits[i]);
+    int grade = a.GRADE[0] - 'A';
+    if (grade > 4) grade = 4;
+    ErrorRates->SetHighLimit(kErrorRateItems - 1, float(grade + 1));
+}
+
+void CRVKDoc::SetAnalogAlarmLimits() {
+    if (!AnalogValues) return;
+    for (int i = 0; i < kAnalogItems; ++i) {
+        AnalogValues->SetLowLimit(i, -100);
+        AnalogValues->SetHighLimit(i, 1000);
+    }
+    CMainFrame* frame = Frame();
+    if (!frame) return;
+    const auto& a = frame->AlarmLimits;
+    auto low = [&](int item, float v) { AnalogValues->SetLowLimit(item, v); };
+    auto high = [&](int item, float v) { AnalogValues->SetHighLimit(item, v); };
+    const bool dvd = MediaMode == kMediaDvd;
+    // Two layers: the number of layers in the physical format information, byte 6 bits 5-6.
+    const bool twoLayers = ((DvdPhysicalFormat[4 + 2] >> 5) & 3) == 1;
+
+    if (!LoadedFromFile) {
+        if (!dvd) {
+            if (theApp.ModulePresent) {
+                low(kMinRef, a.MINREFCD);
+                low(kMinI11, a.MINI11);
+                low(kMinI3, a.MINCI3);
+            }
+            low(kMinBeta, a.MINBETACD);
+        } else {
+            if (theApp.ModulePresent) {
+                low(kMinI11, a.MINI14);
+                low(kMinI3, a.MINDI3);
+                low(kMinRef, twoLayers ? a.MINREFD9 : a.MINREFD5);
+                high(kMinRef, 100);
+            }
+            low(kMinBeta, a.MINBETADVD);
+        }
+        high(kMaxBeta, a.MAXBETA);
+        high(kMaxJit, a.PKJITTER);
+        high(kMaxFe, a.PKFE);
+        high(kMaxTe, a.PKTE);
+        return;
+    }
+
+    const uint32_t runs = dvd ? RunKinds : TestsRun;
+    if (runs & 4) {
+        if (!dvd) {
+            if (ModuleData) {
+                low(kMinRef, a.MINREFCD);
+                low(kMinI11, a.MINI11);
+                low(kMinI3, a.MINCI3);
+                high(kMaxFe, a.PKFE);
+                high(kMaxTe, a.PKTE);
+            }
+            low(kMinBeta, a.MINBETACD);
+        } else {
+            if (ModuleData) {
+                low(kMinI11, a.MINI14);
+                low(kMinRef, twoLayers ? a.MINREFD9 : a.MINREFD5);
+                low(kMinI3, twoLayers ? a.MINDLI3 : a.MINDI3);
+            }
+            low(kMinBeta, a.MINBETADVD);
+        }
+        high(kMaxBeta, a.MAXBETA);
+        high(kMaxJit, a.PKJITTER);
+    }
+    if (runs & 8) {
+        high(kMaxFe, a.PKFE);
+        high(kMaxTe, a.PKTE);
+    }
+}
+
+void CRVKDoc::DeleteContents() {
+    if (!Closing) ClearData(0);
+    SetTitle(theApp.DriveTitle);
+    if (theApp.AnalyzerCount != 0 && !theApp.BusyFlag && m_pDevice &&
+        m_pDevice->m_state == kStateReady)
+        m_pDevice->m_state = kStateNoDisc; // the next poll reports the disc as new
+    SetModifiedFlag(false);
+}
+
+void CRVKDoc::OnCloseDocument() {
+    if (theApp.AnalyzerCount != 0 && !theApp.BusyFlag) {
+        for (uintptr_t* timer : {&PollByteTimer, &DiscPollTimer, &SampleTimer}) {
+            if (*timer) fw::KillTimer(*timer);
+            *timer = 0;
+        }
+        if (m_pDevice) m_pDevice->SetDataMode();
+    }
+    Closing = 1;
+    CloseFrames(); // automatic deletion is held off meanwhile
+    DeleteContents();
+    delete m_pDevice;
+    m_pDevice = nullptr;
+    if (m_bAutoDelete) delete this;
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The CD test document: everything known about the disc in the analyzer drive and about the
+// tests run on it. Views, tools and exports read and write these fields directly.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "AlignedBuffer.h"
+#include "DiscInfoBlock.h"
+#include "DiscToolRecords.h"
+#include "SampleRecord.h"
+#include "SessionEntry.h"
+#include "TrackEntry.h"
+#include "chartkit/QCDynData.h"
+#include "chartkit/QCResultData.h"
+#include "framework/CDocument.h"
+
+class CRVKDevice;
+
+inline constexpr int kErrorRateItems = 24;
+inline constexpr int kAnalogItems = 21;
+inline constexpr int kCdTextTracks = 99;
+
+// Outcome words, in their saved order.
+enum Outcome : int {
+    kErrorTestStatus = 0,
+    kIsoChecked,
+    kPostgapMeasured,
+    kSkewMeasured,
+    kVerifyStatus,
+    kAnalogStatus,
+    kBlankStatus,
+    kOutcomeCount,
+};
+
+// Result items of "Analog Values" that other code names.
+enum AnalogItem : int {
+    kMinRef = 0,
+    kMinI11,
+    kMinI3,
+    kMinBeta,
+    kMinFe,
+    kMinTe,
+    kMinJit,
+    kAveRef,
+    kMaxRef = 14,
+    kMaxI11,
+    kMaxI3,
+    kMaxBeta,
+    kMaxFe,
+    kMaxTe,
+    kMaxJit,
+};
+
+class CRVKDoc : public rvk::framework::CDocument {
+    DECLARE_DYNCREATE(CRVKDoc)
+
+public:
+    CRVKDoc();
+    ~CRVKDoc() override;
+
+    // New operations, in their slot order; those of later stages join them.
+    virtual int CreateChartData();
+    virtual void ClearData(int mode);
+    virtual void InitDocument();
+
+    bool OpenDevice();
+    void SetCircAlarmLimits();
+    void SetAnalogAlarmLimits();
+
+    // The one callback of the three document timers; works on TimerDocument.
+    static void TimerProc(uintptr_t timerId);
+
+    void DeleteContents() override;
+    void OnCloseDocument() override;
+
+    // 1. Device and state
+    CRVKDevice* m_pDevice = nullptr;
+    uint32_t TestState = 0;
+    uintptr_t PollByteTimer = 0, DiscPollTimer = 0, SampleTimer = 0;
+    uint32_t Closing = 0;
+    intptr_t WorkerHandle = 0;
+
+    // 2. Disc identification
+    DiscInfoBlock DiscInfo;
+    TrackTableRows TrackTable;
+    SessionEntry SessionTable[kTableSessions];
+    std::string DiscId;
+    uint32_t SafeDiscFound = 0;
+    std::unique_ptr<AlignedBuffer> VolumeDescriptors[4];
+    std::unique_ptr<AlignedBuffer> TocBuffer;
+    std::unique_ptr<AlignedBuffer> AtipBuffer;
+    uint8_t DvdPhysicalFormat[20] = {};
+    uint8_t DvdCopyright[8] = {};
+    uint8_t DvdManufacturer[8] = {};
+    uint8_t DvdDiscInformation[36] = {};
+    uint8_t DvdTrackInformation[kTableSessions][36] = {};
+    uint32_t Layer0End = 0, DataAreaStart = 0, DataAreaEnd = 0;
+
+    // 3. CD-Text, indexed by track (0 = the album).
+    std::array<std::string, kCdTextTracks> CdTextTitle, CdTextPerformer, CdTextGenre,
+        CdTextComposer, CdTextSongwriter, CdTextArranger;
+
+    // 4. Test range and progress
+    uint32_t StartAt = 0, StopAt = 0;
+    uint32_t TestStartSector = 0;
+    uint32_t TestSeconds = 0;
+    float ProgressPercent = 0;
+    uint32_t CalPassCount = 0, AnalogPageBuilt = 0;
+
+    // 5. Chart data
+    std::unique_ptr<rvk::chartkit::QCDynData> ChannelSeries[kChannelCount];
+    std::string ChannelShortNames[kChannelCount];
+    std::unique_ptr<rvk::chartkit::QCResultData> ErrorRates;
+    std::unique_ptr<rvk::chartkit::QCResultData> AnalogValues;
+
+    // 6. Statistics
+    float ChannelSums[kChannelCount] = {};
+    float WindowSums[7] = {};
+    float WindowAverages[7] = {};
+    uint32_t WindowCount = 0, AverageBase = 0, QsFillCount = 0;
+    uint32_t ModuleRecordCount = 0;
+    uint8_t ModuleReceiveBuffer[256] = {};
+
+    // 7. Results
+    float ErrorRateResults[kErrorRateItems] = {};
+    float AnalogResults[kAnalogItems] = {};
+    uint32_t ErrorAlarmFlags[kErrorRateItems] = {};
+    uint32_t AnalogAlarmFlags[kAnalogItems] = {};
+
+    // 8. Outcomes and flags
+    uint32_t TestOutcomes[kOutcomeCount] = {};
+    uint8_t IsoLevel1 = 0, IsoCompliant = 0;
+    IsoError IsoErrorList[kIsoErrorCount] = {};
+    uint32_t BadBlockRing[kBadBlockCount] = {};
+    uint32_t TestsRun = 0;
+    uint32_t RunKinds = 0, MeasureKind = 0;
+    uint32_t ModuleData = 0;
+    uint32_t LoadedFromFile = 0;
+
+    // 9. Texts
+    std::string FilePath, FileAnalyzerId;
+    std::string DiscSignature;
+
+protected:
+    // Runs InitDocument only when init is set (the DVD document runs its own).
+    explicit CRVKDoc(bool init);
+
+private:
+    void Construct();
+    void EmptyCdText();
+};
+
+// The document whose timers the shared timer callback serves.
+extern CRVKDoc* TimerDocument;
+// Set when a new disc was reported, until the disc has been read.
+extern uint32_t NewDiscPosted;
+extern uint32_t FirstValue;
+class CSha;
+extern CSha* TestShaDialog;
+
+// The CD test speeds by speed index, as the printed pages name them.
+extern int CdTestSpeeds[6];
+
+// Item names of the two result objects, in item order.
+extern const char* const ErrorRateItemNames[kErrorRateItems];
+extern const char* const AnalogItemNames[kAnalogItems];

@@ -1,0 +1,13 @@
+// The document tests run inside one Application, as the program does.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "framework/Application.h"
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing::InitGoogleTest(&argc, argv);
+    rvk::framework::Application app(argc, argv);
+    return RUN_ALL_TESTS();
+}
