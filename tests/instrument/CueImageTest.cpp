@@ -1,0 +1,118 @@
+// A CUE/BIN image served by the emulator reads, through the analyzer's full-TOC command, to
+// the same track starts and types as libcdio's cd-info reads from the image itself.
+#include "CRVKDevice.h"
+#include "CScsiDevice.h"
+#include "CScsiDeviceList.h"
+#include "EmulatorProcess.h"
+#include "aspi/ManagerLibrary.h"
+#include "framework/MessageBoxScript.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct TrackStart {
+    int lba;
+    bool data;
+    bool operator==(const TrackStart&) const = default;
+};
+
+int Bcd(uint8_t v) {
+    return (v >> 4) * 10 + (v & 0x0F);
+}
+
+// A data track of 300 sectors, an audio track with a two-second pregap, another audio track.
+std::string WriteImage(const std::string& folder) {
+    std::ofstream bin(folder + "/image.bin", std::ios::binary);
+    std::vector<char> sector(2352, 0);
+    for (int lba = 0; lba < 300 + 150 + 450 + 225; ++lba) {
+        std::fill(sector.begin(), sector.end(), 0);
+        if (lba < 300) {
+            std::fill(sector.begin() + 1, sector.begin() + 11, char(0xFF));
+            int a = lba + 150;
+            auto bcd = [](int v) { return char((v / 10) << 4 | (v % 10)); };
+            sector[12] = bcd(a / 4500);
+            sector[13] = bcd(a / 75 % 60);
+            sector[14] = bcd(a % 75);
+            sector[15] = 1;
+        }
+        bin.write(sector.data(), std::streamsize(sector.size()));
+    }
+    std::ofstream cue(folder + "/image.cue");
+    cue << "FILE \"image.bin\" BINARY\n"
+           "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+           "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n"
+           "  TRACK 03 AUDIO\n    INDEX 01 00:12:00\n";
+    return folder + "/image.cue";
+}
+
+std::map<int, TrackStart> ReadWithCdInfo(const std::string& cue) {
+    std::map<int, TrackStart> tracks;
+    std::string command = "cd-info --no-header --no-device-info -A -I -c '" + cue + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return tracks;
+    static const std::regex line(R"(^\s*(\d+): \d\d:\d\d:\d\d\s+(\d+) (data|audio))");
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        std::cmatch m;
+        if (std::regex_search(buffer, m, line))
+            tracks[std::stoi(m[1])] = {std::stoi(m[2]), m[3] == "data"};
+    }
+    pclose(pipe);
+    return tracks;
+}
+
+} // namespace
+
+TEST(CueImage, TocAgreesWithCdInfo) {
+    if (std::system("command -v cd-info >/dev/null 2>&1") != 0) GTEST_SKIP() << "no cd-info";
+    char folderTemplate[] = "/tmp/rvk-cue-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string cue = WriteImage(folder);
+    std::map<int, TrackStart> expected = ReadWithCdInfo(cue);
+    ASSERT_EQ(expected.size(), 3u);
+
+    rvk::framework::MessageBoxScript boxes;
+    {
+        rvk::emulator::EmulatorProcess emulator;
+        ASSERT_TRUE(emulator.Started()) << emulator.StartError();
+        ASSERT_NE(emulator.Ctl({"disc", "D", "swap", cue}).rfind("error", 0), 0u);
+        static char letters[29];
+        static int count;
+        std::snprintf(letters, sizeof letters, "%s", rvk::aspi::CdromDriveLetters().c_str());
+        count = int(std::strlen(letters));
+        CScsiDevice::SetCdromLetters(letters, &count);
+        CScsiDeviceList list(true, 5, false);
+        CRVKDevice analyzer(rvk::serial::kInvalidPort);
+        ASSERT_EQ(analyzer.Attach(list.GetDevice(0)), 0u);
+        for (int i = 0; i < 40 && analyzer.TestUnitReady() != 0; ++i)
+            usleep(100000);
+
+        uint8_t toc[1203];
+        uint32_t length = 0;
+        ASSERT_EQ(analyzer.ReadFullToc(1, toc, sizeof toc, &length), 0u);
+        std::map<int, TrackStart> served;
+        for (uint32_t at = 4; at + 11 <= std::min<uint32_t>(length + 2, sizeof toc); at += 11) {
+            const uint8_t* d = toc + at;
+            int point = Bcd(d[3]);
+            if (point < 1 || point > 99) continue;
+            int lba = (Bcd(d[8]) * 60 + Bcd(d[9])) * 75 + Bcd(d[10]) - 150;
+            served[point] = {lba, (d[1] & 0x04) != 0};
+        }
+        EXPECT_EQ(served, expected);
+        CScsiDevice::SetCdromLetters(nullptr, nullptr);
+    }
+    std::remove((folder + "/image.bin").c_str());
+    std::remove(cue.c_str());
+    rmdir(folder.c_str());
+}
