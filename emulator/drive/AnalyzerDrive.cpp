@@ -20,7 +20,7 @@ void AnalyzerDrive::SetMeasurementSide(MeasurementSide* side) {
 }
 
 bool AnalyzerDrive::DiscReady() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     Medium m = MediumStateLocked();
     return m == Medium::Ready;
 }

@@ -63,7 +63,7 @@ CdDrive::CdDrive(DriveIdentity identity)
 CdDrive::~CdDrive() = default;
 
 void CdDrive::SetTiming(std::function<uint64_t()> nowMs, std::function<void(uint32_t)> sleepMs) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_nowMs = std::move(nowMs);
     m_sleepMs = std::move(sleepMs);
 }
@@ -80,7 +80,7 @@ void CdDrive::Fail(ScsiResponse& response, uint8_t key, uint8_t asc, uint8_t asc
 
 void CdDrive::InsertDisc(std::shared_ptr<const CdDisc> disc, bool ready) {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_disc = std::move(disc);
         m_trayOpen = false;
         m_readyAtMs = ready ? 0 : m_nowMs() + kSpinUpMs;
@@ -92,7 +92,7 @@ void CdDrive::InsertDisc(std::shared_ptr<const CdDisc> disc, bool ready) {
 
 void CdDrive::RemoveDisc() {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_disc.reset();
         m_unitAttention = false;
     }
@@ -101,7 +101,7 @@ void CdDrive::RemoveDisc() {
 
 void CdDrive::SetTrayOpen(bool open) {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (open == m_trayOpen) return;
         m_trayOpen = open;
         if (!open && m_disc) {
@@ -114,17 +114,17 @@ void CdDrive::SetTrayOpen(bool open) {
 }
 
 bool CdDrive::TrayOpen() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_trayOpen;
 }
 
 std::shared_ptr<const CdDisc> CdDrive::Disc() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_disc;
 }
 
 std::string CdDrive::DescribeMedium() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     static const char* const kStates[] = {"no-medium", "no-medium", "becoming-ready",
                                           "unreadable-toc", "ready"};
     std::string name = m_disc ? (m_disc->name.empty() ? "unnamed" : m_disc->name) : "none";
@@ -134,22 +134,22 @@ std::string CdDrive::DescribeMedium() const {
 }
 
 void CdDrive::AddLbaFault(const LbaFault& fault) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_lbaFaults.push_back(fault);
 }
 
 void CdDrive::ClearLbaFaults() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_lbaFaults.clear();
 }
 
 double CdDrive::SectorsPerSecond() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return 75.0 * kSpeedFactor[m_speedCode];
 }
 
 int CdDrive::SpeedCode() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_speedCode;
 }
 
@@ -194,7 +194,7 @@ void CdDrive::Execute(const ScsiCommand& raw, ScsiResponse& response) {
     uint32_t count = 0, delayMs = 0;
     std::function<void(uint32_t)> sleep;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_readPending = false;
         const uint8_t op = command.Opcode();
         if (op == kInquiry || op == kRequestSense) {

@@ -75,7 +75,8 @@ protected:
     void SubCodeRead(int32_t lba, uint32_t count, ScsiResponse& response);
     static void Fail(ScsiResponse& response, uint8_t key, uint8_t asc, uint8_t ascq = 0);
 
-    mutable std::mutex m_lock;
+    mutable std::recursive_mutex
+        m_lock; // the measurement side reads the medium while a command runs
     std::shared_ptr<const CdDisc> m_disc;
 
 private:

@@ -138,3 +138,27 @@ TEST_F(EmulatorDriveTest, ErrorCountStreamFollowsTheSectorsRead) {
     EXPECT_EQ(extra, 0u);
     rvk::serial::ClosePort(port);
 }
+
+TEST_F(EmulatorDriveTest, BlankScanRunsAtTheDriveSpeedAndListsOneEntryPerMinute) {
+    CRVKDevice analyzer(rvk::serial::kInvalidPort);
+    ASSERT_EQ(analyzer.Attach(list->GetDevice(0)), 0u);
+    ASSERT_TRUE(Ctl({"disc", "D", "swap", "blank-cdr"}));
+    PollUntil(analyzer, 1, 200);
+    analyzer.m_speedIndex = 5; // 40X
+    ASSERT_EQ(analyzer.SetSpeed(), 0u);
+    uint64_t t0 = rvk::sync::NowMs();
+    ASSERT_EQ(analyzer.StartBlankScan(0, 3 * 4500 - 1), 0u);
+    EXPECT_LT(rvk::sync::NowMs() - t0, 1000u); // the scan proceeds after the command returns
+    uint8_t results[208] = {};
+    int entries = 0;
+    for (int i = 0; i < 40 && entries < 3; ++i) {
+        rvk::sync::SleepMs(500);
+        ASSERT_EQ(analyzer.ReadBlankScanResults(results), 0u);
+        entries = 0;
+        while (entries < 100 && results[8 + 2 * entries] != 0)
+            ++entries;
+    }
+    EXPECT_EQ(entries, 3); // three minutes of 4500 sectors, each a tracking and a focus value
+    EXPECT_GE(rvk::sync::NowMs() - t0, 13500u * 1000 / 3000); // 13500 sectors at 3000 a second
+    EXPECT_EQ(analyzer.StopScan(), 0u);
+}
