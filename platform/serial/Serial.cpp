@@ -78,6 +78,32 @@ bool ClosePort(PortHandle handle) {
     return true;
 }
 
+int PortDescriptor(PortHandle handle) {
+    auto port = Lookup(handle);
+    return port ? port->Descriptor() : -1;
+}
+
+PortHandle AdoptPortDescriptor(int fd) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+        Fail(ERROR_INVALID_HANDLE);
+        return kInvalidPort;
+    }
+    PortTable& table = PortTable::Instance();
+    if (!table.Reserve(st.st_rdev)) {
+        Fail(ERROR_ACCESS_DENIED);
+        return kInvalidPort;
+    }
+    uint32_t error = ERROR_SUCCESS;
+    std::shared_ptr<SerialPort> port = SerialPort::Adopt(fd, &error);
+    if (!port) {
+        table.Unreserve(st.st_rdev);
+        Fail(error);
+        return kInvalidPort;
+    }
+    return table.Add(std::move(port));
+}
+
 bool SetLineSettings(PortHandle handle, const LineSettings& settings) {
     auto port = Lookup(handle);
     if (!port) return false;

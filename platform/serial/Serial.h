@@ -19,6 +19,15 @@ uint32_t GetLastPortError();
 PortHandle OpenPort(const std::string& name);
 bool ClosePort(PortHandle port);
 
+// Sharing a port with another process of this user: the descriptor of an open port (-1 for
+// an unknown handle), and a port made of a descriptor taken over from such a process. The
+// adopted port's line settings and time-outs stay as the driver holds them (the time-outs of
+// this layer are per process: the adopter's start as all zero until it sets its own). On
+// success the port owns fd; on failure (no tty, or its device open here already) the caller
+// keeps it.
+int PortDescriptor(PortHandle port);
+PortHandle AdoptPortDescriptor(int fd);
+
 // Applies what the driver can hold and keeps it; a driver that drops a setting (a
 // pseudo-terminal drops parity) does not fail the call. GetLineSettings reports what was
 // asked; GetDriverLineSettings what the driver holds.

@@ -134,6 +134,39 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, uint32_t* 
     return port;
 }
 
+std::unique_ptr<SerialPort> SerialPort::Adopt(int fd, uint32_t* error) {
+    struct stat st {};
+    if (fd < 0 || !isatty(fd) || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+        *error = ERROR_INVALID_HANDLE;
+        return nullptr;
+    }
+    // The worker polls; the flag lives in the open file both processes share, and its owner
+    // set it already when it opened the port through this layer.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (!(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)) {
+        *error = ERROR_GEN_FAILURE;
+        return nullptr;
+    }
+    int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
+        *error = ERROR_GEN_FAILURE;
+        return nullptr;
+    }
+    std::unique_ptr<SerialPort> port(new SerialPort(fd, st.st_rdev, wakeFd));
+    port->m_adopted = true;
+    termios t{};
+    if (tcgetattr(fd, &t) == 0) port->m_marking = (t.c_iflag & PARMRK) != 0;
+    uint32_t ignored = 0;
+    port->GetDriverLineSettings(&port->m_line, &ignored);
+    serial_icounter_struct ic{};
+    if (ioctl(fd, TIOCGICOUNT, &ic) == 0) {
+        port->m_haveCounters = true;
+        port->m_counters = {ic.frame, ic.parity, ic.overrun, ic.brk, ic.buf_overrun};
+    }
+    port->m_worker = std::thread([p = port.get()] { p->Run(); });
+    return port;
+}
+
 SerialPort::~SerialPort() {
     Close();
 }
@@ -148,7 +181,7 @@ void SerialPort::Close() {
     }
     Wake();
     if (m_worker.joinable()) m_worker.join();
-    ioctl(m_fd, TIOCNXCL);
+    if (!m_adopted) ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     ::close(m_wakeFd);
 }

@@ -18,11 +18,15 @@ class SerialPort {
 public:
     // Opens path exclusively; null with *error set on failure.
     static std::unique_ptr<SerialPort> Open(const std::string& path, uint32_t* error);
+    // Takes over fd, a tty another process opened and set up, leaving its line as it is;
+    // null with *error set (fd untouched) when fd is no tty.
+    static std::unique_ptr<SerialPort> Adopt(int fd, uint32_t* error);
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
     dev_t Device() const { return m_device; }
+    int Descriptor() const { return m_fd; }
 
     // Applies what the driver holds of the settings; fails only when it takes none of them.
     bool SetLineSettings(const LineSettings& settings, uint32_t* error);
@@ -97,6 +101,8 @@ private:
         int frame = 0, parity = 0, overrun = 0, brk = 0, bufOverrun = 0;
     } m_counters;
     bool m_closed = false;
+    // Taken over from another process, which owns the tty's exclusive mode.
+    bool m_adopted = false;
     std::thread m_worker;
 };
 
