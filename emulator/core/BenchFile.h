@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,25 @@ void SetAnalyzerAttach(std::function<void(AnalyzerDrive&)> attach);
 // With its disc in the closed tray and ready; null with a message when the disc cannot be had.
 std::unique_ptr<ScsiDevice> MakeDevice(const DriveSetup& setup, std::string& error);
 
+// The autoloader of a bench ("loader" line; at most one).
+struct LoaderSetup {
+    int model = 1;                  // 1, 2 or 3
+    int port = 0;                   // published as COM<port>, 1 to 4
+    std::vector<std::string> input; // the input bin's discs, top first (shipped names)
+    unsigned outputCapacity = 100;
+    unsigned rejectCapacity = 100;
+    std::string serves;     // drive letters whose trays it reaches, in order; empty: all analyzers
+    uint32_t moveMs = 3000; // program time one move takes
+};
+bool ParseLoaderWords(const std::vector<std::string>& words, LoaderSetup& loader,
+                      std::string& error);
+
 // Puts every adapter and drive of the text on the bus, in order. On an error the message
 // names the line ("line 3: ...") and the bus holds what came before it.
-bool LoadBench(const std::string& text, ScsiBus& bus, std::string& error);
-bool LoadBenchFile(const std::string& path, ScsiBus& bus, std::string& error);
+// A loader line is checked and handed back in *loader (when not null).
+bool LoadBench(const std::string& text, ScsiBus& bus, std::string& error,
+               std::optional<LoaderSetup>* loader = nullptr);
+bool LoadBenchFile(const std::string& path, ScsiBus& bus, std::string& error,
+                   std::optional<LoaderSetup>* loader = nullptr);
 
 } // namespace rvk::emulator

@@ -6,6 +6,7 @@
 #include "TextCodec.h"
 
 #include <cctype>
+#include <mutex>
 
 namespace rvk::emulator {
 
@@ -122,6 +123,16 @@ bool ParseFault(FaultKind kind, const std::vector<std::string>& words, Fault& fa
 }
 } // namespace
 
+namespace {
+std::mutex g_loaderLock;
+LoaderControl g_loaderControl;
+} // namespace
+
+void SetLoaderControl(LoaderControl control) {
+    std::lock_guard lock(g_loaderLock);
+    g_loaderControl = std::move(control);
+}
+
 std::string ControlInterface::Handle(const std::vector<std::string>& words) {
     if (words.empty()) return Error("empty command");
     const std::string& name = words[0];
@@ -135,6 +146,15 @@ std::string ControlInterface::Handle(const std::vector<std::string>& words) {
     if (name == "add-drive") return AddDrive(args);
     if (name == "remove-drive") return RemoveDrive(args);
     if (name == "fault") return SetFault(args);
+    if (name == "loader") {
+        LoaderControl control;
+        {
+            std::lock_guard lock(g_loaderLock);
+            control = g_loaderControl;
+        }
+        if (!control) return Error("no loader on this bench");
+        return control(args);
+    }
     if (name == "faults") return Faults(args);
     if (name == "clear-faults") return ClearFaults(args);
     if (name == "log") return Log(args);

@@ -11,6 +11,11 @@ namespace rvk::emulator {
 
 class CdDrive;
 
+// The bench's autoloader answers "loader ..." commands (the words after "loader"; the whole
+// answer, "ok\n..." or "error ...\n"). Empty: the bench has none.
+using LoaderControl = std::function<std::string(const std::vector<std::string>&)>;
+void SetLoaderControl(LoaderControl control);
+
 class ControlInterface {
 public:
     explicit ControlInterface(ScsiBus& bus) : m_bus(bus) {}

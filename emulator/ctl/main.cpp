@@ -39,7 +39,16 @@ const char kHelp[] =
     "  tray DRIVE open|close|show   move the tray\n"
     "  lba-fault DRIVE LBA [to=LBA] [key=K] [asc=A] [ascq=Q] [count=N] [opcode=X]\n"
     "                               reads covering the LBAs fail (default medium error 3/11)\n"
-    "  clear-lba-faults DRIVE       remove them\n";
+    "  clear-lba-faults DRIVE       remove them\n"
+    "  loader show                  the loader: model, line, state, error number, last command,\n"
+    "                               bins, gripper, served trays, faults\n"
+    "  loader fault silent [on|off] the loader answers nothing\n"
+    "  loader fault error N         its next operation fails with error number N (model 2: digit "
+    "N)\n"
+    "  loader fault stuck [on|off]  discs will not come out of the trays\n"
+    "  loader fault full output|reject [on|off]   the bin counts as full\n"
+    "  loader fault empty-input     the input bin loses its discs\n"
+    "  loader clear-faults          end the loader's faults\n";
 }
 
 int main(int argc, char** argv) {

@@ -2,7 +2,9 @@
 // until SIGINT or SIGTERM. Ready when its socket accepts.
 #include "AnalyzerDrive.h"
 #include "AnalyzerMeasurement.h"
+#include "AutoLoader.h"
 #include "BenchFile.h"
+#include "ControlInterface.h"
 #include "EmulatorServer.h"
 #include "ScsiBus.h"
 #include "SocketPath.h"
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace rvk::emulator;
@@ -46,9 +49,11 @@ int main(int argc, char** argv) {
     const std::string serialFolder =
         serialDir && *serialDir ? std::string(serialDir) : socketPath + ".serial";
     int analyzers = 0;
+    int loaderPort = 0; // an analyzer added later skips the loader's name
     SetAnalyzerAttach([&](AnalyzerDrive& drive) {
         auto side = std::make_unique<AnalyzerMeasurement>(
-            drive, AnalyzerLinkSettings{serialFolder, ++analyzers});
+            drive, AnalyzerLinkSettings{serialFolder,
+                                        ++analyzers == loaderPort ? ++analyzers : analyzers});
         std::string why;
         if (!side->Start(&why))
             std::fprintf(stderr, "rvk-emulator: serial link of analyzer %d: %s\n", analyzers,
@@ -58,12 +63,30 @@ int main(int argc, char** argv) {
 
     ScsiBus bus;
     std::string error;
+    std::optional<LoaderSetup> loaderSetup;
     bool loaded = benchPath.empty() ? LoadBench(kDemoBench, bus, error)
-                                    : LoadBenchFile(benchPath, bus, error);
+                                    : LoadBenchFile(benchPath, bus, error, &loaderSetup);
     if (!loaded) {
         std::fprintf(stderr, "rvk-emulator: %s%s%s\n", benchPath.c_str(),
                      benchPath.empty() ? "" : ": ", error.c_str());
         return 2;
+    }
+    // The loader's port sits beside the analyzers' links and must not take one of their names.
+    std::unique_ptr<AutoLoader> loader;
+    if (loaderSetup) {
+        if (loaderSetup->port <= analyzers) {
+            std::fprintf(stderr, "rvk-emulator: %s: loader port COM%d is an analyzer's link\n",
+                         benchPath.c_str(), loaderSetup->port);
+            return 2;
+        }
+        loaderPort = loaderSetup->port;
+        loader = std::make_unique<AutoLoader>(bus, *loaderSetup, serialFolder);
+        if (!loader->Start(&error)) {
+            std::fprintf(stderr, "rvk-emulator: loader port: %s\n", error.c_str());
+            return 1;
+        }
+        SetLoaderControl(
+            [&loader](const std::vector<std::string>& words) { return loader->Control(words); });
     }
     EmulatorServer server(bus);
     if (!server.Listen(socketPath, error)) {
@@ -74,5 +97,6 @@ int main(int argc, char** argv) {
                 serialFolder.c_str());
     std::fflush(stdout);
     server.Run();
+    SetLoaderControl({});
     return 0;
 }

@@ -1,0 +1,451 @@
+#include "AutoLoader.h"
+
+#include "TextCodec.h"
+#include "sync/Clock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace rvk::emulator {
+namespace {
+
+std::string ErrnoText(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+std::string Padded(std::string text, size_t length) {
+    text.resize(length, ' ');
+    text[length - 1] = '\r';
+    return text;
+}
+
+const std::string kModel2Identity = "Ferret2 Controller";
+
+std::string CommandText(uint8_t byte) {
+    if (byte > 0x20 && byte < 0x7F) return std::string(1, char(byte));
+    return HexByte(byte);
+}
+
+} // namespace
+
+AutoLoader::AutoLoader(ScsiBus& bus, const LoaderSetup& setup, std::string folder)
+    : m_setup(setup), m_folder(std::move(folder)), m_world(bus, setup) {}
+
+AutoLoader::~AutoLoader() {
+    Stop();
+}
+
+bool AutoLoader::Start(std::string* error) {
+    auto fail = [&](std::string why) {
+        CloseAll();
+        if (error) *error = std::move(why);
+        return false;
+    };
+    if (m_thread.joinable()) return true;
+    if (m_setup.port < 1 || m_setup.port > 4) return fail("port number must be 1 to 4");
+    if (m_folder.empty()) return fail("no folder for the loader's port");
+
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_master < 0) return fail(ErrnoText("posix_openpt"));
+    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) return fail(ErrnoText("unlockpt"));
+    char name[128];
+    if (ptsname_r(m_master, name, sizeof name) != 0) return fail(ErrnoText("ptsname"));
+    m_terminal = name;
+    m_slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_slave < 0) return fail(ErrnoText("open terminal"));
+    // Raw from the start: an echoing line would hand our own answers back as commands.
+    termios t{};
+    if (tcgetattr(m_slave, &t) != 0) return fail(ErrnoText("tcgetattr"));
+    cfmakeraw(&t);
+    cfsetispeed(&t, B1200);
+    cfsetospeed(&t, B1200);
+    if (tcsetattr(m_slave, TCSANOW, &t) != 0) return fail(ErrnoText("tcsetattr"));
+
+    m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wake < 0) return fail(ErrnoText("eventfd"));
+
+    if (mkdir(m_folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(ErrnoText("mkdir"));
+    std::string link = m_folder + "/COM" + std::to_string(m_setup.port);
+    struct stat st {};
+    if (lstat(link.c_str(), &st) == 0) {
+        // Only a link left behind is replaced; anything else at that name is not ours.
+        if (!S_ISLNK(st.st_mode)) return fail(link + " exists and is not a symbolic link");
+        if (unlink(link.c_str()) != 0) return fail(ErrnoText("unlink"));
+    }
+    if (symlink(name, link.c_str()) != 0) return fail(ErrnoText("symlink"));
+    m_link = link;
+
+    m_stopping = false;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void AutoLoader::Stop() {
+    if (m_thread.joinable()) {
+        m_stopping = true;
+        if (m_wake >= 0) {
+            uint64_t one = 1;
+            [[maybe_unused]] ssize_t n = write(m_wake, &one, sizeof one);
+        }
+        m_thread.join();
+    }
+    CloseAll();
+}
+
+void AutoLoader::CloseAll() {
+    if (!m_link.empty()) {
+        char target[256];
+        ssize_t n = readlink(m_link.c_str(), target, sizeof target - 1);
+        if (n >= 0 && std::string(target, size_t(n)) == m_terminal) unlink(m_link.c_str());
+        m_link.clear();
+    }
+    for (int* fd : {&m_master, &m_slave, &m_wake}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    m_terminal.clear();
+}
+
+bool AutoLoader::LineSettingsAccepted() const {
+    termios t{};
+    if (m_master < 0 || tcgetattr(m_master, &t) != 0) return false;
+    const speed_t speed = m_setup.model == 1 ? B38400 : B9600;
+    return cfgetospeed(&t) == speed && (t.c_cflag & CSIZE) == CS8 &&
+           !(t.c_cflag & (PARENB | PARODD | CMSPAR | CSTOPB));
+}
+
+void AutoLoader::Wait(uint32_t ms) {
+    const uint64_t end = rvk::sync::NowMs() + ms;
+    for (uint64_t now = rvk::sync::NowMs(); !m_stopping && now < end; now = rvk::sync::NowMs())
+        rvk::sync::SleepMs(uint32_t(std::min<uint64_t>(end - now, 50)));
+}
+
+void AutoLoader::Send(const std::string& bytes) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_silent) return;
+    }
+    size_t done = 0;
+    for (int tries = 0; done < bytes.size() && tries < 200 && !m_stopping; ++tries) {
+        ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        pollfd p{m_master, POLLOUT, 0};
+        poll(&p, 1, 10);
+    }
+}
+
+void AutoLoader::Run() {
+    while (!m_stopping) {
+        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        if (poll(fds, 2, 100) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (m_stopping) break;
+        if (!(fds[0].revents & POLLIN)) continue;
+        uint8_t bytes[256];
+        ssize_t n = read(m_master, bytes, sizeof bytes);
+        if (n <= 0) continue;
+        bool silent;
+        {
+            std::lock_guard lock(m_mutex);
+            silent = m_silent;
+        }
+        const bool lineOk = LineSettingsAccepted();
+        for (ssize_t i = 0; i < n && !m_stopping; ++i) {
+            ++m_bytesReceived;
+            if (!silent && lineOk) HandleByte(bytes[i]);
+        }
+    }
+}
+
+void AutoLoader::HandleByte(uint8_t byte) {
+    if (m_setup.model == 2)
+        HandleDigit(byte);
+    else
+        HandleLetter(byte);
+}
+
+uint8_t AutoLoader::LetterAnswer(LoaderWorld::Result result, int bin) {
+    using R = LoaderWorld::Result;
+    unsigned number = 0;
+    switch (result) {
+    case R::Done:
+        return 'X';
+    case R::SourceEmpty:
+        if (bin == LoaderWorld::kInputBin) return ' ';
+        number = 0x30;
+        break;
+    case R::NoTrayOpen:
+        number = 0x90;
+        break;
+    case R::CannotRemove:
+        number = 0xB0;
+        break;
+    case R::BinFull:
+        number = bin == LoaderWorld::kRejectBin ? 0x50 : 0xA0;
+        break;
+    case R::GripperBusy:
+    case R::GripperEmpty:
+        number = 0x60;
+        break;
+    case R::ArmedError:
+        number = m_world.TakeArmedError().value_or(0);
+        break;
+    }
+    std::lock_guard lock(m_mutex);
+    m_errorNumber = number;
+    return 'E';
+}
+
+void AutoLoader::HandleLetter(uint8_t byte) {
+    bool resetPending;
+    {
+        std::lock_guard lock(m_mutex);
+        resetPending = m_resetPending;
+        m_resetPending = byte == 0x03;
+        if (byte == 0x03) return;
+        if (byte != 'C' || resetPending)
+            m_lastCommand = resetPending ? "0x03 C" : CommandText(byte);
+    }
+    auto setState = [&](char state) {
+        std::lock_guard lock(m_mutex);
+        m_state = state;
+    };
+    const uint32_t move = m_setup.moveMs;
+    switch (byte) {
+    case 'V': {
+        std::string id =
+            m_setup.model == 1 ? "\"Mediatechnics\" AL-1 V1.00" : "ROBOTICS LCB-014 V2.10";
+        Send(Padded(id, kIdentityLength));
+        return;
+    }
+    case 'C':
+        if (!resetPending) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_errorNumber = 0;
+            m_state = '0';
+        }
+        m_world.TakeArmedError();
+        return;
+    case 'M': {
+        char state;
+        {
+            std::lock_guard lock(m_mutex);
+            state = m_state;
+        }
+        Send(std::string("M") + state);
+        return;
+    }
+    case 'F':
+        Send("X");
+        return;
+    case 'E': {
+        {
+            std::lock_guard lock(m_mutex);
+            m_errorNumber = 0;
+        }
+        Send("X");
+        return;
+    }
+    case 'S': {
+        unsigned number;
+        {
+            std::lock_guard lock(m_mutex);
+            number = m_errorNumber;
+        }
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X", number & 0xFF);
+        Send(text);
+        return;
+    }
+    case 'T': {
+        if (m_setup.model != 3) return;
+        char digit;
+        {
+            std::lock_guard lock(m_mutex);
+            m_shake = !m_shake;
+            digit = m_shake ? '1' : '0';
+        }
+        Send(std::string(1, digit));
+        return;
+    }
+    case 'I': {
+        Wait(move);
+        auto r = m_world.Load(LoaderWorld::kInputBin);
+        if (r == LoaderWorld::Result::Done) setState('0');
+        Send(std::string(1, char(LetterAnswer(r, LoaderWorld::kInputBin))));
+        return;
+    }
+    case 'A': {
+        Wait(move);
+        auto r = m_world.Unload(LoaderWorld::kOutputBin);
+        if (r == LoaderWorld::Result::Done) setState('2');
+        Send(std::string(1, char(LetterAnswer(r, LoaderWorld::kOutputBin))));
+        return;
+    }
+    case 'G': {
+        Wait(move);
+        auto r = m_world.Grip();
+        if (r == LoaderWorld::Result::Done) setState('2');
+        Send(std::string(1, char(LetterAnswer(r, LoaderWorld::kOutputBin))));
+        return;
+    }
+    case 'R': {
+        Wait(move);
+        // The second step of a reject drops the gripped disc; alone it takes the tray's.
+        auto r = m_world.GripperHolds() ? m_world.Drop(LoaderWorld::kRejectBin)
+                                        : m_world.Unload(LoaderWorld::kRejectBin);
+        if (r == LoaderWorld::Result::Done) setState('2');
+        Send(std::string(1, char(LetterAnswer(r, LoaderWorld::kRejectBin))));
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+char AutoLoader::DigitAnswer(LoaderWorld::Result result) {
+    using R = LoaderWorld::Result;
+    switch (result) {
+    case R::Done:
+        return '0';
+    case R::SourceEmpty:
+    case R::CannotRemove:
+        return '1';
+    case R::ArmedError:
+        return char('0' + m_world.TakeArmedError().value_or(1) % 10);
+    default:
+        return '6';
+    }
+}
+
+void AutoLoader::HandleDigit(uint8_t byte) {
+    if (byte == 'X' || byte == 'R') {
+        {
+            std::lock_guard lock(m_mutex);
+            m_lastCommand = std::string(1, char(byte));
+            m_digits.clear();
+        }
+        if (byte == 'X') {
+            Send(kModel2Identity);
+            return;
+        }
+        uint64_t now = rvk::sync::NowMs(), end;
+        char digit;
+        {
+            std::lock_guard lock(m_mutex);
+            end = m_moveEndsMs;
+            digit = m_lastMoveDigit;
+        }
+        if (end > now) Wait(uint32_t(end - now));
+        Send(std::string(1, digit));
+        return;
+    }
+    if (byte < '0' || byte > '9') return;
+    std::string digits;
+    {
+        std::lock_guard lock(m_mutex);
+        m_digits += char(byte);
+        digits = m_digits;
+    }
+    const bool identity = digits[0] == '0';
+    if (digits.size() < (identity ? 4u : 2u)) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_digits.clear();
+        m_lastCommand = digits;
+    }
+    if (identity) {
+        if (digits == "0201") Send(kModel2Identity);
+        return;
+    }
+    auto bin = [](char c) { return c >= '4' && c <= '7' ? c - '3' : 0; };
+    const char from = digits[0], to = digits[1];
+    Wait(m_setup.moveMs / 2);
+    LoaderWorld::Result r = LoaderWorld::Result::NoTrayOpen;
+    if (from == '1' && bin(to))
+        r = m_world.Unload(bin(to));
+    else if (bin(from) && to == '1')
+        r = m_world.Load(bin(from));
+    // Anything else (a bin to a bin, an unknown position) cannot be done: try again.
+    char answer = DigitAnswer(r);
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastMoveDigit = answer;
+        m_moveEndsMs = rvk::sync::NowMs() + (m_setup.moveMs - m_setup.moveMs / 2);
+    }
+    Send(std::string(1, answer));
+}
+
+std::string AutoLoader::Control(const std::vector<std::string>& words) {
+    auto error = [](const std::string& why) { return "error " + why + "\n"; };
+    auto onOff = [&](size_t at, bool& value) {
+        if (words.size() == at) return value = true, true;
+        if (words.size() != at + 1) return false;
+        if (words[at] == "on") return value = true, true;
+        if (words[at] == "off") return value = false, true;
+        return false;
+    };
+    if (words.empty()) return error("loader needs show, fault or clear-faults");
+    if (words[0] == "show" && words.size() == 1) {
+        std::lock_guard lock(m_mutex);
+        std::string text = "ok\n";
+        text += "model=" + std::to_string(m_setup.model) + " port=COM" +
+                std::to_string(m_setup.port) +
+                " line=" + (LineSettingsAccepted() ? "ok" : "wrong") +
+                " silent=" + (m_silent ? "yes" : "no") + " state=" + m_state +
+                " error=" + HexByte(m_errorNumber) + " shake=" + (m_shake ? "1" : "0") +
+                " last=" + (m_lastCommand.empty() ? std::string("none") : m_lastCommand) + "\n";
+        return text + m_world.Describe();
+    }
+    if (words[0] == "clear-faults" && words.size() == 1) {
+        m_world.ClearFaults();
+        std::lock_guard lock(m_mutex);
+        m_silent = false;
+        return "ok\n";
+    }
+    if (words[0] != "fault" || words.size() < 2) return error("unknown loader command");
+    const std::string& kind = words[1];
+    bool on = true;
+    if (kind == "silent") {
+        if (!onOff(2, on)) return error("fault silent [on|off]");
+        std::lock_guard lock(m_mutex);
+        m_silent = on;
+    } else if (kind == "error") {
+        auto n = words.size() == 3 ? ParseNumberIn(words[2], 0, m_setup.model == 2 ? 9 : 255)
+                                   : std::nullopt;
+        if (!n)
+            return error(m_setup.model == 2 ? "fault error needs a digit 0-9"
+                                            : "fault error needs a number 0-255");
+        m_world.ArmError(unsigned(*n));
+    } else if (kind == "stuck") {
+        if (!onOff(2, on)) return error("fault stuck [on|off]");
+        m_world.SetStuck(on);
+    } else if (kind == "full") {
+        if (words.size() < 3 || (words[2] != "output" && words[2] != "reject") || !onOff(3, on))
+            return error("fault full output|reject [on|off]");
+        m_world.SetForcedFull(
+            words[2] == "output" ? LoaderWorld::kOutputBin : LoaderWorld::kRejectBin, on);
+    } else if (kind == "empty-input" && words.size() == 2) {
+        m_world.EmptyBin(LoaderWorld::kInputBin);
+    } else {
+        return error("unknown loader fault '" + kind + "'");
+    }
+    return "ok\n";
+}
+
+} // namespace rvk::emulator

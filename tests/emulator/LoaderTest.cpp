@@ -1,0 +1,337 @@
+// The emulated autoloader on a real pseudo-terminal, spoken to through the program's own serial
+// layer, with the analyzer drives on an in-process bus.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "AnalyzerDrive.h"
+#include "AutoLoader.h"
+#include "BenchFile.h"
+#include "ControlInterface.h"
+#include "serial/Serial.h"
+#include "sync/Clock.h"
+
+namespace rvk::emulator {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kTwoAnalyzers[] =
+    "adapter 0\n"
+    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D\n"
+    "drive 0:1 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=E\n";
+
+class LoaderTest : public ::testing::Test {
+protected:
+    fs::path folder;
+    ScsiBus bus;
+    std::unique_ptr<AutoLoader> loader;
+    serial::PortHandle port = serial::kInvalidPort;
+    std::atomic<uint64_t> driveNow{1000};
+
+    static void SetUpTestSuite() { rvk::sync::Clock::Instance().SetScale(50); }
+
+    // words: the loader line after "loader"; the bench has analyzers D and E, trays closed.
+    void Open(const std::string& loaderLine, uint32_t baud) {
+        std::string templ = (fs::temp_directory_path() / "rvk-loader-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        folder = templ;
+        std::string error;
+        std::optional<LoaderSetup> setup;
+        ASSERT_TRUE(LoadBench(std::string(kTwoAnalyzers) + "loader " + loaderLine + "\n", bus,
+                              error, &setup))
+            << error;
+        ASSERT_TRUE(setup);
+        for (char letter : {'D', 'E'})
+            Drive(letter).SetTiming([this] { return driveNow.load(); }, [](uint32_t) {});
+        loader = std::make_unique<AutoLoader>(bus, *setup, folder.string());
+        ASSERT_TRUE(loader->Start(&error)) << error;
+        unsetenv("RVK_COM3");
+        setenv("RVK_SERIAL_DIR", folder.c_str(), 1);
+        port = serial::OpenPort("COM3");
+        ASSERT_NE(port, serial::kInvalidPort) << serial::GetLastPortError();
+        SetLine(baud);
+        serial::Timeouts t;
+        t.ReadTotalTimeoutMultiplier = 1;
+        t.ReadTotalTimeoutConstant = 10000; // as the program sets it
+        ASSERT_TRUE(serial::SetTimeouts(port, t));
+    }
+    void TearDown() override {
+        if (port != serial::kInvalidPort) serial::ClosePort(port);
+        loader.reset();
+        unsetenv("RVK_SERIAL_DIR");
+        std::error_code ec;
+        if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+
+    void SetLine(uint32_t baud) {
+        serial::LineSettings line; // 8 data bits, no parity, 1 stop bit
+        line.baudRate = baud;
+        ASSERT_TRUE(serial::SetLineSettings(port, line));
+    }
+    AnalyzerDrive& Drive(char letter) {
+        AnalyzerDrive* found = nullptr;
+        bus.WithDrive(*bus.AddressOfLetter(letter),
+                      [&](BusDrive& d) { found = dynamic_cast<AnalyzerDrive*>(d.device.get()); });
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+    // Sends the bytes and reads count bytes as the program's blocking read does.
+    std::string Ask(const std::string& bytes, uint32_t count) {
+        uint32_t n = 0;
+        EXPECT_EQ(serial::WritePort(port, bytes.data(), uint32_t(bytes.size()), nullptr, &n),
+                  serial::IoResult::Completed);
+        std::string reply(count, '\0');
+        n = 0;
+        EXPECT_EQ(serial::ReadPort(port, reply.data(), count, nullptr, &n),
+                  serial::IoResult::Completed);
+        reply.resize(n);
+        return reply;
+    }
+    std::string Ctl(const std::string& line) {
+        std::vector<std::string> words;
+        size_t at = 0;
+        while (at < line.size()) {
+            size_t end = line.find(' ', at);
+            if (end == std::string::npos) end = line.size();
+            words.push_back(line.substr(at, end - at));
+            at = end + 1;
+        }
+        return loader->Control(words);
+    }
+    std::vector<std::string> Bin(int bin) { return loader->World().BinDiscs(bin); }
+    std::vector<uint8_t> SenseOfTur(char letter) {
+        ScsiCommand tur;
+        tur.cdb.assign(6, 0);
+        BusReply r = bus.Execute(*bus.AddressOfLetter(letter), tur);
+        if (r.targetStatus == 0) return {};
+        return {uint8_t(r.sense[2] & 0x0F), r.sense[12], r.sense[13]};
+    }
+};
+
+using Strings = std::vector<std::string>;
+
+// Each model answers its identity request only at its own line speed; a wrong speed is met
+// with silence, as the program's detection relies on.
+struct IdentityCase {
+    int model;
+    uint32_t speed, wrongSpeed;
+    std::string request;
+    size_t length, at;
+    std::string expected;
+};
+
+class LoaderIdentity : public LoaderTest, public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(LoaderIdentity, AnswersAtItsOwnSpeedOnly) {
+    const IdentityCase& c = GetParam();
+    Open("model=" + std::to_string(c.model) + " port=3", c.wrongSpeed);
+    EXPECT_EQ(Ask(c.request, uint32_t(c.length)), "");
+    SetLine(c.speed);
+    std::string reply = Ask(c.request, uint32_t(c.length));
+    ASSERT_EQ(reply.size(), c.length);
+    EXPECT_EQ(reply.substr(c.at, c.expected.size()), c.expected);
+    if (c.model != 1) {
+        EXPECT_NE(reply.substr(0, 15), "\"Mediatechnics\"");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, LoaderIdentity,
+    ::testing::Values(IdentityCase{1, 38400, 9600, "V", 26, 0, "\"Mediatechnics\""},
+                      IdentityCase{3, 9600, 38400, "V", 26, 9, "LCB-014"},
+                      IdentityCase{2, 9600, 38400, "0201", 18, 0, "Ferret2 Controller"}));
+
+TEST_F(LoaderTest, DigitModelIgnoresTheLetterIdentityAndNamesItselfOnReset) {
+    Open("model=2 port=3", 9600);
+    EXPECT_EQ(Ask("V", 26), "");
+    EXPECT_EQ(Ask("X", 18), "Ferret2 Controller");
+}
+
+TEST_F(LoaderTest, LetterLoadDropsTheDiscIntoTheOpenTrayAndTheClosedTraySpinsItUp) {
+    Open("model=1 port=3 input=audio,data move-ms=1000", 38400);
+    // No tray open: the load fails with its error number.
+    EXPECT_EQ(Ask("I", 1), "E");
+    EXPECT_EQ(Ask("S", 2), "90");
+    Drive('D').ToggleTray(); // the analyzer's tray byte
+    EXPECT_EQ(Ask("I", 1), "X");
+    EXPECT_EQ(Ask("M", 2), "M0");
+    EXPECT_EQ(Bin(LoaderWorld::kInputBin), Strings{"data"});
+    ASSERT_TRUE(Drive('D').Disc());
+    EXPECT_TRUE(Drive('D').TrayOpen());
+    EXPECT_EQ(SenseOfTur('D'), (std::vector<uint8_t>{2, 0x3A, 0x02}));
+    Drive('D').ToggleTray();
+    EXPECT_EQ(SenseOfTur('D'), (std::vector<uint8_t>{2, 0x04, 0x01}));
+    driveNow += CdDrive::kSpinUpMs;
+    EXPECT_EQ(SenseOfTur('D'), (std::vector<uint8_t>{6, 0x28, 0x00}));
+    EXPECT_EQ(SenseOfTur('D'), std::vector<uint8_t>{});
+    // A closed tray cannot be loaded again; E's tray is the only one open now.
+    Drive('E').ToggleTray();
+    EXPECT_EQ(Ask("I", 1), "X");
+    EXPECT_TRUE(Drive('E').Disc());
+    EXPECT_EQ(Ask("I", 1), " "); // the input bin is empty now
+}
+
+TEST_F(LoaderTest, LoadServesTheFirstOpenEmptyTrayInServesOrder) {
+    Open("model=3 port=3 input=audio,data serves=E,D move-ms=0", 9600);
+    Drive('D').ToggleTray();
+    Drive('E').ToggleTray();
+    EXPECT_EQ(Ask("I", 1), "X");
+    EXPECT_TRUE(Drive('E').Disc());
+    EXPECT_FALSE(Drive('D').Disc());
+    EXPECT_EQ(Ask("I", 1), "X"); // E holds a disc: D is next
+    EXPECT_TRUE(Drive('D').Disc());
+}
+
+TEST_F(LoaderTest, UnloadAndRejectSortTheTraysDiscs) {
+    Open("model=1 port=3 input=audio,data,mixed move-ms=500", 38400);
+    Drive('D').ToggleTray();
+    ASSERT_EQ(Ask("I", 1), "X");
+    EXPECT_EQ(Ask("A", 1), "X");
+    EXPECT_EQ(Ask("M", 2), "M2");
+    EXPECT_EQ(Bin(LoaderWorld::kOutputBin), Strings{"audio"});
+    EXPECT_FALSE(Drive('D').Disc());
+    // Nothing left in the tray to take.
+    EXPECT_EQ(Ask("A", 1), "E");
+    EXPECT_EQ(Ask("S", 2), "30");
+    // Reject in two steps, the tray closed between them as the program does.
+    ASSERT_EQ(Ask("I", 1), "X");
+    EXPECT_EQ(Ask("G", 1), "X");
+    EXPECT_FALSE(Drive('D').Disc());
+    Drive('D').ToggleTray();
+    EXPECT_EQ(Ask("R", 1), "X");
+    Drive('D').ToggleTray();
+    EXPECT_EQ(Bin(LoaderWorld::kRejectBin), Strings{"data"});
+    // 'R' alone takes the tray's disc to the reject bin.
+    ASSERT_EQ(Ask("I", 1), "X");
+    EXPECT_EQ(Ask("R", 1), "X");
+    EXPECT_EQ(Bin(LoaderWorld::kRejectBin), (Strings{"mixed", "data"}));
+}
+
+// Faults by the control interface and the error numbers the cycles look for.
+TEST_F(LoaderTest, FaultsGiveTheirErrorNumbers) {
+    Open("model=1 port=3 input=audio,data output-capacity=1 move-ms=0", 38400);
+    Drive('D').ToggleTray();
+    EXPECT_EQ(Ctl("fault error 0x5A"), "ok\n");
+    EXPECT_EQ(Ask("I", 1), "E");
+    EXPECT_EQ(Ask("S", 2), "5A");
+    EXPECT_EQ(Bin(LoaderWorld::kInputBin).size(), 2u); // nothing moved
+    EXPECT_EQ(Ask("I", 1), "X");                       // only the next operation
+
+    EXPECT_EQ(Ctl("fault stuck"), "ok\n");
+    EXPECT_EQ(Ask("A", 1), "E");
+    EXPECT_EQ(Ask("S", 2), "B0");
+    EXPECT_TRUE(Drive('D').Disc());
+    EXPECT_EQ(Ctl("fault stuck off"), "ok\n");
+
+    EXPECT_EQ(Ctl("fault full reject"), "ok\n");
+    EXPECT_EQ(Ask("R", 1), "E");
+    EXPECT_EQ(Ask("S", 2), "50");
+    EXPECT_EQ(Ask("A", 1), "X"); // fills the output bin (capacity 1)
+    ASSERT_EQ(Ask("I", 1), "X");
+    EXPECT_EQ(Ask("A", 1), "E");
+    EXPECT_EQ(Ask("S", 2), "A0");
+    // Reset clears the error number; 'E' answers and clears it too.
+    EXPECT_EQ(Ask(std::string("\x03") + "CS", 2), "00");
+
+    EXPECT_EQ(Ctl("fault empty-input"), "ok\n");
+    EXPECT_EQ(Ask("R", 1), "E"); // reject bin still forced full
+    EXPECT_EQ(Ctl("clear-faults"), "ok\n");
+    EXPECT_EQ(Ask("R", 1), "X");
+    EXPECT_EQ(Ask("I", 1), " ");
+
+    EXPECT_EQ(Ctl("fault silent"), "ok\n");
+    EXPECT_EQ(Ask("V", 26), "");
+    EXPECT_EQ(Ctl("fault silent off"), "ok\n");
+    EXPECT_EQ(Ask("V", 26).size(), 26u);
+    EXPECT_EQ(Ctl("fault error 256"), "error fault error needs a number 0-255\n");
+}
+
+TEST_F(LoaderTest, ShakeOptionTogglesOnModel3Only) {
+    Open("model=3 port=3", 9600);
+    EXPECT_EQ(Ask("T", 1), "1");
+    EXPECT_EQ(Ask("T", 1), "0");
+    EXPECT_EQ(Ask("E", 1), "X");
+}
+
+TEST_F(LoaderTest, LetterModel1HasNoShakeOption) {
+    Open("model=1 port=3", 38400);
+    EXPECT_EQ(Ask("T", 1), "");
+}
+
+TEST_F(LoaderTest, DigitMovesAnswerAndStatusPollsReportTheMove) {
+    Open("model=2 port=3 input=audio move-ms=2000", 9600);
+    EXPECT_EQ(Ask("51", 1), "6"); // no tray open: try again
+    Drive('D').ToggleTray();
+    EXPECT_EQ(Ask("61", 1), "1"); // bin 3 is empty
+    EXPECT_EQ(Ask("51", 1), "0");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Ask("R", 1), "0");
+    EXPECT_TRUE(Drive('D').Disc());
+    EXPECT_EQ(Ask("15", 1), "0"); // back to bin 2, which now serves as an output bin
+    EXPECT_EQ(Ask("R", 1), "0");
+    EXPECT_EQ(Bin(2), Strings{"audio"});
+    EXPECT_EQ(Ctl("fault error 6"), "ok\n");
+    EXPECT_EQ(Ask("51", 1), "6");
+    EXPECT_EQ(Ask("R", 1), "6");
+    EXPECT_EQ(Ctl("fault stuck"), "ok\n");
+    ASSERT_EQ(Ask("51", 1), "0");
+    EXPECT_EQ(Ask("17", 1), "1"); // the disc was not taken
+    EXPECT_EQ(Ctl("fault error 12"), "error fault error needs a digit 0-9\n");
+}
+
+TEST_F(LoaderTest, ShowListsBinsGripperAndLastCommand) {
+    Open("model=1 port=3 input=audio,data move-ms=0", 38400);
+    Drive('E').ToggleTray();
+    ASSERT_EQ(Ask("I", 1), "X");
+    std::string show = Ctl("show");
+    EXPECT_NE(show.find("model=1 port=COM3 line=ok"), std::string::npos) << show;
+    EXPECT_NE(show.find("last=I"), std::string::npos) << show;
+    EXPECT_NE(show.find("bin 2 input count=1"), std::string::npos) << show;
+    EXPECT_NE(show.find("discs=data\n"), std::string::npos) << show;
+    EXPECT_NE(show.find("gripper=empty"), std::string::npos) << show;
+}
+
+TEST(LoaderBench, LoaderLinesAreChecked) {
+    struct Case {
+        const char* words;
+        const char* error;
+    } cases[] = {
+        {"model=4 port=3", "bad value in 'model=4'"},
+        {"model=1 port=5", "bad value in 'port=5'"},
+        {"model=1", "loader needs model= and port="},
+        {"model=1 port=3 input=nosuchdisc", "loader input disc 'nosuchdisc'"},
+        {"model=1 port=3 serves=D,D", "bad value in 'serves=D,D'"},
+        {"model=1 port=3 colour=red", "unknown loader setting 'colour=red'"},
+    };
+    for (const Case& c : cases) {
+        ScsiBus bus;
+        std::string error;
+        EXPECT_FALSE(LoadBench(std::string("loader ") + c.words + "\n", bus, error)) << c.words;
+        EXPECT_EQ(error.rfind(std::string("line 1: ") + c.error, 0), 0u) << error;
+    }
+    ScsiBus bus;
+    std::string error;
+    std::optional<LoaderSetup> setup;
+    ASSERT_TRUE(LoadBench("loader model=2 port=4 input=audio,demo output-capacity=5 serves=e,d\n",
+                          bus, error, &setup))
+        << error;
+    EXPECT_EQ(setup->model, 2);
+    EXPECT_EQ(setup->input, (Strings{"audio", "demo"}));
+    EXPECT_EQ(setup->outputCapacity, 5u);
+    EXPECT_EQ(setup->serves, "ED");
+    EXPECT_FALSE(LoadBench("loader model=1 port=3\nloader model=1 port=4\n", bus, error));
+    EXPECT_EQ(error, "line 2: only one loader");
+}
+
+TEST(LoaderBench, ControlWithoutLoaderSaysSo) {
+    ScsiBus bus;
+    ControlInterface control(bus);
+    EXPECT_EQ(control.Handle({"loader", "show"}), "error no loader on this bench\n");
+}
+
+} // namespace
+} // namespace rvk::emulator
