@@ -1,5 +1,6 @@
 #include "AnalyzerSerialLink.h"
 
+#include "PublishedPty.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -49,36 +50,8 @@ bool AnalyzerSerialLink::Start(std::string* error) {
         return fail("port number must be 1 to 4");
     if (m_settings.folder.empty()) return fail("no folder for the serial link");
 
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_master < 0) return fail(ErrnoText("posix_openpt"));
-    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) return fail(ErrnoText("unlockpt"));
-    char name[128];
-    if (ptsname_r(m_master, name, sizeof name) != 0) return fail(ErrnoText("ptsname"));
-    m_terminal = name;
-    m_slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_slave < 0) return fail(ErrnoText("open terminal"));
-    // Raw from the start: an echoing line would hand our own records back as commands.
-    termios t{};
-    if (tcgetattr(m_slave, &t) != 0) return fail(ErrnoText("tcgetattr"));
-    cfmakeraw(&t);
-    cfsetispeed(&t, B9600);
-    cfsetospeed(&t, B9600);
-    if (tcsetattr(m_slave, TCSANOW, &t) != 0) return fail(ErrnoText("tcsetattr"));
-
-    m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wake < 0) return fail(ErrnoText("eventfd"));
-
-    if (mkdir(m_settings.folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return fail(ErrnoText("mkdir"));
-    std::string link = m_settings.folder + "/COM" + std::to_string(m_settings.portNumber);
-    struct stat st {};
-    if (lstat(link.c_str(), &st) == 0) {
-        // Only a link left behind is replaced; anything else at that name is not ours.
-        if (!S_ISLNK(st.st_mode)) return fail(link + " exists and is not a symbolic link");
-        if (unlink(link.c_str()) != 0) return fail(ErrnoText("unlink"));
-    }
-    if (symlink(name, link.c_str()) != 0) return fail(ErrnoText("symlink"));
-    m_link = link;
+    std::string why;
+    if (!m_pty.Open(m_settings.folder, m_settings.portNumber, B9600, &why)) return fail(why);
 
     {
         std::lock_guard lock(m_mutex);
@@ -101,36 +74,26 @@ void AnalyzerSerialLink::Stop() {
 }
 
 void AnalyzerSerialLink::CloseAll() {
-    if (!m_link.empty()) {
-        char target[256];
-        ssize_t n = readlink(m_link.c_str(), target, sizeof target - 1);
-        if (n >= 0 && std::string(target, size_t(n)) == m_terminal) unlink(m_link.c_str());
-        m_link.clear();
-    }
-    for (int* fd : {&m_master, &m_slave, &m_wake}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
-    }
-    m_terminal.clear();
+    m_pty.Close();
 }
 
 std::string AnalyzerSerialLink::LinkPath() const {
-    return m_link;
+    return m_pty.link;
 }
 std::string AnalyzerSerialLink::TerminalPath() const {
-    return m_terminal;
+    return m_pty.terminal;
 }
 
 void AnalyzerSerialLink::Wake() {
-    if (m_wake >= 0) {
+    if (m_pty.wake >= 0) {
         uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = write(m_wake, &one, sizeof one);
+        [[maybe_unused]] ssize_t n = write(m_pty.wake, &one, sizeof one);
     }
 }
 
 bool AnalyzerSerialLink::LineSettingsAccepted() const {
     termios t{};
-    if (m_master < 0 || tcgetattr(m_master, &t) != 0) return false;
+    if (m_pty.master < 0 || tcgetattr(m_pty.master, &t) != 0) return false;
     return cfgetospeed(&t) == B38400 && (t.c_cflag & CSIZE) == CS8 && (t.c_cflag & CMSPAR) &&
            (t.c_cflag & PARODD);
 }
@@ -240,8 +203,8 @@ void AnalyzerSerialLink::Run() {
             std::lock_guard lock(m_mutex);
             wantWrite = !m_outgoing.empty();
         }
-        pollfd fds[2] = {{m_master, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
-                         {m_wake, POLLIN, 0}};
+        pollfd fds[2] = {{m_pty.master, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
+                         {m_pty.wake, POLLIN, 0}};
         // The time-out only bounds how long a full terminal is left before retrying.
         if (poll(fds, 2, 100) < 0) {
             if (errno == EINTR) continue;
@@ -249,12 +212,12 @@ void AnalyzerSerialLink::Run() {
         }
         if (fds[1].revents & POLLIN) {
             uint64_t value;
-            [[maybe_unused]] ssize_t n = read(m_wake, &value, sizeof value);
+            [[maybe_unused]] ssize_t n = read(m_pty.wake, &value, sizeof value);
         }
         if (m_stopping) break;
         if (fds[0].revents & POLLIN) {
             uint8_t bytes[256];
-            ssize_t n = read(m_master, bytes, sizeof bytes);
+            ssize_t n = read(m_pty.master, bytes, sizeof bytes);
             bool silent;
             {
                 std::lock_guard lock(m_mutex);
@@ -268,8 +231,8 @@ void AnalyzerSerialLink::Run() {
         std::lock_guard lock(m_mutex);
         while (!m_outgoing.empty()) {
             const std::vector<uint8_t>& front = m_outgoing.front();
-            ssize_t n =
-                write(m_master, front.data() + m_outgoingOffset, front.size() - m_outgoingOffset);
+            ssize_t n = write(m_pty.master, front.data() + m_outgoingOffset,
+                              front.size() - m_outgoingOffset);
             if (n <= 0) break;
             m_outgoingOffset += size_t(n);
             if (m_outgoingOffset < front.size()) break;

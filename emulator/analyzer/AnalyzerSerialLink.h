@@ -20,6 +20,8 @@
 #include <deque>
 #include <mutex>
 #include <string>
+
+#include "PublishedPty.h"
 #include <thread>
 #include <vector>
 
@@ -84,11 +86,7 @@ private:
     AnalyzerLinkSettings m_settings;
     ProgramClock m_clock;
 
-    int m_master = -1;
-    int m_slave = -1; // kept open so the master never sees a hang-up between the program's opens
-    int m_wake = -1;
-    std::string m_terminal;
-    std::string m_link;
+    PublishedPty m_pty;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<uint64_t> m_bytesReceived{0};

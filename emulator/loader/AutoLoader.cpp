@@ -1,5 +1,6 @@
 #include "AutoLoader.h"
 
+#include "PublishedPty.h"
 #include "TextCodec.h"
 #include "sync/Clock.h"
 
@@ -54,35 +55,8 @@ bool AutoLoader::Start(std::string* error) {
     if (m_setup.port < 1 || m_setup.port > 4) return fail("port number must be 1 to 4");
     if (m_folder.empty()) return fail("no folder for the loader's port");
 
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_master < 0) return fail(ErrnoText("posix_openpt"));
-    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) return fail(ErrnoText("unlockpt"));
-    char name[128];
-    if (ptsname_r(m_master, name, sizeof name) != 0) return fail(ErrnoText("ptsname"));
-    m_terminal = name;
-    m_slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_slave < 0) return fail(ErrnoText("open terminal"));
-    // Raw from the start: an echoing line would hand our own answers back as commands.
-    termios t{};
-    if (tcgetattr(m_slave, &t) != 0) return fail(ErrnoText("tcgetattr"));
-    cfmakeraw(&t);
-    cfsetispeed(&t, B1200);
-    cfsetospeed(&t, B1200);
-    if (tcsetattr(m_slave, TCSANOW, &t) != 0) return fail(ErrnoText("tcsetattr"));
-
-    m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wake < 0) return fail(ErrnoText("eventfd"));
-
-    if (mkdir(m_folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(ErrnoText("mkdir"));
-    std::string link = m_folder + "/COM" + std::to_string(m_setup.port);
-    struct stat st {};
-    if (lstat(link.c_str(), &st) == 0) {
-        // Only a link left behind is replaced; anything else at that name is not ours.
-        if (!S_ISLNK(st.st_mode)) return fail(link + " exists and is not a symbolic link");
-        if (unlink(link.c_str()) != 0) return fail(ErrnoText("unlink"));
-    }
-    if (symlink(name, link.c_str()) != 0) return fail(ErrnoText("symlink"));
-    m_link = link;
+    std::string why;
+    if (!m_pty.Open(m_folder, m_setup.port, B1200, &why)) return fail(why);
 
     m_stopping = false;
     m_thread = std::thread([this] { Run(); });
@@ -92,9 +66,9 @@ bool AutoLoader::Start(std::string* error) {
 void AutoLoader::Stop() {
     if (m_thread.joinable()) {
         m_stopping = true;
-        if (m_wake >= 0) {
+        if (m_pty.wake >= 0) {
             uint64_t one = 1;
-            [[maybe_unused]] ssize_t n = write(m_wake, &one, sizeof one);
+            [[maybe_unused]] ssize_t n = write(m_pty.wake, &one, sizeof one);
         }
         m_thread.join();
     }
@@ -102,22 +76,12 @@ void AutoLoader::Stop() {
 }
 
 void AutoLoader::CloseAll() {
-    if (!m_link.empty()) {
-        char target[256];
-        ssize_t n = readlink(m_link.c_str(), target, sizeof target - 1);
-        if (n >= 0 && std::string(target, size_t(n)) == m_terminal) unlink(m_link.c_str());
-        m_link.clear();
-    }
-    for (int* fd : {&m_master, &m_slave, &m_wake}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
-    }
-    m_terminal.clear();
+    m_pty.Close();
 }
 
 bool AutoLoader::LineSettingsAccepted() const {
     termios t{};
-    if (m_master < 0 || tcgetattr(m_master, &t) != 0) return false;
+    if (m_pty.master < 0 || tcgetattr(m_pty.master, &t) != 0) return false;
     const speed_t speed = m_setup.model == 1 ? B38400 : B9600;
     return cfgetospeed(&t) == speed && (t.c_cflag & CSIZE) == CS8 &&
            !(t.c_cflag & (PARENB | PARODD | CMSPAR | CSTOPB));
@@ -136,19 +100,19 @@ void AutoLoader::Send(const std::string& bytes) {
     }
     size_t done = 0;
     for (int tries = 0; done < bytes.size() && tries < 200 && !m_stopping; ++tries) {
-        ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
+        ssize_t n = write(m_pty.master, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += size_t(n);
             continue;
         }
-        pollfd p{m_master, POLLOUT, 0};
+        pollfd p{m_pty.master, POLLOUT, 0};
         poll(&p, 1, 10);
     }
 }
 
 void AutoLoader::Run() {
     while (!m_stopping) {
-        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        pollfd fds[2] = {{m_pty.master, POLLIN, 0}, {m_pty.wake, POLLIN, 0}};
         if (poll(fds, 2, 100) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -156,7 +120,7 @@ void AutoLoader::Run() {
         if (m_stopping) break;
         if (!(fds[0].revents & POLLIN)) continue;
         uint8_t bytes[256];
-        ssize_t n = read(m_master, bytes, sizeof bytes);
+        ssize_t n = read(m_pty.master, bytes, sizeof bytes);
         if (n <= 0) continue;
         bool silent;
         {

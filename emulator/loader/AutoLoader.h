@@ -33,6 +33,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "PublishedPty.h"
 #include <thread>
 #include <vector>
 
@@ -52,7 +54,7 @@ public:
     bool Start(std::string* error = nullptr);
     void Stop();
 
-    std::string LinkPath() const { return m_link; }
+    std::string LinkPath() const { return m_pty.link; }
     // The line is set as this model expects.
     bool LineSettingsAccepted() const;
     uint64_t BytesReceived() const { return m_bytesReceived; }
@@ -86,11 +88,7 @@ private:
     const std::string m_folder;
     LoaderWorld m_world;
 
-    int m_master = -1;
-    int m_slave = -1; // kept open so the master never sees a hang-up between the program's opens
-    int m_wake = -1;
-    std::string m_terminal;
-    std::string m_link;
+    PublishedPty m_pty;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<uint64_t> m_bytesReceived{0};
