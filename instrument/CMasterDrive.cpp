@@ -57,22 +57,6 @@ ScsiResult CMasterDrive::SetAudioMode() {
 }
 
 uint32_t CMasterDrive::PollDiscState() {
-    if (m_state >= kStateBusy) return m_state;
-    if (TestUnitReady() == SCSI_OK) {
-        // Unlike the analyzer's poll, 4 stays 4 until a failure moves it on.
-        if (m_state == kStateNoDisc || m_state == kStateBecomingReady)
-            m_state = kStateNewDisc;
-        else if (m_state == kStateNewDisc)
-            m_state = kStateReady;
-    } else if (m_state == kStateReady) {
-        m_state = kStateDiscRemoved;
-    } else if (m_aspiStatus == ASPI_CHECK_CONDITION && m_sense[2] == 0x02) {
-        if (m_sense[12] == 0x04)
-            m_state = kStateBecomingReady;
-        else if (m_sense[12] == 0x3A)
-            m_state = kStateNoDisc;
-        else if (m_sense[12] == 0x57)
-            m_state = kStateTocUnreadable;
-    }
+    m_state = CdCommands::PollDiscState(*this, m_state, true);
     return m_state;
 }

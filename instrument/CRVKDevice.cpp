@@ -154,21 +154,7 @@ ScsiResult CRVKDevice::ReadTrackInfo(uint32_t track) {
 }
 
 uint32_t CRVKDevice::PollDiscState() {
-    if (m_state >= kStateBusy) return m_state;
-    if (TestUnitReady() == SCSI_OK) {
-        if (m_state == kStateNoDisc || m_state == kStateBecomingReady ||
-            m_state == kStateDiscRemoved)
-            m_state = kStateNewDisc;
-        else if (m_state == kStateNewDisc)
-            m_state = kStateReady;
-    } else if (m_state == kStateReady) {
-        m_state = kStateDiscRemoved;
-    } else if (m_aspiStatus == ASPI_CHECK_CONDITION && m_sense[2] == 0x02) {
-        if (m_sense[12] == 0x04)
-            m_state = kStateBecomingReady;
-        else if (m_sense[12] == 0x3A || m_sense[12] == 0x57)
-            m_state = kStateNoDisc;
-    }
+    m_state = CdCommands::PollDiscState(*this, m_state, false);
     return m_state;
 }
 

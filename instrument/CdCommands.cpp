@@ -84,6 +84,23 @@ ScsiResult SelectAudioBlocks(ScsiBaseDevice& device) {
     return ModeSelect(device, list, sizeof list);
 }
 
+uint32_t PollDiscState(ScsiBaseDevice& device, uint32_t state, bool masterRules) {
+    // States 32 and above are busy values: nothing is sent.
+    if (state >= 32) return state;
+    if (device.TestUnitReady() == SCSI_OK) {
+        if (state == 0 || state == 16 || (state == 4 && !masterRules)) return 2;
+        if (state == 2) return 1;
+        return state;
+    }
+    if (state == 1) return 4;
+    if (device.m_aspiStatus == ASPI_CHECK_CONDITION && device.m_sense[2] == 0x02) {
+        if (device.m_sense[12] == 0x04) return 16;
+        if (device.m_sense[12] == 0x3A) return 0;
+        if (device.m_sense[12] == 0x57) return masterRules ? 8 : 0;
+    }
+    return state;
+}
+
 void ShowSenseText(ScsiResult result) {
     char text[256];
     ScsiBaseDevice::FormatSenseText(result, text, sizeof text);

@@ -26,6 +26,11 @@ ScsiResult ReadVendorAudio(ScsiBaseDevice& device, uint8_t* buffer, uint32_t lba
 ScsiResult SetDataMode(ScsiBaseDevice& device);
 // MODE SELECT for 2352-byte blocks, error recovery 0x11, retry count 0.
 ScsiResult SelectAudioBlocks(ScsiBaseDevice& device);
+// The disc poll both drives run: returns the next disc state. The master drive keeps 4 after
+// a good poll and reports an unreadable table of contents as 8; the analyzer takes 4 back to 2
+// and reports such a disc as none.
+uint32_t PollDiscState(ScsiBaseDevice& device, uint32_t state, bool masterRules);
+
 // Shows the formatted sense text of a failed result.
 void ShowSenseText(ScsiResult result);
 
