@@ -21,10 +21,6 @@ void PutBigEndian16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
     out[at + 1] = uint8_t(value);
 }
 
-std::string ErrnoText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
 } // namespace
 
 AnalyzerSerialLink::AnalyzerSerialLink(MediumView& medium, AnalyzerLinkSettings settings,

@@ -19,10 +19,6 @@
 namespace rvk::emulator {
 namespace {
 
-std::string ErrnoText(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
 std::string Padded(std::string text, size_t length) {
     text.resize(length, ' ');
     text[length - 1] = '\r';

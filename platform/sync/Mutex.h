@@ -8,6 +8,11 @@ namespace rvk::sync {
 
 enum class LockResult { Acquired, Abandoned, Timeout, Failed };
 
+// A robust, re-entrant pthread mutex at m (shared between processes when shared is set), and
+// its timed lock on the program clock; both mutex kinds here are built on them.
+bool InitRobustMutex(pthread_mutex_t* m, bool shared);
+LockResult LockRobustMutex(pthread_mutex_t* m, uint32_t ms);
+
 class RecursiveMutex {
 public:
     RecursiveMutex();
