@@ -288,6 +288,72 @@ bool ParseLoaderWords(const std::vector<std::string>& words, LoaderSetup& loader
     return true;
 }
 
+namespace {
+std::function<bool(const ModuleSetup&, std::string&)> g_moduleAttach;
+} // namespace
+
+void SetModuleAttach(std::function<bool(const ModuleSetup&, std::string&)> attach) {
+    g_moduleAttach = std::move(attach);
+}
+
+bool ParseModuleWords(const std::vector<std::string>& words, ModuleSetup& module,
+                      std::string& error) {
+    module = ModuleSetup{};
+    bool haveSerial = false;
+    auto printable = [](const std::string& text) {
+        for (char c : text)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+                return false;
+        return true;
+    };
+    for (const std::string& word : words) {
+        KeyValue kv = SplitKeyValue(word);
+        bool ok = true;
+        if (kv.key == "analyzer") {
+            ok = kv.value.size() == 1 && std::isalpha(static_cast<unsigned char>(kv.value[0]));
+            if (ok) module.analyzer = char(std::toupper(static_cast<unsigned char>(kv.value[0])));
+        } else if (kv.key == "serial") {
+            // The program pairs on the first six characters; a product string holds 255.
+            ok = haveSerial = kv.value.size() >= 6 && kv.value.size() <= 255 && printable(kv.value);
+            module.serial = kv.value;
+        } else if (kv.key == "product") {
+            ok = !kv.value.empty() && kv.value.size() <= 255 && printable(kv.value);
+            module.product = kv.value;
+        } else if (kv.key == "version") {
+            // Read back by the program as a decimal number: digits and at most one point.
+            size_t points = 0, digits = 0;
+            for (char c : kv.value) {
+                if (c == '.')
+                    ++points;
+                else if (std::isdigit(static_cast<unsigned char>(c)))
+                    ++digits;
+                else
+                    ok = false;
+            }
+            ok = ok && digits > 0 && points <= 1 && kv.value.size() <= 5;
+            module.version = kv.value + std::string(5 - std::min<size_t>(5, kv.value.size()), ' ');
+        } else if (kv.key == "fail-open") {
+            ok = ParseYesNo(kv.value, module.failOpen);
+        } else if (kv.key == "late-ms") {
+            auto v = ParseNumberIn(kv.value, 0, 600000);
+            ok = bool(v);
+            if (v) module.lateMs = uint32_t(*v);
+        } else {
+            error = "unknown module setting '" + word + "'";
+            return false;
+        }
+        if (!ok) {
+            error = "bad value in '" + word + "'";
+            return false;
+        }
+    }
+    if (!module.analyzer || !haveSerial) {
+        error = "module needs analyzer= and serial=";
+        return false;
+    }
+    return true;
+}
+
 bool LoadBench(const std::string& text, ScsiBus& bus, std::string& error,
                std::optional<LoaderSetup>* loader) {
     bool haveLoader = false;
@@ -321,6 +387,12 @@ bool LoadBench(const std::string& text, ScsiBus& bus, std::string& error,
             if (!ParseDriveWords(rest, drive, message)) return fail(message);
             auto device = MakeDevice(drive, message);
             if (!device || !bus.AddDrive(std::move(device), message)) return fail(message);
+        } else if ((*words)[0] == "module") {
+            ModuleSetup setup;
+            if (!ParseModuleWords(rest, setup, message)) return fail(message);
+            if (!bus.AddressOfLetter(setup.analyzer))
+                return fail(std::string("module: no drive ") + setup.analyzer + " on the bench");
+            if (g_moduleAttach && !g_moduleAttach(setup, message)) return fail(message);
         } else if ((*words)[0] == "loader") {
             LoaderSetup setup;
             if (haveLoader) return fail("only one loader");

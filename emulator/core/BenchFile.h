@@ -59,6 +59,21 @@ struct LoaderSetup {
 bool ParseLoaderWords(const std::vector<std::string>& words, LoaderSetup& loader,
                       std::string& error);
 
+// A USB analog module ("module" line): tied to an analyzer drive by its letter, and
+// through the first six characters of its serial number to that analyzer's serial number.
+struct ModuleSetup {
+    char analyzer = 0;
+    std::string serial;
+    std::string product = "Varnet ZTA-1";
+    std::string version = "1.10 "; // the five characters of the 'V' reply
+    bool failOpen = false;
+    uint32_t lateMs = 0; // 0: answers in time; else each reply comes this late
+};
+bool ParseModuleWords(const std::vector<std::string>& words, ModuleSetup& module,
+                      std::string& error);
+// Takes every module line, in bench order; without it module lines are only checked.
+void SetModuleAttach(std::function<bool(const ModuleSetup&, std::string&)> attach);
+
 // Puts every adapter and drive of the text on the bus, in order. On an error the message
 // names the line ("line 3: ...") and the bus holds what came before it.
 // A loader line is checked and handed back in *loader (when not null).

@@ -133,6 +133,16 @@ void SetLoaderControl(LoaderControl control) {
     g_loaderControl = std::move(control);
 }
 
+namespace {
+std::mutex g_moduleLock;
+ModuleControl g_moduleControl;
+} // namespace
+
+void SetModuleControl(ModuleControl control) {
+    std::lock_guard lock(g_moduleLock);
+    g_moduleControl = std::move(control);
+}
+
 std::string ControlInterface::Handle(const std::vector<std::string>& words) {
     if (words.empty()) return Error("empty command");
     const std::string& name = words[0];
@@ -153,6 +163,15 @@ std::string ControlInterface::Handle(const std::vector<std::string>& words) {
             control = g_loaderControl;
         }
         if (!control) return Error("no loader on this bench");
+        return control(args);
+    }
+    if (name == "module") {
+        ModuleControl control;
+        {
+            std::lock_guard lock(g_moduleLock);
+            control = g_moduleControl;
+        }
+        if (!control) return Error("no USB module support in this emulator");
         return control(args);
     }
     if (name == "faults") return Faults(args);

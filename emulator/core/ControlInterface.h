@@ -16,6 +16,11 @@ class CdDrive;
 using LoaderControl = std::function<std::string(const std::vector<std::string>&)>;
 void SetLoaderControl(LoaderControl control);
 
+// The bench's USB analog modules answer "module ..." commands (the words after "module").
+// Empty: the bench has none.
+using ModuleControl = std::function<std::string(const std::vector<std::string>&)>;
+void SetModuleControl(ModuleControl control);
+
 class ControlInterface {
 public:
     explicit ControlInterface(ScsiBus& bus) : m_bus(bus) {}

@@ -48,7 +48,10 @@ const char kHelp[] =
     "  loader fault stuck [on|off]  discs will not come out of the trays\n"
     "  loader fault full output|reject [on|off]   the bin counts as full\n"
     "  loader fault empty-input     the input bin loses its discs\n"
-    "  loader clear-faults          end the loader's faults\n";
+    "  loader clear-faults          end the loader's faults\n"
+    "  module list                  the USB analog modules, their faults and open state\n"
+    "  module fault X [fail-open=yes|no] [late-ms=MS]   the module of analyzer X fails to open,\n"
+    "                               or answers MS ms late\n";
 }
 
 int main(int argc, char** argv) {

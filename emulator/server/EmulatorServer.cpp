@@ -141,6 +141,13 @@ void EmulatorServer::Serve(SocketConnection& connection) {
         ServeScsi(connection, *words);
         return;
     }
+    if (!words->empty() && (*words)[0] == "usb") {
+        if (m_moduleSession)
+            m_moduleSession(connection, *words);
+        else
+            connection.WriteLine("error no USB modules");
+        return;
+    }
     std::string answer = m_control.Handle(*words);
     connection.WriteAll(answer.data(), answer.size());
 }

@@ -5,6 +5,7 @@
 #include "ScsiBus.h"
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,9 @@ public:
     // Serves until SIGINT or SIGTERM; those signals must be blocked in every thread already.
     void Run();
     void Stop();
+    // Serves the connections that begin with "usb" (the module library's sessions).
+    using ModuleSession = std::function<void(SocketConnection&, const std::vector<std::string>&)>;
+    void SetModuleSession(ModuleSession session) { m_moduleSession = std::move(session); }
 
 private:
     struct Worker {
@@ -42,6 +46,7 @@ private:
 
     ScsiBus& m_bus;
     ControlInterface m_control;
+    ModuleSession m_moduleSession;
     std::string m_path;
     int m_listenFd = -1;
     std::mutex m_workersLock;

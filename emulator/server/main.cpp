@@ -8,6 +8,7 @@
 #include "EmulatorServer.h"
 #include "ScsiBus.h"
 #include "SocketPath.h"
+#include "UsbModuleRack.h"
 
 #include <csignal>
 #include <cstdio>
@@ -61,6 +62,13 @@ int main(int argc, char** argv) {
         drive.OwnMeasurementSide(std::move(side));
     });
 
+    // The USB analog modules of the bench, served on the same socket.
+    UsbModuleRack modules;
+    SetModuleAttach(
+        [&modules](const ModuleSetup& setup, std::string& why) { return modules.Add(setup, why); });
+    SetModuleControl(
+        [&modules](const std::vector<std::string>& words) { return modules.Control(words); });
+
     ScsiBus bus;
     std::string error;
     std::optional<LoaderSetup> loaderSetup;
@@ -96,7 +104,12 @@ int main(int argc, char** argv) {
     std::printf("rvk-emulator: listening on %s, serial links in %s\n", socketPath.c_str(),
                 serialFolder.c_str());
     std::fflush(stdout);
+    server.SetModuleSession(
+        [&modules](SocketConnection& connection, const std::vector<std::string>& words) {
+            modules.Serve(connection, words);
+        });
     server.Run();
     SetLoaderControl({});
+    SetModuleControl({});
     return 0;
 }

@@ -1,0 +1,40 @@
+#pragma once
+// The bench's USB analog modules, one per analyzer, in bench order (their device indices),
+// with the control commands about them and the sessions of the emulator's module library.
+#include "UsbModule.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace rvk::emulator {
+
+class SocketConnection;
+
+class UsbModuleRack {
+public:
+    // False with a message when the analyzer has a module already.
+    bool Add(const ModuleSetup& setup, std::string& error);
+
+    // The words after "module": "list", "fault <analyzer> [fail-open=yes|no] [late-ms=N]".
+    std::string Control(const std::vector<std::string>& args);
+
+    // "usb open <index>", then the open module's requests until the client goes away:
+    //   write HEX        -> wrote N
+    //   read N MS        -> data HEX   (up to N bytes, waiting at most MS of program time)
+    //   queue            -> queue N
+    //   flush T R        -> flushed
+    void Serve(SocketConnection& connection, const std::vector<std::string>& words);
+
+private:
+    UsbModule* ModuleAt(size_t index);
+    void ServeOpen(SocketConnection& connection, UsbModule& module);
+    // False when the client went away before ms of program time passed.
+    static bool WaitWhileClientStays(int fd, uint64_t ms);
+
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<UsbModule>> m_modules; // never shrinks while serving
+};
+
+} // namespace rvk::emulator

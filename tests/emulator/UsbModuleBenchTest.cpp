@@ -1,0 +1,61 @@
+// Module lines of the bench, checked as the emulator loads them, and how they read back.
+#include "BenchFile.h"
+#include "UsbModuleRack.h"
+
+#include <gtest/gtest.h>
+
+namespace rvk::emulator {
+namespace {
+
+constexpr char kDrives[] =
+    "adapter 0\n"
+    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D\n";
+
+struct RackBench : ::testing::Test {
+    void SetUp() override {
+        SetModuleAttach(
+            [this](const ModuleSetup& s, std::string& why) { return rack.Add(s, why); });
+    }
+    void TearDown() override { SetModuleAttach({}); }
+    bool Load(const std::string& moduleLines) {
+        ScsiBus bus;
+        return LoadBench(std::string(kDrives) + moduleLines, bus, error);
+    }
+    UsbModuleRack rack;
+    std::string error;
+};
+
+TEST_F(RackBench, ModuleLineReadsBack) {
+    ASSERT_TRUE(Load("module analyzer=d serial=A12345XYZ version=1.1 fail-open=yes late-ms=250\n"))
+        << error;
+    EXPECT_EQ(rack.Control({"list"}),
+              "ok\nmodule index=0 analyzer=D product=\"Varnet ZTA-1\" serial=A12345XYZ "
+              "version=\"1.1  \" fail-open=yes late-ms=250 open=no\n");
+}
+
+TEST_F(RackBench, BadModuleLinesNameTheirLine) {
+    const char* bad[] = {
+        "module serial=A12345XYZ",                        // no analyzer
+        "module analyzer=D",                              // no serial
+        "module analyzer=D serial=A1234",                 // too short to pair on
+        "module analyzer=E serial=A12345",                // no such drive
+        "module analyzer=D serial=A12345 version=1.1a",   // not a decimal number
+        "module analyzer=D serial=A12345 version=123456", // more than five characters
+        "module analyzer=D serial=A12345 version=1.2.3",
+        "module analyzer=D serial=A12345 fail-open=maybe",
+        "module analyzer=D serial=A12345 late-ms=-1",
+        "module analyzer=D serial=A12345 colour=red",
+        "module analyzer=D serial=A12345\nmodule analyzer=D serial=A99999", // one per analyzer
+    };
+    for (const char* line : bad) {
+        UsbModuleRack fresh;
+        SetModuleAttach(
+            [&fresh](const ModuleSetup& s, std::string& why) { return fresh.Add(s, why); });
+        ScsiBus bus;
+        EXPECT_FALSE(LoadBench(std::string(kDrives) + line + "\n", bus, error)) << line;
+        EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    }
+}
+
+} // namespace
+} // namespace rvk::emulator
