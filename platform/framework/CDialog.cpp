@@ -1,0 +1,46 @@
+#include "framework/CDialog.h"
+
+#include "framework/MessageBox.h"
+
+namespace rvk::framework {
+
+CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {}
+
+CDialog::~CDialog() = default;
+
+int CDialog::DoModal() {
+    m_ended = false;
+    OnInitDialog();
+    if (m_ended) return m_endCode;
+    setModal(true);
+    return exec();
+}
+
+void CDialog::EndDialog(int result) {
+    m_ended = true;
+    m_endCode = result;
+    QDialog::done(result);
+}
+
+bool CDialog::UpdateData(bool save) {
+    CDataExchange dx(save);
+    DoDataExchange(dx);
+    return true;
+}
+
+bool CDialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::OnOK() {
+    if (UpdateData(true)) EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::DoDataExchange(CDataExchange&) {}
+
+} // namespace rvk::framework

@@ -1,0 +1,50 @@
+#include "CInvChildFrame.h"
+
+#include "CRVKApp.h"
+#include "FrameTitle.h"
+#include "framework/CView.h"
+
+using namespace rvk::framework;
+
+IMPLEMENT_DYNCREATE(CInvChildFrame, CMDIChildWnd)
+
+namespace {
+
+// The test views live in another subsystem, so they are told apart by their class names.
+bool IsViewOf(const CView* view, const char* className) {
+    const CRuntimeClass* c = CRuntimeClass::FromName(className);
+    return c && view->IsKindOf(c);
+}
+
+} // namespace
+
+CInvChildFrame::CInvChildFrame() = default;
+
+bool CInvChildFrame::LoadFrame(CFrameWnd* parent, CCreateContext* context) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+    SetWindowText(theApp.DriveTitle);
+    return CMDIChildWnd::LoadFrame(parent, context);
+}
+
+void CInvChildFrame::ActivateFrame(int) {
+    CMDIChildWnd::ActivateFrame(SW_SHOWMAXIMIZED);
+}
+
+void CInvChildFrame::OnMDIActivate(bool activate, CMDIChildWnd* activated,
+                                   CMDIChildWnd* deactivated) {
+    CMDIChildWnd::OnMDIActivate(activate, activated, deactivated);
+    if (activate && activated == this) showMaximized();
+}
+
+void CInvChildFrame::OnUpdateFrameTitle(bool addToTitle) {
+    CMDIChildWnd::OnUpdateFrameTitle(addToTitle);
+    const CView* view = GetActiveView();
+    if (!view) return;
+    std::string title = rvk::shell::ShortFrameTitle(GetWindowText());
+    if (IsViewOf(view, "CRVKMainView")) {
+        // The chart pages are no main views and get no suffix.
+        title += IsViewOf(view, "CAnalogView") || IsViewOf(view, "CDVDAnalogView") ? " Analog View"
+                                                                                   : " Error View";
+    }
+    SetWindowText(title);
+}
