@@ -86,7 +86,7 @@ protected:
         std::memset(theApp.Devices, 0, sizeof theApp.Devices);
         theApp.DeviceList.reset();
         theApp.AnalyzerCount = 0;
-        theApp.CommandLine = CRVKCommandLine{};
+        theApp.CommandLine = CRVKCommandLine();
         InstanceNumber = 1;
         CScsiDevice::SetCdromLetters(nullptr, nullptr);
         emulator.reset();
