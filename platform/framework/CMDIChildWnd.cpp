@@ -1,4 +1,5 @@
 #include "framework/CMDIChildWnd.h"
+#include "framework/ShowCommand.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -39,24 +40,7 @@ void CMDIChildWnd::DestroyWindow() {
 }
 
 void CMDIChildWnd::ActivateFrame(int nCmdShow) {
-    switch (nCmdShow) {
-    case SW_HIDE:
-        hide();
-        return;
-    case SW_SHOWMAXIMIZED:
-        showMaximized();
-        break;
-    case SW_SHOWMINIMIZED:
-        showMinimized();
-        break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-        showNormal();
-        break;
-    default:
-        show();
-        break;
-    }
+    if (!ShowWithCommand(*this, nCmdShow)) return;
     MDIActivate();
 }
 

@@ -1,4 +1,5 @@
 #include "framework/CMDIFrameWnd.h"
+#include "framework/ShowCommand.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -42,24 +43,7 @@ void CMDIFrameWnd::DestroyWindow() {
 }
 
 void CMDIFrameWnd::ActivateFrame(int nCmdShow) {
-    switch (nCmdShow) {
-    case SW_HIDE:
-        hide();
-        return;
-    case SW_SHOWMAXIMIZED:
-        showMaximized();
-        break;
-    case SW_SHOWMINIMIZED:
-        showMinimized();
-        break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-        showNormal();
-        break;
-    default:
-        show();
-        break;
-    }
+    if (!ShowWithCommand(*this, nCmdShow)) return;
     raise();
     activateWindow();
 }
