@@ -1,8 +1,11 @@
 #pragma once
-// The application object: the state that every subsystem reads through it. Start-up fills it.
+// The application object: start-up, exit, and the state that every subsystem reads through
+// it. One source, built as RVK (InstanceNumber 1) and RVK2 (InstanceNumber 2).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CRVKCommandLine.h"
 
@@ -11,6 +14,14 @@ class CScsiDevice;
 class CRVKDoc;
 class CRVKMainView;
 class CMainFrame;
+class QImage;
+
+namespace rvk::framework {
+class CDocManager;
+class CDocTemplate;
+class Profile;
+class SingleInstance;
+} // namespace rvk::framework
 
 // 1 for RVK, 2 for RVK2; each program's entry point sets it before anything else.
 extern int InstanceNumber;
@@ -24,6 +35,21 @@ public:
 
     // "RVK" or "RVK2".
     static const char* Title();
+
+    // The program's arguments after its name, for the command line; set before InitInstance.
+    void SetArguments(std::vector<std::string> arguments) { m_arguments = std::move(arguments); }
+    // Start-up; false ends the program (ExitInstance still runs).
+    bool InitInstance();
+    // Destroys the main window when it still exists, deletes what start-up created and
+    // returns the exit code.
+    int ExitInstance();
+    void FindCdromDrives();
+    bool OpenAnalogModule();
+    // Waits the time (program time) while handling window messages, without spinning.
+    static void WaitAndPumpMessages(uint32_t milliseconds);
+
+    rvk::framework::Profile* GetProfile() const { return m_profile.get(); }
+    rvk::framework::CDocManager* GetDocManager() const { return m_pDocManager.get(); }
 
     std::string Password;
     std::unique_ptr<CScsiDeviceList> DeviceList;
@@ -41,14 +67,48 @@ public:
     bool ModulePresent = false;
     float ModuleVersion = 0;
     std::string ModuleVersionText;
+    std::unique_ptr<QImage> LogoBitmap;
     bool WindowsNT = true;
     bool BusyFlag = false;
     CRVKCommandLine CommandLine;
+
+    // The document templates, in the order start-up creates them. MainViewTemplate belongs to
+    // the document manager; the others to the application. A template whose view has not
+    // been built stays null, so its commands open nothing.
+    rvk::framework::CDocTemplate* AnalogViewTemplate = nullptr;
+    rvk::framework::CDocTemplate* DvdAnalogViewTemplate = nullptr;
+    rvk::framework::CDocTemplate* MainViewTemplate = nullptr;
+    rvk::framework::CDocTemplate* TocTemplate = nullptr;
+    rvk::framework::CDocTemplate* CdTextTemplate = nullptr;
+    rvk::framework::CDocTemplate* VolDescTemplate = nullptr;
+    rvk::framework::CDocTemplate* DiscDataTemplate = nullptr;
+    rvk::framework::CDocTemplate* FileDataTemplate = nullptr;
+    rvk::framework::CDocTemplate* SingleChartTemplate = nullptr;
+    rvk::framework::CDocTemplate* ErrorChartsTemplate = nullptr;
+    rvk::framework::CDocTemplate* AnalogChartsTemplate = nullptr;
+    rvk::framework::CDocTemplate* SummaryTemplate = nullptr;
+    rvk::framework::CDocTemplate* VerifyTemplate = nullptr;
+    rvk::framework::CDocTemplate* YrnMainViewTemplate = nullptr;
+
     // The main window, owned by the framework once it exists.
     CMainFrame* m_pMainWnd = nullptr;
+    // How the window was asked to be shown (an SW_ value; -1: as the framework likes).
+    int m_nCmdShow = -1;
+    // The charting kit's version query; start-up refuses a kit older than 3.
+    std::function<int()> ChartKitVersion;
 
     // The letter of analyzer i (0 or 1), or 0.
     char AnalyzerDriveLetter(int i) const;
+
+private:
+    void CreateTemplates();
+    void ReadModuleVersion();
+
+    std::vector<std::string> m_arguments;
+    std::unique_ptr<rvk::framework::SingleInstance> m_singleInstance;
+    std::unique_ptr<rvk::framework::Profile> m_profile;
+    std::unique_ptr<rvk::framework::CDocManager> m_pDocManager;
+    std::vector<std::unique_ptr<rvk::framework::CDocTemplate>> m_ownTemplates;
 };
 
 extern CRVKApp theApp;

@@ -8,4 +8,10 @@ class CRVKMainView : public rvk::framework::CViewWidget {
 public:
     CRVKMainView();
     ~CRVKMainView() override;
+
+    // Enables the form's controls for the drive's state; the form comes with the test view.
+    virtual void EnableControls();
+    // Stores graph 0..6's on-screen axes into the main frame's chart settings; the graphs
+    // come with the test view.
+    virtual void SaveGraphAxes(int graph);
 };

@@ -12,12 +12,14 @@
 namespace rvk::emulator {
 
 const char* const kDemoBench =
-    "# The demo bench: the analyzer drive and a plain CD drive, each with the demo disc.\n"
+    "# The demo bench: the analyzer drive and a plain CD drive, each with the demo disc, and\n"
+    "# the analyzer's USB analog module (its serial number begins as the analyzer's).\n"
     "adapter 0 id=7 max-targets=8\n"
     "drive 0:0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \""
     " revision=2.40 ansi=2 flags=0x00 letter=D disc=demo\n"
     "drive 0:1:0 type=5 removable=yes vendor=EMULATED product=\"PLAIN CD-ROM\""
-    " revision=1.10 ansi=2 flags=0x00 letter=E disc=demo\n";
+    " revision=1.10 ansi=2 flags=0x00 letter=E disc=demo\n"
+    "module analyzer=D serial=A12345-0001 version=1.10\n";
 
 namespace {
 

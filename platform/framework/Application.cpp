@@ -1,6 +1,7 @@
 #include "framework/Application.h"
 
 #include <QApplication>
+#include <clocale>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -32,6 +33,9 @@ Application::Application(int& argc, char** argv) : m_impl(std::make_unique<Impl>
     if (QCoreApplication::instance() != nullptr)
         throw std::logic_error("only one Application may exist");
     m_impl->app = std::make_unique<QApplication>(argc, argv);
+    // The toolkit takes the user's locale for everything; numbers the program formats and
+    // reads with the C functions must keep their C form ("1.10", never "1,10").
+    std::setlocale(LC_NUMERIC, "C");
     m_impl->context = std::make_unique<QObject>();
     std::lock_guard<std::mutex> lock(g_contextMutex);
     g_context = m_impl->context.get();

@@ -44,6 +44,13 @@ CDocument* CDocManager::OpenDocumentFile(const std::string& pathName) {
     return chosen->OpenDocumentFile(pathName.c_str());
 }
 
+bool CDocManager::SaveAllModified() {
+    for (const auto& docTemplate : m_templateList)
+        for (std::size_t i = 0; i < docTemplate->GetDocumentCount(); ++i)
+            if (!docTemplate->GetDocument(i)->SaveModified()) return false;
+    return true;
+}
+
 void CDocManager::CloseAllDocuments() {
     for (const auto& docTemplate : m_templateList)
         docTemplate->CloseAllDocuments();

@@ -29,6 +29,8 @@ public:
     // (ignoring case), else through the first template; null when that fails.
     CDocument* OpenDocumentFile(const std::string& pathName);
     void CloseAllDocuments();
+    // Asks each open document whether to save it; false when one refused (cancel).
+    bool SaveAllModified();
 
 private:
     std::vector<std::unique_ptr<CDocTemplate>> m_templateList;

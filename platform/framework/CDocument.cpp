@@ -1,5 +1,7 @@
 #include "framework/CDocument.h"
 
+#include "framework/MessageBox.h"
+
 #include <algorithm>
 
 #include "framework/CDocTemplate.h"
@@ -60,6 +62,25 @@ void CDocument::OnCloseDocument() {
     CloseFrames();
     DeleteContents();
     if (m_bAutoDelete) delete this;
+}
+
+bool CDocument::SaveModified() {
+    if (!IsModified()) return true;
+    const std::string name = GetTitle().empty() ? std::string("Untitled") : GetTitle();
+    switch (MessageBox("Save changes to " + name + "?", {}, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDCANCEL:
+        return false;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return true;
+    }
+}
+
+bool CDocument::DoFileSave() {
+    if (GetPathName().empty() || !OnSaveDocument(GetPathName())) return false;
+    SetModifiedFlag(false);
+    return true;
 }
 
 void CDocument::DeleteContents() {}

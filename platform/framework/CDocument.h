@@ -40,6 +40,12 @@ public:
     virtual void OnCloseDocument();
     // Empties the document's data; the document object stays.
     virtual void DeleteContents();
+    // The framework's question before a modified document closes: "Save changes to <title>?"
+    // (Yes, No, Cancel). Yes saves (DoFileSave); false when the user cancelled or the save
+    // failed, so nothing closes and no data is lost.
+    virtual bool SaveModified();
+    // Saves to the document's path; false without a path or when saving fails.
+    virtual bool DoFileSave();
     // Called for each frame just before the close sequence destroys it.
     virtual void PreCloseFrame(CFrameWnd* frame);
 

@@ -1,11 +1,23 @@
 #include "framework/CMDIFrameWnd.h"
 #include "framework/ShowCommand.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTimer>
 #include <algorithm>
 
+#include "framework/Application.h"
+#include "framework/CCmdUI.h"
 #include "framework/CMDIChildWnd.h"
+#include "framework/CStatusBar.h"
+#include "framework/CToolBar.h"
+#include "framework/CView.h"
 
 namespace rvk::framework {
 
@@ -20,6 +32,11 @@ CMDIFrameWnd::CMDIFrameWnd() : m_mdiArea(new QMdiArea(this)) {
     QObject::connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
                      [this](QMdiSubWindow* window) { OnSubWindowActivated(window); });
     if (!g_mainFrame) g_mainFrame = this;
+    AddFrameworkCommands();
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setInterval(200);
+    QObject::connect(m_idleTimer, &QTimer::timeout, this, [this] { OnIdleUpdateCmdUI(); });
+    m_idleTimer->start();
 }
 
 CMDIFrameWnd::~CMDIFrameWnd() {
@@ -28,6 +45,7 @@ CMDIFrameWnd::~CMDIFrameWnd() {
     while (!m_children.empty())
         m_children.back()->DestroyWindow();
     if (g_mainFrame == this) g_mainFrame = nullptr;
+    if (m_bQuitOnDestroy) Application::Quit(0);
 }
 
 CMDIFrameWnd* CMDIFrameWnd::GetMainFrame() {
@@ -104,6 +122,204 @@ void CMDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* window) {
     m_pActiveChild = activated;
     if (deactivated) deactivated->OnMDIActivate(false, activated, deactivated);
     if (activated) activated->OnMDIActivate(true, activated, deactivated);
+}
+
+void CMDIFrameWnd::AddFrameworkCommands() {
+    OnCommandId(ID_APP_EXIT, [this] { OnClose(); });
+    OnCommandId(ID_FILE_CLOSE, [this] {
+        if (CMDIChildWnd* child = MDIGetActive()) child->OnClose();
+    });
+    OnUpdateCommandId(ID_FILE_CLOSE, [this](CCmdUI& ui) { ui.Enable(MDIGetActive() != nullptr); });
+    OnCommandId(ID_WINDOW_CASCADE, [this] { m_mdiArea->cascadeSubWindows(); });
+    OnCommandId(ID_WINDOW_TILE_HORZ, [this] { m_mdiArea->tileSubWindows(); });
+    OnCommandId(ID_WINDOW_ARRANGE, [this] { m_mdiArea->tileSubWindows(); });
+    for (unsigned id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE})
+        OnUpdateCommandId(id, [this](CCmdUI& ui) { ui.Enable(!m_children.empty()); });
+    OnCommandId(ID_VIEW_TOOLBAR, [this] {
+        if (m_toolBar) m_toolBar->setVisible(!m_toolBar->isVisible());
+    });
+    OnUpdateCommandId(ID_VIEW_TOOLBAR, [this](CCmdUI& ui) {
+        ui.Enable(m_toolBar != nullptr);
+        ui.SetCheck(m_toolBar && !m_toolBar->isHidden() ? 1 : 0);
+    });
+    OnCommandId(ID_VIEW_STATUS_BAR, [this] {
+        if (m_statusBarWidget) m_statusBarWidget->setVisible(!m_statusBarWidget->isVisible());
+    });
+    OnUpdateCommandId(ID_VIEW_STATUS_BAR, [this](CCmdUI& ui) {
+        ui.Enable(m_statusBarWidget != nullptr);
+        ui.SetCheck(m_statusBarWidget && !m_statusBarWidget->isHidden() ? 1 : 0);
+    });
+}
+
+void CMDIFrameWnd::OnCommandId(unsigned id, CommandHandler handler) {
+    m_commands[id] = std::move(handler);
+}
+
+void CMDIFrameWnd::OnUpdateCommandId(unsigned id, UpdateHandler handler) {
+    m_updates[id] = std::move(handler);
+}
+
+bool CMDIFrameWnd::OnCmdMsg(unsigned id) {
+    if (CView* view = GetActiveView(); view && view->OnCmdMsg(id, nullptr)) return true;
+    const auto it = m_commands.find(id);
+    if (it == m_commands.end()) return false;
+    // A copy: the handler may replace its own entry.
+    const CommandHandler handler = it->second;
+    handler();
+    return true;
+}
+
+bool CMDIFrameWnd::UpdateCmdUI(CCmdUI& ui) {
+    if (CView* view = GetActiveView(); view && view->OnCmdMsg(ui.m_nID, &ui)) return true;
+    if (const auto it = m_updates.find(ui.m_nID); it != m_updates.end()) {
+        it->second(ui);
+        return true;
+    }
+    return m_commands.count(ui.m_nID) != 0;
+}
+
+bool CMDIFrameWnd::IsCommandEnabled(unsigned id) {
+    CCmdUI ui(id);
+    const bool handled = UpdateCmdUI(ui);
+    return ui.m_enabled.value_or(handled);
+}
+
+bool CMDIFrameWnd::IsCommandChecked(unsigned id) {
+    CCmdUI ui(id);
+    UpdateCmdUI(ui);
+    if (ui.m_check) return *ui.m_check != 0;
+    const MenuItem* item = m_menu.FindCommand(id);
+    return item && item->checked;
+}
+
+void CMDIFrameWnd::SetMenu(CMenu menu) {
+    m_menu = std::move(menu);
+    DrawMenuBar();
+}
+
+void CMDIFrameWnd::FillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (item.separator) {
+            menu->addSeparator();
+        } else if (item.IsPopup()) {
+            QMenu* popup = menu->addMenu(QString::fromStdString(item.text));
+            FillMenu(popup, item.popup);
+        } else {
+            QAction* action = menu->addAction(QString::fromStdString(item.text));
+            action->setData(item.id);
+            const unsigned id = item.id;
+            QObject::connect(action, &QAction::triggered, this, [this, id] {
+                OnCmdMsg(id);
+                OnIdleUpdateCmdUI();
+            });
+        }
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdatePopup(menu); });
+}
+
+void CMDIFrameWnd::UpdatePopup(QMenu* menu) {
+    // The items of an opening popup take their states from the update handlers.
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->menu()) continue;
+        const unsigned id = action->data().toUInt();
+        CCmdUI ui(id);
+        const bool handled = UpdateCmdUI(ui);
+        action->setEnabled(ui.m_enabled.value_or(handled));
+        const MenuItem* item = m_menu.FindCommand(id);
+        const bool checked = ui.m_check ? *ui.m_check != 0 : item && item->checked;
+        action->setCheckable(checked || ui.m_check.has_value() || (item && item->checked));
+        action->setChecked(checked);
+        if (ui.m_text) action->setText(QString::fromStdString(*ui.m_text));
+    }
+}
+
+void CMDIFrameWnd::DrawMenuBar() {
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (const MenuItem& item : m_menu.Items()) {
+        if (item.separator) continue;
+        if (item.IsPopup()) {
+            QMenu* popup = bar->addMenu(QString::fromStdString(item.text));
+            FillMenu(popup, item.popup);
+            popup->menuAction()->setEnabled(!item.grayed);
+        } else {
+            // A command on the bar itself: its state is the menu's, as on the framework.
+            QAction* action = bar->addAction(QString::fromStdString(item.text));
+            action->setData(item.id);
+            action->setEnabled(!item.grayed);
+            const unsigned id = item.id;
+            QObject::connect(action, &QAction::triggered, this, [this, id] {
+                OnCmdMsg(id);
+                OnIdleUpdateCmdUI();
+            });
+        }
+    }
+}
+
+void CMDIFrameWnd::AddAccelerator(const std::string& keys, unsigned id) {
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(keys)), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, this, [this, id] {
+        if (IsCommandEnabled(id)) OnCmdMsg(id);
+    });
+}
+
+void CMDIFrameWnd::SetToolBar(CToolBar* toolBar) {
+    m_toolBar = toolBar;
+    if (toolBar) addToolBar(Qt::TopToolBarArea, toolBar);
+}
+
+void CMDIFrameWnd::SetStatusBarWidget(CStatusBar* statusBar) {
+    m_statusBarWidget = statusBar;
+    if (statusBar) setStatusBar(statusBar);
+}
+
+void CMDIFrameWnd::OnIdleUpdateCmdUI() {
+    if (m_toolBar) {
+        for (unsigned id : m_toolBar->ButtonIds()) {
+            if (id == 0) continue;
+            QAction* action = m_toolBar->ButtonAction(id);
+            CCmdUI ui(id);
+            const bool handled = UpdateCmdUI(ui);
+            action->setEnabled(ui.m_enabled.value_or(handled));
+            if (ui.m_check) {
+                action->setCheckable(true);
+                action->setChecked(*ui.m_check != 0);
+            }
+        }
+    }
+    if (m_statusBarWidget) {
+        // Panes keep their state unless a handler sets it: documents write texts directly.
+        for (int i = 0; i < m_statusBarWidget->GetCount(); ++i) {
+            const unsigned id = m_statusBarWidget->GetItemID(i);
+            if (id == ID_SEPARATOR) continue;
+            CCmdUI ui(id);
+            if (!UpdateCmdUI(ui)) continue;
+            unsigned style = m_statusBarWidget->GetPaneStyle(i);
+            if (ui.m_enabled)
+                style = *ui.m_enabled ? style & ~SBPS_DISABLED : style | SBPS_DISABLED;
+            m_statusBarWidget->SetPaneStyle(i, style);
+            if (ui.m_text) m_statusBarWidget->SetPaneText(i, *ui.m_text);
+        }
+    }
+}
+
+void CMDIFrameWnd::OnClose() {
+    DestroyWindow();
+}
+
+intptr_t CMDIFrameWnd::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    if (msg == WM_COMMAND) {
+        const bool handled = OnCmdMsg(static_cast<unsigned>(wParam & 0xFFFF));
+        OnIdleUpdateCmdUI();
+        return handled ? 1 : 0;
+    }
+    return CFrameWnd::OnMessage(msg, wParam, lParam);
+}
+
+void CMDIFrameWnd::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    QTimer::singleShot(0, this, [this] { OnClose(); });
 }
 
 } // namespace rvk::framework

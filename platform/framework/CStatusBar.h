@@ -13,6 +13,8 @@ namespace rvk::framework {
 
 inline constexpr unsigned ID_SEPARATOR = 0;
 inline constexpr unsigned SBT_OWNERDRAW = 0x1000;
+// A disabled pane draws its text greyed.
+inline constexpr unsigned SBPS_DISABLED = 0x04000000;
 
 // What DrawItem is given for one owner-drawn pane.
 struct DrawItemData {

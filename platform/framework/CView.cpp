@@ -21,6 +21,10 @@ void CView::OnInitialUpdate() {
     OnUpdate(nullptr, 0, nullptr);
 }
 
+bool CView::OnCmdMsg(unsigned, CCmdUI*) {
+    return false;
+}
+
 intptr_t CView::OnMessage(uint32_t, uintptr_t, intptr_t) {
     return 0;
 }

@@ -11,6 +11,7 @@ namespace rvk::framework {
 
 class CDocument;
 class CFrameWnd;
+class CCmdUI;
 
 class CView : public CObject, public MessageTarget {
     DECLARE_DYNAMIC(CView)
@@ -30,6 +31,10 @@ public:
     virtual void OnInitialUpdate();
     // Marks the window for redrawing; nothing for a view without a window.
     virtual void Invalidate() {}
+
+    // The view's part in command routing: with ui null, carry out the command; with ui, fill
+    // in its state. True when the view handles the command. The default handles none.
+    virtual bool OnCmdMsg(unsigned id, CCmdUI* ui);
 
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
 

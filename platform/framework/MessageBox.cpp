@@ -1,6 +1,8 @@
 #include "framework/MessageBox.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "framework/Application.h"
@@ -13,9 +15,51 @@ namespace {
 
 std::atomic<MessageBoxPresenter*> g_presenter{nullptr};
 
+// For runs of the whole program by end-to-end tests: with RVK_MESSAGEBOX_LOG naming a file,
+// each box is appended to it as one line (caption, type in hexadecimal and text, separated by
+// tabs, with backslash, tab, CR and LF escaped) and answered with its default button instead
+// of being shown.
+class LogPresenter : public MessageBoxPresenter {
+public:
+    explicit LogPresenter(std::string path) : m_path(std::move(path)) {}
+    int Show(const MessageBoxRequest& request) override {
+        std::string line = Escape(request.caption) + "\t";
+        char type[16];
+        std::snprintf(type, sizeof type, "%08X", request.type);
+        line += type;
+        line += "\t" + Escape(request.text) + "\n";
+        if (FILE* f = std::fopen(m_path.c_str(), "a")) {
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fclose(f);
+        }
+        return DefaultButton(request.type);
+    }
+
+private:
+    static std::string Escape(const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            default: out += c;
+            }
+        }
+        return out;
+    }
+    std::string m_path;
+};
+
 int Present(const MessageBoxRequest& request) {
     MessageBoxPresenter* presenter = g_presenter.load();
     if (presenter != nullptr) return presenter->Show(request);
+    static const char* logPath = std::getenv("RVK_MESSAGEBOX_LOG");
+    if (logPath && *logPath) {
+        static LogPresenter logPresenter(logPath);
+        return logPresenter.Show(request);
+    }
     static QtMessageBoxPresenter qtPresenter;
     return qtPresenter.Show(request);
 }

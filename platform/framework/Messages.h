@@ -6,6 +6,7 @@
 
 namespace rvk::framework {
 
+inline constexpr uint32_t WM_COMMAND = 0x0111; // wParam: the command id
 inline constexpr uint32_t WM_TIMER = 0x0113;
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_APP = 0x8000;

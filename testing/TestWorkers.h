@@ -1,0 +1,17 @@
+#pragma once
+// The worker threads of the running test, listed so that closing the program can stop them
+// and wait for them before anything they use is freed.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace rvk::framework {
+class WorkerThread;
+}
+
+// Lists a worker the test started; ended workers are forgotten on the next call.
+void RegisterTestWorker(std::shared_ptr<rvk::framework::WorkerThread> worker);
+// Sets the workers' abort word, asks each listed worker to stop and waits up to ms (program
+// time) for all of them. True when none is still running.
+bool StopTestWorkers(uint32_t ms);
+std::size_t RunningTestWorkers();

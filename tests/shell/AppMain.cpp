@@ -1,0 +1,14 @@
+// The start-up and main-frame tests run inside one Application, as the program does.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "framework/Application.h"
+
+int main(int argc, char** argv) {
+    // No display is needed; the environment of a test run may already choose one.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing::InitGoogleTest(&argc, argv);
+    rvk::framework::Application app(argc, argv);
+    return RUN_ALL_TESTS();
+}
