@@ -188,6 +188,35 @@ TEST_F(StartupTest, WithoutAnalyzerNoModuleAndErrorRatesOnly) {
     EXPECT_EQ(Frame()->CDTests, 0);
 }
 
+TEST_F(StartupTest, AutoloaderWithAutomationUnlessSwitchedOff) {
+    const std::string profile = std::string("[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\n"
+                                            "[DRIVE]\nRVKSerialNo=") + kAnalyzerSerial + "\n";
+    const std::string withLoader = std::string(kOneAnalyzer) + "loader model=1 port=3 input=demo\n";
+
+    WriteProfile("RVK", profile);
+    ASSERT_TRUE(Start(withLoader));
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
+    ASSERT_NE(Frame()->Loader, nullptr);
+    EXPECT_TRUE(Frame()->IsCommandEnabled(ID_LOADER_COMMAND));
+    TearDown();
+    SetUp();
+
+    // "F": never looked for.
+    WriteProfile("RVK", profile);
+    ASSERT_TRUE(Start(withLoader, {"/f"}));
+    EXPECT_EQ(Frame()->Loader, nullptr);
+    EXPECT_EQ(Frame()->Automation, 1);
+    TearDown();
+    SetUp();
+
+    // No loader answers on its port: disabled, and the object is gone at once.
+    WriteProfile("RVK", profile);
+    ASSERT_TRUE(Start(std::string(kOneAnalyzer) + "loader model=1 port=4\n"));
+    EXPECT_EQ(Frame()->Loader, nullptr);
+    EXPECT_FALSE(boxes.Texts().empty());
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_LOADER_COMMAND));
+}
+
 TEST_F(StartupTest, ExitInstanceLeavesNothingBehind) {
     ASSERT_TRUE(Start(std::string(kOneAnalyzer) + "module analyzer=D serial=A12345-0001\n"));
     ASSERT_TRUE(theApp.ModulePresent);

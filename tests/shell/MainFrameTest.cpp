@@ -1,0 +1,312 @@
+// The main frame on a started program: its geometry, toolbar, the checks of its commands and
+// their order, the status-bar panes, and closing with a test running.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "CRVKDevice.h"
+#include "CRVKDoc.h"
+#include "CRVKMainView.h"
+#include "CRVKStatusBar.h"
+#include "CommandIds.h"
+#include "DiscInfoBlock.h"
+#include "StartupFixture.h"
+#include "TestThreadBlock.h"
+#include "TestWorkers.h"
+#include "framework/CToolBar.h"
+#include "framework/MessageBox.h"
+#include "framework/MessagePump.h"
+#include "framework/Messages.h"
+#include "framework/WorkerThread.h"
+
+namespace fw = rvk::framework;
+using fw::MB_ICONMASK;
+using fw::MB_ICONSTOP;
+
+namespace {
+
+TEST(MainFrameGeometry, CentredWideAndSecondProgram) {
+    struct Case {
+        int screenWidth, screenHeight;
+        bool wide;
+        int instance;
+        CMainFrame::FrameRect expected;
+    };
+    const Case cases[] = {
+        {1024, 768, false, 1, {105, 91, 813, 586}},
+        {1024, 768, true, 1, {105, 91, 945, 586}},
+        {1024, 768, false, 2, {155, 141, 813, 586}},
+        {1024, 768, true, 2, {155, 141, 945, 586}},
+        {1280, 1024, false, 1, {233, 219, 813, 586}},
+        // Narrower than the window: the halves are cut toward 0.
+        {800, 600, false, 1, {-6, 7, 813, 586}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::InitialGeometry(c.screenWidth, c.screenHeight, c.wide, c.instance),
+                  c.expected)
+            << c.screenWidth << " " << c.wide << " " << c.instance;
+}
+
+// Records the commands the frame sends to the main test view.
+class RecordingMainView : public CRVKMainView {
+public:
+    std::vector<uintptr_t> commands;
+    intptr_t OnMessage(uint32_t msg, uintptr_t w, intptr_t l) override {
+        if (msg == fw::WM_COMMAND) commands.push_back(w);
+        return CRVKMainView::OnMessage(msg, w, l);
+    }
+};
+
+class MainFrameTest : public StartupFixture {
+protected:
+    void SetUp() override {
+        StartupFixture::SetUp();
+        ASSERT_TRUE(Start(kOneAnalyzer));
+        doc = theApp.CurrentDocument;
+        ASSERT_NE(doc, nullptr);
+        frame = Frame();
+    }
+    void TearDown() override {
+        theApp.MainTestView = nullptr;
+        StartupFixture::TearDown();
+    }
+
+    // Runs the command with the document in the state and returns the boxes it showed.
+    std::vector<fw::MessageBoxScript::Shown> Run(unsigned id, uint32_t state, uint8_t kind,
+                                                 uint8_t recordMode = 0) {
+        doc->TestState = state;
+        doc->DiscInfo.DiscKind = kind;
+        doc->DiscInfo.RecordMode = recordMode;
+        fw::MessageBoxScript script;
+        frame->OnCmdMsg(id);
+        return script.Boxes();
+    }
+
+    CRVKDoc* doc = nullptr;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(MainFrameTest, ToolbarAndMenuFromTheirResources) {
+    const std::vector<unsigned> toolbar = {ID_FILE_NEW,     ID_FILE_OPEN,     ID_FILE_SAVE,
+                                           0,               ID_FILE_PRINT,    0,
+                                           ID_APP_ABOUT,    ID_SHOW_ERROR_RATES, ID_SHOW_ANALOG,
+                                           ID_CHART,        ID_VIEW_TOC,      ID_VIEW_VOLDESC,
+                                           ID_VIEW_DATA_DISC, ID_TEST_VERIFY, ID_VIEW_SUMMARY};
+    ASSERT_NE(frame->GetToolBar(), nullptr);
+    EXPECT_EQ(frame->GetToolBar()->ButtonIds(), toolbar);
+    EXPECT_EQ(frame->GetToolBar()->iconSize(), QSize(42, 14));
+    std::vector<std::string> top;
+    for (int i = 0; i < frame->GetMenu()->GetMenuItemCount(); ++i)
+        top.push_back(frame->GetMenu()->GetMenuString(i));
+    EXPECT_EQ(top, (std::vector<std::string>{"&File", "&Edit", "&View", "&Test", "&Chart...",
+                                             "&Preferences...", "E&ject!", "&Window", "&Help"}));
+}
+
+struct CheckCase {
+    const char* name;
+    unsigned id;
+    uint32_t state;
+    uint8_t kind;
+    uint8_t recordMode;
+    const char* text; // null: no box
+    uint32_t icon;
+};
+
+TEST_F(MainFrameTest, CommandChecksInTheirOrder) {
+    constexpr uint8_t audio = kDiscKindAudio, data = kDiscKindData, blank = kDiscKindBlank;
+    const char* const warning = "WARNING: This function may fail if disc is not\n\r recorded "
+                                "Disc-At-Once or Session-At-Once!\n\r  Check Record Mode.";
+    const CheckCase cases[] = {
+        {"image, blank", ID_FILE_CREATE_IMAGE, 1, blank, 0, "Disc is Blank!", MB_ICONSTOP},
+        {"image, data", ID_FILE_CREATE_IMAGE, 1, data, 0, nullptr, 0},
+        {"toc, blank", ID_VIEW_TOC, 1, blank, 0, "Disc is Blank!", MB_ICONSTOP},
+        {"vol. desc., blank", ID_VIEW_VOLDESC, 1, blank, 0, "Disc is Blank!", MB_ICONSTOP},
+        {"disc data, no disc", ID_VIEW_DATA_DISC, 0, data, 0, "No Disc in Drive", MB_ICONSTOP},
+        {"disc data, reading", ID_VIEW_DATA_DISC, 2, data, 0, "Drive is Busy", 0},
+        {"disc data, testing", ID_VIEW_DATA_DISC, 0x20, data, 0, "Drive is Busy", 0},
+        {"disc data, blank", ID_VIEW_DATA_DISC, 1, blank, 0, "Disc is Blank!", MB_ICONSTOP},
+        {"disc data, ready", ID_VIEW_DATA_DISC, 1, data, 0, nullptr, 0},
+        // Audio is refused before the state is looked at; the blank test comes last.
+        {"iso, audio and no disc", ID_CHECK_ISO9660, 0, audio, 0, "Disc is not a Data Disc!", 0},
+        {"iso, no disc", ID_CHECK_ISO9660, 0, data, 0, "No Disc in Drive", MB_ICONSTOP},
+        {"iso, busy", ID_CHECK_ISO9660, 4, data, 0, "Drive Busy!", 0},
+        {"iso, blank", ID_CHECK_ISO9660, 1, blank, 0, "Disc is Blank!", MB_ICONSTOP},
+        {"postgap, audio", ID_CHECK_POSTGAP, 1, audio, 0, "Disc is not a Data Disc!", 0},
+        {"postgap, busy", ID_CHECK_POSTGAP, 0x40, data, 0, "Drive Busy!", 0},
+        {"skew, no disc", ID_CHECK_SKEW, 0, data, 0, "No Disc in Drive", MB_ICONSTOP},
+        {"skew, blank", ID_CHECK_SKEW, 1, blank, 0, "Disc is Blank!", MB_ICONSTOP},
+        {"verify, blank", ID_TEST_VERIFY, 1, blank, 0, "Disc is Blank!", MB_ICONSTOP},
+        {"signature, blank", ID_SIGNATURE_CREATE, 1, blank, 2, "Disc is Blank!", MB_ICONSTOP},
+        {"signature, track at once", ID_SIGNATURE_CREATE, 1, data, 2, warning, 0},
+        {"signature, packet", ID_SIGNATURE_VALIDATE, 1, data, 3, warning, 0},
+        {"signature, disc at once", ID_SIGNATURE_CREATE, 1, data, 1, nullptr, 0},
+        {"signature, session at once", ID_SIGNATURE_VALIDATE, 1, data, 5, nullptr, 0},
+    };
+    for (const CheckCase& c : cases) {
+        const auto shown = Run(c.id, c.state, c.kind, c.recordMode);
+        if (!c.text) {
+            EXPECT_TRUE(shown.empty()) << c.name << ": " << shown[0].text;
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0].text, c.text) << c.name;
+        EXPECT_EQ(shown[0].type & MB_ICONMASK, c.icon) << c.name;
+    }
+}
+
+TEST_F(MainFrameTest, CommandsRefuseOnceTheDocumentHasClosed) {
+    frame->SetActiveDocument(nullptr);
+    for (unsigned id : {ID_EJECT, ID_FILE_CREATE_IMAGE, ID_VIEW_DATA_DISC, ID_CHECK_ISO9660,
+                        ID_CHECK_POSTGAP, ID_CHECK_SKEW, ID_TEST_VERIFY, ID_SIGNATURE_CREATE,
+                        ID_SIGNATURE_VALIDATE, ID_TEST_MAIN}) {
+        fw::MessageBoxScript script;
+        frame->OnCmdMsg(id);
+        EXPECT_EQ(script.Texts(), std::vector<std::string>{"No Active Drive"}) << id;
+    }
+    // The table of contents and the descriptors say nothing without a document.
+    for (unsigned id : {ID_VIEW_TOC, ID_VIEW_VOLDESC}) {
+        fw::MessageBoxScript script;
+        frame->OnCmdMsg(id);
+        EXPECT_EQ(script.Count(), 0u) << id;
+    }
+}
+
+TEST_F(MainFrameTest, DiscDataReadsTheDocumentStateAndNeverPollsTheDrive) {
+    ASSERT_EQ(emulator->Ctl({"clear-log", "D"}), "ok");
+    Run(ID_VIEW_DATA_DISC, 1, kDiscKindData);
+    Run(ID_VIEW_DATA_DISC, 0, kDiscKindData);
+    // A poll here could take the drive's one report of a new disc.
+    EXPECT_EQ(emulator->Ctl({"log", "D"}), "ok");
+}
+
+TEST_F(MainFrameTest, EjectStopsARunningTestElseMovesTheTray) {
+    RecordingMainView view;
+    theApp.MainTestView = &view;
+    Run(ID_EJECT, 0x21, kDiscKindData);
+    Run(ID_EJECT, 0x100, kDiscKindData);
+    EXPECT_EQ(view.commands, (std::vector<uintptr_t>{IDC_STOP_BUTTON, IDC_STOP_BUTTON}));
+
+    // A blank scan is not stopped by Eject: the tray byte goes to the analyzer.
+    view.commands.clear();
+    Run(ID_EJECT, 0x80, kDiscKindBlank);
+    EXPECT_TRUE(view.commands.empty());
+    std::string tray;
+    for (int i = 0; i < 50; ++i) {
+        tray = emulator->Ctl({"tray", "D", "show"});
+        if (tray.find("open") != std::string::npos) break;
+        fw::WaitAndPumpMessages(20);
+    }
+    EXPECT_NE(tray.find("open"), std::string::npos) << tray;
+
+    frame->OnCmdMsg(ID_TEST_MAIN);
+    EXPECT_EQ(view.commands, std::vector<uintptr_t>{IDC_START_BUTTON});
+}
+
+TEST_F(MainFrameTest, CommandStates) {
+    // Actions whose views or dialogs are not in this program yet stay greyed.
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_SHOW_ERROR_RATES));
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_EJECT));
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_TEST_MAIN));
+    EXPECT_TRUE(frame->IsCommandEnabled(fw::ID_APP_EXIT));
+    for (unsigned id : {ID_VIEW_TOC, ID_VIEW_DATA_DISC, ID_CHECK_POSTGAP, ID_PREFERENCES,
+                        ID_FILE_OPEN, ID_APP_ABOUT})
+        EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
+    // Ctrl+A only with an autoloader.
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_LOADER_COMMAND));
+    // The toolbar follows the handlers.
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_TRUE(frame->GetToolBar()->ButtonAction(ID_SHOW_ERROR_RATES)->isEnabled());
+    EXPECT_FALSE(frame->GetToolBar()->ButtonAction(ID_VIEW_TOC)->isEnabled());
+}
+
+TEST_F(MainFrameTest, ShowErrorRatesActivatesTheMainView) {
+    ASSERT_NE(frame->MDIGetActive(), nullptr);
+    const size_t frames = frame->GetChildFrames().size();
+    frame->OnCmdMsg(ID_SHOW_ERROR_RATES);
+    // The document's main view exists: it is activated, not opened again.
+    EXPECT_EQ(frame->GetChildFrames().size(), frames);
+    EXPECT_EQ(frame->ActiveDocument, doc);
+}
+
+TEST_F(MainFrameTest, StatusPanes) {
+    CRVKStatusBar* bar = frame->GetRVKStatusBar();
+    auto pane = [&](unsigned id) {
+        frame->OnIdleUpdateCmdUI();
+        return bar->GetPaneText(bar->CommandToIndex(id));
+    };
+    doc->m_pDevice->m_speedIndex = 3;
+    frame->QS = 1;
+    EXPECT_EQ(pane(ID_INDICATOR_SPEED), "8X MAX QS");
+    frame->QS = 0;
+    doc->m_pDevice->m_speedIndex = 5;
+    EXPECT_EQ(pane(ID_INDICATOR_SPEED), "40X MAX");
+    theApp.CommandLine.Px32Mode = true;
+    EXPECT_EQ(pane(ID_INDICATOR_SPEED), "32X MAX");
+    MediaMode = kMediaDvd;
+    doc->TestState = 0x80;
+    EXPECT_EQ(pane(ID_INDICATOR_SPEED), "16X MAX");
+    doc->TestState = 1;
+    doc->m_pDevice->m_speedIndex = 1;
+    frame->QS = 1;
+    EXPECT_EQ(pane(ID_INDICATOR_SPEED), "5X MAX");
+    doc->TestState = 0x20;
+    EXPECT_EQ(pane(ID_INDICATOR_SPEED), "5X MAX QS");
+    doc->m_pDevice->m_speedIndex = 9;
+    EXPECT_EQ(pane(ID_INDICATOR_SPEED), " QS");
+    EXPECT_TRUE(bar->GetPaneStyle(bar->CommandToIndex(ID_INDICATOR_SPEED)) & fw::SBPS_DISABLED);
+
+    doc->ProgressPercent = 42.26f;
+    EXPECT_EQ(pane(ID_INDICATOR_PERCENT), "42.3%");
+    EXPECT_EQ(bar->GetProgressCtrl()->GetPos(), 42);
+    EXPECT_TRUE(bar->GetPaneStyle(bar->CommandToIndex(ID_INDICATOR_STATE)) & fw::SBT_OWNERDRAW);
+}
+
+TEST_F(MainFrameTest, ClosingStopsTheTestWaitsForItsWorkersThenSaves) {
+    frame->m_bQuitOnDestroy = false;
+    g_testThreadBlock.Abort = 0;
+    std::atomic<bool> stoppedInTime{false};
+    auto worker = fw::WorkerThread::Start([&]() -> uint32_t {
+        while (!g_testThreadBlock.Abort)
+            rvk::sync::Clock::Instance().Sleep(5);
+        // Still busy with its last record when told to stop.
+        rvk::sync::Clock::Instance().Sleep(200);
+        stoppedInTime = true;
+        return 0;
+    });
+    RegisterTestWorker(worker);
+    doc->m_pDevice->m_state = 0x100; // an analog test runs
+    ASSERT_EQ(emulator->Ctl({"clear-log", "D"}), "ok");
+
+    frame->OnClose();
+    // The worker had ended before the window and the document went.
+    EXPECT_TRUE(stoppedInTime);
+    EXPECT_EQ(RunningTestWorkers(), 0u);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    EXPECT_EQ(theApp.CurrentDocument, nullptr);
+    // The measure mode was ended, and the settings written with the window placement.
+    // (The mode-select pages after it are the document's closing data mode.)
+    const std::string log = emulator->Ctl({"log", "D"});
+    EXPECT_EQ(log.rfind("cdb=ea17", 0), 0u) << log;
+    std::ifstream ini(Dir() + "/profile/RVK.ini");
+    std::stringstream text;
+    text << ini.rdbuf();
+    EXPECT_NE(text.str().find("Window Placement"), std::string::npos);
+    g_testThreadBlock.Abort = 0;
+}
+
+TEST_F(MainFrameTest, CancellingTheSaveQuestionKeepsEverything) {
+    frame->m_bQuitOnDestroy = false;
+    doc->SetModifiedFlag(true);
+    boxes.Answer(fw::IDCANCEL);
+    frame->OnClose();
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(theApp.m_pMainWnd, frame);
+    EXPECT_EQ(theApp.CurrentDocument, doc);
+    EXPECT_EQ(g_testThreadBlock.Abort.load(), 0u);
+    doc->SetModifiedFlag(false);
+}
+
+} // namespace
