@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AlignedBuffer.h"
+#include "ScsiResult.h"
 #include "DiscInfoBlock.h"
 #include "DiscToolRecords.h"
 #include "SampleRecord.h"
@@ -66,6 +67,22 @@ public:
     virtual void InitDocument();
 
     bool OpenDevice();
+
+    // Disc identification: the whole read of a newly loaded disc and its steps.
+    void ReadDiscInfo();
+    void ParseToc(int session);
+    bool ParseCdText();
+    // Decodes the CD-Text packs of a READ TOC format 5 reply of which `available` bytes were
+    // asked for.
+    void DecodeCdText(const uint8_t* data, uint32_t available);
+    void ClassifyDisc();
+    bool LookupAtipManufacturer();
+    bool ReadDvdMediaId();
+    bool DetectFileSystem();
+    uint8_t DetectRecordMode();
+    void DetectDvdVideo();
+    static int BcdToBin(uint8_t b);
+    void SelectReadSpeed();
     void SetCircAlarmLimits();
     void SetAnalogAlarmLimits();
 
@@ -148,6 +165,14 @@ protected:
     explicit CRVKDoc(bool init);
 
 private:
+    // True when a failed table-of-contents read is that of a blank disc (its ATIP reads).
+    bool IsBlankDisc(ScsiResult tocResult);
+    // The default range, through the main test view when there is one.
+    void SetTestRange(uint32_t start, uint32_t stop);
+    void RunDiscInfoDialog();
+
+    // The bytes of TocBuffer that hold the last full-TOC reply.
+    uint32_t TocBytes() const;
     void Construct();
     void EmptyCdText();
 };

@@ -1,5 +1,7 @@
 #pragma once
 // The CD main test view. Its form, fields and commands join with the test views.
+#include <cstdint>
+
 #include "framework/CViewWidget.h"
 
 class CRVKMainView : public rvk::framework::CViewWidget {
@@ -14,4 +16,13 @@ public:
     // Stores graph 0..6's on-screen axes into the main frame's chart settings; the graphs
     // come with the test view.
     virtual void SaveGraphAxes(int graph);
+    // Checks the range and starts the chosen test; the checks come with the test view.
+    virtual void StartTest();
+
+    // Store the test range in the document; the fields show it at their next update.
+    void SetStartSector(uint32_t sector);
+    void SetStopSector(uint32_t sector);
+
+    // 1: "Start At" and "Stop At" are shown as MSF, 0: as sector numbers.
+    uint8_t MsfDisplay = 0;
 };

@@ -1,0 +1,357 @@
+// Identifying the emulator's discs the way the main test view does when a disc is loaded:
+// one table over the discs, then the ATIP makers, the reference-disc ranges, the busy state
+// and the faults a drive can cause.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "CRVKDevice.h"
+#include "CRVKDoc.h"
+#include "CRVKMainView.h"
+#include "CueImage.h"
+#include "DiscInfoBlock.h"
+#include "StartupFixture.h"
+#include "framework/MessagePump.h"
+
+namespace {
+
+std::string Bench(const std::string& disc, const std::string& revision = "2.40") {
+    return "adapter 0 id=7 max-targets=8\n"
+           "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" "
+           "revision=" +
+           revision + " letter=D disc=" + disc + "\n";
+}
+
+class DiscIdentificationTest : public StartupFixture {
+protected:
+    CRVKDoc* Open(const std::string& bench, std::vector<std::string> args = {}) {
+        if (!Start(bench, std::move(args))) return nullptr;
+        return theApp.CurrentDocument;
+    }
+    CRVKDoc* Identify(const std::string& disc, std::vector<std::string> args = {}) {
+        CRVKDoc* doc = Open(Bench(disc), std::move(args));
+        if (doc) doc->ReadDiscInfo();
+        return doc;
+    }
+};
+
+struct DiscCase {
+    const char* disc;
+    uint8_t type, kind, fileSystem, recordMode, sessions, incomplete;
+    uint32_t sectors;
+    const char* discId;
+    const char* upc;
+    const char* mediaId;
+    uint32_t start, stop;
+};
+
+TEST_F(DiscIdentificationTest, EmulatorDiscs) {
+    // Record modes come from the write-mode check, which is on by default.
+    const DiscCase cases[] = {
+        {"demo", kDiscTypeCdRom, kDiscKindMixedMode, kFileSystemIso9660, kRecordDiscAtOnce, 1, 0,
+         82927, "RVK_DEMO", "0724384960123", "", 150, 83077},
+        {"audio", kDiscTypeCdDa, kDiscKindAudio, 0, kRecordUnknown, 1, 0, 5700, "", "4006381333931",
+         "", 150, 5850},
+        {"data", kDiscTypeCdRom, kDiscKindData, kFileSystemIso9660, kRecordDiscAtOnce, 1, 0, 3000,
+         "DATA_TEST", "", "", 150, 3150},
+        {"mixed", kDiscTypeCdRom, kDiscKindMixedMode, kFileSystemIso9660, kRecordDiscAtOnce, 1, 0,
+         4650, "MIXED_TEST", "", "", 150, 4800},
+        {"enhanced", kDiscTypeCdRomXa, kDiscKindCdEnhanced, kFileSystemIso9660,
+         kRecordSessionAtOnce, 2, 0, 19275, "ENHANCED_TEST", "", "", 150, 19425},
+        {"multisession-tao", kDiscTypeCdR, kDiscKindDataSessions, kFileSystemIso9660,
+         kRecordTrackAtOnce, 2, 0, 14025, "MULTI_TAO", "", "Taiyo Yuden", 150, 14175},
+        // Blank: no table of contents, the capacity from the ATIP.
+        {"blank-cdr", kDiscTypeCdR, kDiscKindBlank, kFileSystemBlank, kRecordUnknown, 0, 0,
+         360000, "", "", "Taiyo Yuden", 150, 360000},
+    };
+    for (const DiscCase& c : cases) {
+        SCOPED_TRACE(c.disc);
+        CRVKDoc* doc = Identify(c.disc);
+        ASSERT_NE(doc, nullptr);
+        const DiscInfoBlock& d = doc->DiscInfo;
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
+        EXPECT_EQ(doc->TestState, 1u);
+        EXPECT_EQ(d.DiscPresent, 1);
+        EXPECT_EQ(d.DiscType, c.type);
+        EXPECT_EQ(d.DiscKind, c.kind);
+        EXPECT_EQ(d.FileSystem, c.fileSystem);
+        EXPECT_EQ(d.RecordMode, c.recordMode);
+        EXPECT_EQ(d.Sessions, c.sessions);
+        EXPECT_EQ(d.SessionIncomplete, c.incomplete);
+        EXPECT_EQ(d.SectorCount, c.sectors);
+        EXPECT_EQ(doc->DiscId, c.discId);
+        EXPECT_STREQ(d.UpcEan, c.upc);
+        EXPECT_STREQ(d.MediaId, c.mediaId);
+        EXPECT_EQ(doc->StartAt, c.start);
+        EXPECT_EQ(doc->StopAt, c.stop);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(DiscIdentificationTest, TracksSessionsAndCdText) {
+    CRVKDoc* doc = Identify("demo");
+    ASSERT_NE(doc, nullptr);
+    const DiscInfoBlock& d = doc->DiscInfo;
+    EXPECT_EQ(d.FirstTrack, 1);
+    EXPECT_EQ(d.LastTrack, 4);
+    EXPECT_EQ(d.TrackCount, 4);
+    EXPECT_EQ(d.DataTracks, 1);
+    EXPECT_EQ(d.AudioTracks, 3);
+    EXPECT_EQ(d.BlockSize, 2048);
+    EXPECT_EQ(doc->TrackTable[0][0].DataMode, 0x10);
+    EXPECT_EQ(doc->TrackTable[0][1].Start, 150u);
+    EXPECT_EQ(doc->TrackTable[0][1].Control & 4, 4);
+    EXPECT_EQ(doc->TrackTable[0][2].Control & 4, 0);
+    // Each track runs to the next start, the last to the lead-out in entry 100.
+    for (int t = 1; t <= 4; ++t) {
+        const uint32_t next = t == 4 ? doc->TrackTable[0][100].Start : doc->TrackTable[0][t + 1].Start;
+        EXPECT_EQ(doc->TrackTable[0][t].Start + doc->TrackTable[0][t].Length, next) << t;
+    }
+    EXPECT_EQ(doc->SessionTable[0].FirstTrack, 1);
+    EXPECT_EQ(doc->SessionTable[0].LastTrack, 4);
+    EXPECT_EQ(doc->SessionTable[0].Start, 150u);
+    EXPECT_EQ(doc->CdTextTitle[0], "Emulated Demo");
+    EXPECT_EQ(doc->CdTextSongwriter[0], "R. V. Kay");
+    EXPECT_EQ(doc->CdTextTitle[3], "Middle C Above");
+    EXPECT_EQ(doc->CdTextComposer[4], "A. Scale");
+    EXPECT_EQ(doc->CdTextGenre[0], "Pop Music");
+    TearDown();
+    SetUp();
+
+    // Two sessions: the second session's tracks in row 1, its lead-out there too.
+    doc = Identify("enhanced");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->SessionTable[1].FirstTrack, 3);
+    EXPECT_EQ(doc->TrackTable[1][3].Session, 2);
+    EXPECT_EQ(doc->TrackTable[1][3].Control & 4, 4);
+    EXPECT_GT(doc->TrackTable[1][100].Start, doc->TrackTable[0][100].Start);
+    EXPECT_EQ(doc->TrackTable[0][0].DataMode, 0x20); // the descriptor of a Mode 2 XA track
+    TearDown();
+    SetUp();
+
+    // A title that ends inside the pack that began with the one before it.
+    doc = Identify("audio");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->CdTextTitle[2], "Octave");
+    EXPECT_EQ(doc->CdTextTitle[3], "Low E");
+    EXPECT_EQ(doc->DiscInfo.BlockSize, 2352);
+}
+
+TEST_F(DiscIdentificationTest, TrackStartsAgreeWithCdInfo) {
+    if (std::system("command -v cd-info >/dev/null 2>&1") != 0) GTEST_SKIP() << "no cd-info";
+    const std::string cue = cueimage::WriteImage(Dir());
+    const auto expected = cueimage::ReadWithCdInfo(cue);
+    ASSERT_EQ(expected.size(), 3u);
+    CRVKDoc* doc = Identify(cue);
+    ASSERT_NE(doc, nullptr);
+    std::map<int, cueimage::TrackStart> read;
+    for (int t = doc->DiscInfo.FirstTrack; t <= doc->DiscInfo.LastTrack; ++t)
+        read[t] = {int(doc->TrackTable[0][t].Start) - 150, (doc->TrackTable[0][t].Control & 4) != 0};
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(doc->DiscInfo.DiscKind, kDiscKindMixedMode);
+}
+
+TEST_F(DiscIdentificationTest, AtipMakers) {
+    CRVKDoc* doc = Open(Bench("data"));
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        uint8_t m, s, f;
+        const char* maker;
+        bool found;
+    };
+    const Case cases[] = {
+        {97, 24, 5, "Taiyo Yuden", true},  // the frame rounds down to 00
+        {97, 29, 0, "Harmonic Hall", true}, // the first of two rows with this time
+        {97, 27, 49, "Kodak", true},
+        {96, 43, 20, "Prodisc", true},
+        {97, 1, 0, "UNREADABLE", false},
+    };
+    for (const Case& c : cases) {
+        uint8_t* atip = doc->AtipBuffer->m_pData;
+        atip[8] = c.m, atip[9] = c.s, atip[10] = c.f;
+        EXPECT_EQ(doc->LookupAtipManufacturer(), c.found) << c.maker;
+        EXPECT_STREQ(doc->DiscInfo.MediaId, c.maker);
+    }
+    // The last possible lead-out: 79 minutes is an 80-minute disc; bit 6 of byte 6 a CD-RW.
+    uint8_t* atip = doc->AtipBuffer->m_pData;
+    atip[1] = 26, atip[6] = 0x40, atip[12] = 79;
+    doc->DiscInfo.DiscKind = kDiscKindData;
+    doc->ClassifyDisc();
+    EXPECT_EQ(doc->DiscInfo.DiscType, kDiscTypeCdRw);
+    EXPECT_EQ(doc->DiscInfo.CapacityMinutes, 80);
+    atip[6] = 0, atip[12] = 74;
+    doc->ClassifyDisc();
+    EXPECT_EQ(doc->DiscInfo.DiscType, kDiscTypeCdR);
+    EXPECT_EQ(doc->DiscInfo.CapacityMinutes, 74);
+}
+
+TEST_F(DiscIdentificationTest, ReferenceDiscRanges) {
+    CRVKDoc* doc = Open(Bench("demo"), {"/C"});
+    ASSERT_NE(doc, nullptr);
+    const std::pair<uint32_t, uint32_t> ranges[] = {
+        {150, 83077}, {45000, 54000}, {126000, 135000}, {166500, 175500}, {40500, 49000},
+        {175000, 217375}, {150, 83077}};
+    for (int disc = 0; disc <= 6; ++disc) {
+        theApp.CommandLine.CalibrationDisc = disc;
+        doc->ReadDiscInfo();
+        EXPECT_EQ(doc->StartAt, ranges[disc].first) << disc;
+        EXPECT_EQ(doc->StopAt, ranges[disc].second) << disc;
+    }
+}
+
+TEST_F(DiscIdentificationTest, BusyForTheWholeReadThroughItsWaits) {
+    // A drive whose revision begins with T makes the read wait 5.5 s, handling messages.
+    rvk::sync::Clock::Instance().SetScale(20);
+    CRVKDoc* doc = Open(Bench("data", "T1.0"));
+    ASSERT_NE(doc, nullptr);
+    CRVKMainView view;
+    theApp.MainTestView = &view;
+    doc->m_pDevice->m_state = 1;
+    uint32_t seenDoc = 0, seenDrive = 0;
+    QTimer::singleShot(50, [&] {
+        seenDoc = doc->TestState;
+        seenDrive = doc->m_pDevice->m_state;
+    });
+    doc->ReadDiscInfo();
+    theApp.MainTestView = nullptr;
+    EXPECT_EQ(seenDoc, 0x4000u);
+    EXPECT_EQ(seenDrive, 0x4000u);
+    EXPECT_EQ(doc->TestState, 1u);
+    EXPECT_EQ(doc->m_pDevice->m_state, 1u);
+    EXPECT_EQ(view.MsfDisplay, 0);
+}
+
+TEST_F(DiscIdentificationTest, DiscPulledDuringTheWaitEndsAsNoDisc) {
+    rvk::sync::Clock::Instance().SetScale(50);
+    CRVKDoc* doc = Open(Bench("data", "T1.0"));
+    ASSERT_NE(doc, nullptr);
+    QTimer::singleShot(20, [&] { emulator->Ctl({"disc", "D", "remove"}); });
+    doc->ReadDiscInfo();
+    EXPECT_EQ(doc->TestState, 0u);
+    EXPECT_EQ(NewDiscPosted, 0u);
+}
+
+TEST_F(DiscIdentificationTest, UnreadableTocIsNeverParsed) {
+    CRVKDoc* doc = Identify("unreadable-toc");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(boxes.Count(), 1u); // the drive's sense
+    EXPECT_EQ(doc->TestState, 8u);
+    // Not a one-track audio disc: nothing was taken from the zeroed buffer.
+    EXPECT_EQ(doc->DiscInfo.DiscKind, 0);
+    EXPECT_EQ(doc->DiscInfo.TrackCount, 0);
+    EXPECT_EQ(doc->TrackTable[0][0].Start, 0u);
+}
+
+// A full TOC reply for one session: A0, A1, A2, then the track entries.
+std::vector<uint8_t> Toc(uint8_t firstBcd, uint8_t lastBcd, const std::vector<uint8_t>& points,
+                         uint8_t leadOutMinuteBcd = 0x99) {
+    std::vector<uint8_t> toc(4, 0);
+    auto entry = [&](uint8_t point, uint8_t pm, uint8_t ps, uint8_t control) {
+        const uint8_t e[11] = {1, uint8_t(0x10 | control), 0, point, 0, 0, 0, 0, pm, ps, 0};
+        toc.insert(toc.end(), e, e + 11);
+    };
+    entry(0xA0, firstBcd, 0, 4);
+    entry(0xA1, lastBcd, 0, 4);
+    entry(0xA2, leadOutMinuteBcd, 0, 4);
+    int minute = 0;
+    for (uint8_t p : points) {
+        entry(p, uint8_t((minute / 10) << 4 | (minute % 10)), 0x02, 0);
+        ++minute;
+    }
+    const size_t length = toc.size() - 2;
+    toc[0] = uint8_t(length >> 8), toc[1] = uint8_t(length), toc[2] = 1, toc[3] = 1;
+    return toc;
+}
+
+TEST_F(DiscIdentificationTest, DriveDataStaysWithinTheTables) {
+    CRVKDoc* doc = Open(Bench("data"));
+    ASSERT_NE(doc, nullptr);
+    auto load = [&](const std::vector<uint8_t>& toc) {
+        for (auto& row : doc->TrackTable)
+            for (TrackEntry& e : row)
+                e = TrackEntry{};
+        doc->DiscInfo.Clear();
+        std::memset(doc->TocBuffer->m_pData, 0, 1203);
+        std::memcpy(doc->TocBuffer->m_pData, toc.data(), std::min<size_t>(toc.size(), 1203));
+        doc->ParseToc(1);
+    };
+    // Non-BCD bytes: 0xA5 reads as 105 and 0xFF as 165; neither lands in the table, and
+    // nothing lands in entry 0, which holds the data mode.
+    load(Toc(0x01, 0x03, {0x01, 0xA5, 0xFF}));
+    EXPECT_EQ(doc->TrackTable[0][1].Start, (0 * 60 + 2) * 75u);
+    EXPECT_EQ(doc->TrackTable[0][0].Start, 0u);
+    EXPECT_EQ(doc->DiscInfo.AudioTracks + doc->DiscInfo.DataTracks, 1);
+    // 99 tracks: tracks 1 to 99, the lead-out in entry 100.
+    std::vector<uint8_t> points;
+    for (int t = 1; t <= 99; ++t)
+        points.push_back(uint8_t((t / 10) << 4 | (t % 10)));
+    load(Toc(0x01, 0x99, points));
+    EXPECT_EQ(doc->DiscInfo.TrackCount, 99);
+    EXPECT_EQ(doc->TrackTable[0][100].Start, 99 * 60 * 75u);
+    EXPECT_EQ(doc->TrackTable[0][99].Start, (98 * 60 + 2) * 75u);
+    EXPECT_EQ(doc->TrackTable[0][99].Length, 99 * 60 * 75u - (98 * 60 + 2) * 75u);
+    // A header that claims more entries than the buffer holds: the walk stops at its end.
+    std::vector<uint8_t> claims = Toc(0x01, 0x99, {0x01, 0x02});
+    claims[0] = 0xFF, claims[1] = 0xFF;
+    load(claims);
+    EXPECT_EQ(doc->DiscInfo.AudioTracks, 2);
+    // A session byte pair that would make thousands of sessions stays within the table.
+    std::vector<uint8_t> sessions = Toc(0x01, 0x01, {0x01});
+    sessions[2] = 0, sessions[3] = 0xFF;
+    load(sessions);
+    EXPECT_LE(doc->DiscInfo.SessionCount, kTableSessions);
+}
+
+// A CD-Text pack of the type for the track, with 12 text bytes.
+void Pack(std::vector<uint8_t>& out, uint8_t type, uint8_t track, const char (&text)[13]) {
+    const uint8_t seq = uint8_t((out.size() - 4) / 18);
+    out.insert(out.end(), {type, track, seq, 0});
+    out.insert(out.end(), text, text + 12);
+    out.insert(out.end(), {0, 0});
+}
+
+TEST_F(DiscIdentificationTest, CdTextStopsWhereTheReplyEnds) {
+    CRVKDoc* doc = Open(Bench("data"));
+    ASSERT_NE(doc, nullptr);
+    std::vector<uint8_t> reply(4, 0);
+    // Track 1's title runs on into the next pack, which is numbered by its first character.
+    Pack(reply, 0x80, 0, "Album\0Track1");
+    Pack(reply, 0x80, 1, "\0Two\0\0\0\0\0\0\0\0");
+    // Track 98 is the last the tables hold; the title that would go to 99 is dropped.
+    Pack(reply, 0x80, 98, "Last\0Over\0\0\0");
+    Pack(reply, 0x87, 0, "\0\x1d\0\0\0\0\0\0\0\0\0\0"); // genre 29: none
+    const size_t real = reply.size();
+    // Stale packs after the reply, numbered on as if they belonged to it.
+    std::vector<uint8_t> stale = reply;
+    Pack(stale, 0x80, 5, "Stale\0\0\0\0\0\0\0");
+    stale[0] = 0x10, stale[1] = 0x00; // a length far beyond what was asked
+    std::vector<uint8_t> buffer(stale);
+    buffer.resize(8192, 0);
+    // The reply claims more than the 4096 bytes asked for: only those count...
+    doc->DecodeCdText(buffer.data(), uint32_t(real));
+    EXPECT_EQ(doc->CdTextTitle[0], "Album");
+    EXPECT_EQ(doc->CdTextTitle[1], "Track1");
+    EXPECT_EQ(doc->CdTextTitle[2], "Two");
+    EXPECT_EQ(doc->CdTextTitle[98], "Last");
+    EXPECT_EQ(doc->CdTextGenre[0], "");
+    EXPECT_EQ(doc->CdTextTitle[5], "");
+    // ...and with the whole 4096 asked for, a reply header of its own length bounds the walk.
+    buffer[0] = uint8_t((real - 2) >> 8), buffer[1] = uint8_t(real - 2);
+    doc->DecodeCdText(buffer.data(), 4096);
+    EXPECT_EQ(doc->CdTextTitle[5], "");
+}
+
+TEST(BcdToBin, Values) {
+    EXPECT_EQ(CRVKDoc::BcdToBin(0x00), 0);
+    EXPECT_EQ(CRVKDoc::BcdToBin(0x99), 99);
+    EXPECT_EQ(CRVKDoc::BcdToBin(0x42), 42);
+    EXPECT_EQ(CRVKDoc::BcdToBin(0xFF), 165);
+}
+
+} // namespace
