@@ -1,0 +1,107 @@
+// The DVD steps of disc identification on scripted drive replies: the media id of a
+// recordable DVD from its pre-recorded or ADIP information, and DVD-Video by its root folder.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "CMainFrame.h"
+#include "CRVKApp.h"
+#include "CRVKDevice.h"
+#include "CRVKDoc.h"
+#include "CScsiDevice.h"
+#include "CScsiDeviceList.h"
+#include "DiscInfoBlock.h"
+#include "ScriptedFixture.h"
+#include "aspi/Aspi.h"
+#include "framework/MessageBoxScript.h"
+
+namespace {
+
+ScriptedReply DataReply(uint8_t opcode, const uint8_t* data, uint32_t length) {
+    ScriptedReply r{};
+    r.opcode = opcode;
+    r.status = SS_COMP;
+    r.dataLength = length;
+    std::memcpy(r.data, data, length);
+    r.signal = 1;
+    r.repeat = 1;
+    return r;
+}
+
+class DvdIdentificationTest : public ScriptedTest {
+protected:
+    void Queue(const ScriptedReply& reply) { m.QueueReply(&reply); }
+    // The format byte of the last READ DVD STRUCTURE sent, or -1.
+    int LastStructureFormat() const {
+        int format = -1;
+        for (const ScriptedLogEntry& e : m.Log(SC_EXEC_SCSI_CMD))
+            if (e.cdb[0] == 0xAD) format = e.cdb[7];
+        return format;
+    }
+    void SetUp() override {
+        ScriptedTest::SetUp();
+        m.AddAdapter(7, 8);
+        auto inquiry = MakeInquiry(5, "VARNET  ", "RVK CD ANALYZER ", "2.40");
+        m.AddDevice(0, 0, 0, inquiry.data());
+        m.DefaultGood(1);
+        list = std::make_unique<CScsiDeviceList>(true, 5, false);
+        doc = std::make_unique<CRVKDoc>(); // no analyzer: the document opens no drive itself
+        doc->m_bAutoDelete = false;
+        doc->m_pDevice = new CRVKDevice(rvk::serial::kInvalidPort);
+        ASSERT_EQ(doc->m_pDevice->Attach(list->GetDevice(0)), 0u);
+    }
+    void TearDown() override {
+        doc->OnCloseDocument();
+        doc.reset();
+        list.reset();
+        ScriptedTest::TearDown();
+    }
+    std::unique_ptr<CScsiDeviceList> list;
+    std::unique_ptr<CRVKDoc> doc;
+    rvk::framework::MessageBoxScript boxes;
+};
+
+TEST_F(DvdIdentificationTest, MediaIdFromAdipOrPrerecordedInformation) {
+    uint8_t adip[40] = {};
+    std::memcpy(adip + 23, "MCC", 3); // the maker's id ends at its first zero byte
+    std::memcpy(adip + 31, "004", 3);
+    adip[34] = 1;
+    doc->DiscInfo.DiscType = 27; // DVD+R
+    Queue(DataReply(0xAD, adip, sizeof adip));
+    EXPECT_TRUE(doc->ReadDvdMediaId());
+    EXPECT_STREQ(doc->DiscInfo.MediaId, "MCC 004 001");
+    EXPECT_EQ(LastStructureFormat(), 0x11);
+
+    uint8_t pre[40] = {};
+    std::memcpy(pre + 21, "CMC MA", 6);
+    std::memcpy(pre + 29, "G. AE1", 6);
+    doc->DiscInfo.DiscType = 17; // DVD-R
+    Queue(DataReply(0xAD, pre, sizeof pre));
+    EXPECT_TRUE(doc->ReadDvdMediaId());
+    EXPECT_STREQ(doc->DiscInfo.MediaId, "CMC MAG. AE1");
+    EXPECT_EQ(LastStructureFormat(), 0x0E);
+
+    ScriptedReply refused = SenseReply(5, 0x24, 0);
+    refused.opcode = 0xAD;
+    m.QueueReply(&refused);
+    EXPECT_FALSE(doc->ReadDvdMediaId());
+    EXPECT_STREQ(doc->DiscInfo.MediaId, "UNREADABLE");
+}
+
+TEST_F(DvdIdentificationTest, VideoFolderInTheRoot) {
+    uint8_t root[96] = {};
+    std::memcpy(root + 67, "VIDEO_TS", 8);
+    doc->DiscInfo.FileSystem = 2;
+    Queue(DataReply(0x28, root, sizeof root));
+    doc->DetectDvdVideo();
+    EXPECT_EQ(doc->DiscInfo.FileSystem, 16);
+
+    std::memset(root, 0, sizeof root);
+    std::memcpy(root + 67, "AUDIO_TS", 8);
+    doc->DiscInfo.FileSystem = 2;
+    Queue(DataReply(0x28, root, sizeof root));
+    doc->DetectDvdVideo();
+    EXPECT_EQ(doc->DiscInfo.FileSystem, 2);
+}
+
+} // namespace
