@@ -366,6 +366,7 @@ void CRVKDoc::DecodeCdText(const uint8_t* data, uint32_t available) {
     if (available < 4) return;
     const uint32_t returned = std::min(available, (uint32_t(data[0]) << 8 | data[1]) + 2);
     std::string collecting[5];
+    int chosenBlock = -1;
     std::array<std::string, kCdTextTracks>* fields[5] = {
         &CdTextTitle, &CdTextPerformer, &CdTextSongwriter, &CdTextComposer, &CdTextArranger};
     for (uint32_t k = 0; k <= 256; ++k) {
@@ -377,6 +378,11 @@ void CRVKDoc::DecodeCdText(const uint8_t* data, uint32_t available) {
         const int trackNumber = pack[1] & 0x7F;
         const uint8_t position = pack[3];
         if (position & 0x80) continue; // double-byte text
+        // Texts come from one block (one language): the first single-byte one. A later
+        // block would overwrite them with its own, leaving a mixture of languages.
+        const int block = (position >> 4) & 7;
+        if (chosenBlock < 0) chosenBlock = block;
+        if (block != chosenBlock) continue;
         const uint8_t* text = pack + 4;
         if (type >= 0x80 && type <= 0x84) {
             const int field = type - 0x80;

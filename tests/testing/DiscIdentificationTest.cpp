@@ -347,6 +347,25 @@ TEST_F(DiscIdentificationTest, CdTextStopsWhereTheReplyEnds) {
     EXPECT_EQ(doc->CdTextTitle[5], "");
 }
 
+TEST_F(DiscIdentificationTest, CdTextOfTheFirstBlockOnly) {
+    CRVKDoc* doc = Open(Bench("data"));
+    ASSERT_NE(doc, nullptr);
+    std::vector<uint8_t> reply(4, 0);
+    Pack(reply, 0x80, 0, "Album\0One\0\0\0");
+    Pack(reply, 0x81, 0, "Band\0\0\0\0\0\0\0\0");
+    // The second language: block 1 in bits 4 to 6 of the character-position byte.
+    Pack(reply, 0x80, 0, "Disque\0Un\0\0\0");
+    reply[reply.size() - 18 + 3] = 0x10;
+    Pack(reply, 0x82, 0, "Auteur\0\0\0\0\0\0");
+    reply[reply.size() - 18 + 3] = 0x10;
+    reply[0] = uint8_t((reply.size() - 2) >> 8), reply[1] = uint8_t(reply.size() - 2);
+    doc->DecodeCdText(reply.data(), uint32_t(reply.size()));
+    EXPECT_EQ(doc->CdTextTitle[0], "Album");
+    EXPECT_EQ(doc->CdTextTitle[1], "One");
+    EXPECT_EQ(doc->CdTextPerformer[0], "Band");
+    EXPECT_EQ(doc->CdTextSongwriter[0], "");
+}
+
 TEST(BcdToBin, Values) {
     EXPECT_EQ(CRVKDoc::BcdToBin(0x00), 0);
     EXPECT_EQ(CRVKDoc::BcdToBin(0x99), 99);

@@ -1,5 +1,5 @@
-// The DVD steps of disc identification on scripted drive replies: the media id of a
-// recordable DVD from its pre-recorded or ADIP information, and DVD-Video by its root folder.
+// Steps of disc identification on scripted drive replies: the media id of a recordable DVD
+// from its pre-recorded or ADIP information, DVD-Video by its root folder, the read speed.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
 #include "DiscInfoBlock.h"
+#include "MediaMode.h"
 #include "ScriptedFixture.h"
 #include "aspi/Aspi.h"
 #include "framework/MessageBoxScript.h"
@@ -28,7 +29,7 @@ ScriptedReply DataReply(uint8_t opcode, const uint8_t* data, uint32_t length) {
     return r;
 }
 
-class DvdIdentificationTest : public ScriptedTest {
+class ScriptedIdentificationTest : public ScriptedTest {
 protected:
     void Queue(const ScriptedReply& reply) { m.QueueReply(&reply); }
     // The format byte of the last READ DVD STRUCTURE sent, or -1.
@@ -61,7 +62,7 @@ protected:
     rvk::framework::MessageBoxScript boxes;
 };
 
-TEST_F(DvdIdentificationTest, MediaIdFromAdipOrPrerecordedInformation) {
+TEST_F(ScriptedIdentificationTest, MediaIdFromAdipOrPrerecordedInformation) {
     uint8_t adip[40] = {};
     std::memcpy(adip + 23, "MCC", 3); // the maker's id ends at its first zero byte
     std::memcpy(adip + 31, "004", 3);
@@ -88,7 +89,7 @@ TEST_F(DvdIdentificationTest, MediaIdFromAdipOrPrerecordedInformation) {
     EXPECT_STREQ(doc->DiscInfo.MediaId, "UNREADABLE");
 }
 
-TEST_F(DvdIdentificationTest, VideoFolderInTheRoot) {
+TEST_F(ScriptedIdentificationTest, VideoFolderInTheRoot) {
     uint8_t root[96] = {};
     std::memcpy(root + 67, "VIDEO_TS", 8);
     doc->DiscInfo.FileSystem = 2;
@@ -102,6 +103,43 @@ TEST_F(DvdIdentificationTest, VideoFolderInTheRoot) {
     Queue(DataReply(0x28, root, sizeof root));
     doc->DetectDvdVideo();
     EXPECT_EQ(doc->DiscInfo.FileSystem, 2);
+}
+
+TEST_F(ScriptedIdentificationTest, ReadSpeedByDiscKind) {
+    struct Case {
+        int mediaMode;
+        uint32_t speed;
+        uint8_t kind, dataMode, discType, physical0, physical2;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        // CD: the top speeds only for audio, CD Enhanced, Mixed Mode and Mode 1 data.
+        {1, 5, kDiscKindData, 0x20, 0, 0, 0, 4},
+        {1, 6, kDiscKindData, 0x10, 0, 0, 0, 6},
+        {1, 5, kDiscKindAudio, 0, 0, 0, 0, 5},
+        {1, 5, kDiscKindMixedMode, 0x20, 0, 0, 0, 5},
+        {1, 4, kDiscKindData, 0x20, 0, 0, 0, 4},
+        // DVD: +R DL and two-layer DVD-R at 2; recordable books and +RW at 3.
+        {2, 5, 0, 0, 43, 0, 0, 2},
+        {2, 5, 0, 0, 0, 0x20, 0x20, 2},
+        {2, 5, 0, 0, 0, 0x20, 0, 3},
+        {2, 5, 0, 0, 26, 0x00, 0, 3},
+        {2, 5, 0, 0, 0, 0x00, 0x20, 3},
+        {2, 5, 0, 0, 0, 0x00, 0, 5},
+    };
+    for (const Case& c : cases) {
+        MediaMode = c.mediaMode;
+        doc->m_pDevice->m_speedIndex = c.speed;
+        doc->DiscInfo.DiscKind = c.kind;
+        doc->DiscInfo.DiscType = c.discType;
+        doc->TrackTable[0][0].DataMode = c.dataMode;
+        doc->DvdPhysicalFormat[0] = c.physical0;
+        doc->DvdPhysicalFormat[2] = c.physical2;
+        doc->SelectReadSpeed();
+        EXPECT_EQ(doc->m_pDevice->m_speedIndex, c.expected) << &c - cases;
+        EXPECT_EQ(doc->DiscInfo.ReadSpeed, c.expected);
+    }
+    MediaMode = 1;
 }
 
 } // namespace
