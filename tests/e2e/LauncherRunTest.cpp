@@ -1,0 +1,130 @@
+// The launcher started in a folder that holds it and both programs: its text, then both
+// programs running on their own after it has ended.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "ProgramRunFixture.h"
+
+namespace rvk::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string ReadLink(const std::string& path) {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
+}
+
+// This process adopts what the launcher leaves behind (it is their subreaper), so the programs
+// it started are found among our children by their executable, and none outlives the test.
+class AdoptedPrograms {
+public:
+    explicit AdoptedPrograms(std::set<std::string> executables)
+        : m_executables(std::move(executables)) {
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+    ~AdoptedPrograms() {
+        for (const auto& [pid, exe] : Find())
+            StopProcess(pid);
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+
+    // Our children running one of the executables, with the executable each runs.
+    std::vector<std::pair<pid_t, std::string>> Find() const {
+        std::vector<std::pair<pid_t, std::string>> found;
+        DIR* proc = opendir("/proc");
+        if (!proc) return found;
+        while (dirent* entry = readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid <= 0 || *end) continue;
+            const std::string base = std::string("/proc/") + entry->d_name;
+            std::ifstream statFile(base + "/stat");
+            std::string stat;
+            std::getline(statFile, stat);
+            // "pid (comm) state ppid ...": the name may hold spaces, so read after its ')'.
+            const auto close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(stat.substr(close + 1));
+            char state = 0;
+            long ppid = 0;
+            rest >> state >> ppid;
+            if (ppid != getpid() || state == 'Z') continue;
+            const std::string exe = ReadLink(base + "/exe");
+            if (m_executables.count(exe)) found.emplace_back(pid_t(pid), exe);
+        }
+        closedir(proc);
+        return found;
+    }
+
+private:
+    std::set<std::string> m_executables;
+};
+
+using LauncherRunTest = ProgramRunFixture;
+
+TEST_F(LauncherRunTest, StartsBothProgramsAndEnds) {
+    StartEmulator(kOneAnalyzerBench);
+    const std::string folder = Dir() + "/programs";
+    fs::create_directory(folder);
+    for (const char* name : {"rvk", "rvk2", "rvklaunch"})
+        fs::create_symlink(Program(name), folder + "/" + name);
+    const std::string rvk = fs::canonical(Program("rvk"));
+    const std::string rvk2 = fs::canonical(Program("rvk2"));
+    AdoptedPrograms adopted({rvk, rvk2});
+
+    ProgramOptions options;
+    options.path = folder + "/rvklaunch";
+    options.argv0 = "./rvklaunch";
+    options.cwd = folder;
+    options.env = Env("launch");
+    options.stdinPath = "/dev/null";
+    options.stdoutPath = Dir() + "/launch.out";
+    options.stderrPath = ErrPath("launch");
+    ProgramProcess launcher(options);
+    ASSERT_TRUE(launcher.Started());
+    const auto code = launcher.WaitExit(10s);
+    ASSERT_TRUE(code.has_value()) << "the launcher waited with no terminal";
+    EXPECT_EQ(*code, 0) << Err("launch");
+    std::ifstream out(options.stdoutPath, std::ios::binary);
+    std::ostringstream text;
+    text << out.rdbuf();
+    EXPECT_EQ(text.str(), "Launching RVK and RVK2...\n\r");
+
+    // Both claim their instance; RVK takes the analyzer, RVK2 without "2" reports it lacks a
+    // second one and runs on.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SocketExists("RVKMainFrame") && SocketExists("RVK2MainFrame"); }, 10s))
+        << Err("launch");
+    EXPECT_TRUE(WaitForDriveCommand("D", "15")) << "RVK never opened the analyzer";
+    EXPECT_TRUE(WaitUntil([&] { return !Boxes("launch").boxes.empty(); }, 10s));
+
+    std::set<std::string> running;
+    for (const auto& [pid, exe] : adopted.Find())
+        running.insert(exe);
+    EXPECT_EQ(running, (std::set<std::string>{rvk, rvk2}));
+    // Each program runs from the folder it was started in.
+    for (const auto& [pid, exe] : adopted.Find())
+        EXPECT_EQ(ReadLink("/proc/" + std::to_string(pid) + "/cwd"),
+                  fs::canonical(folder).string());
+
+    const BoxLog log = Boxes("launch");
+    EXPECT_TRUE(log.malformed.empty()) << log.raw;
+    ASSERT_EQ(log.boxes.size(), 1u) << log.raw;
+    EXPECT_EQ(log.boxes[0].caption, "RVK2");
+    EXPECT_EQ(log.boxes[0].text, "Second RVK Drive Not Found");
+}
+
+} // namespace
+} // namespace rvk::e2e

@@ -1,0 +1,144 @@
+// The real programs started as processes: a second start, both programs side by side, and
+// start-ups that end or go on without a manager.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ProgramRunFixture.h"
+
+#ifndef RVK_TEST_MANAGERS_DIR
+#error "RVK_TEST_MANAGERS_DIR names the folder of the test managers"
+#endif
+
+namespace rvk::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+using ProgramRunTest = ProgramRunFixture;
+
+// Once start-up has opened the analyzer (its mode select), only the module search is left.
+constexpr const char* kModeSelect = "15";
+
+struct InstanceCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    const char* className;
+    const char* refusal;
+};
+
+// Test names carry the case's name, not its bytes.
+void PrintTo(const InstanceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SecondStartTest : public ProgramRunFixture,
+                        public ::testing::WithParamInterface<InstanceCase> {};
+
+TEST_P(SecondStartTest, IsRefusedAndTheFirstRunsOn) {
+    const InstanceCase& c = GetParam();
+    StartEmulator(kOneAnalyzerBench);
+    ProgramProcess& first = Start(c.program, c.args, "first");
+    ASSERT_TRUE(WaitForInstance(first, c.className)) << Err("first");
+    ASSERT_TRUE(WaitForDriveCommand("D", kModeSelect)) << Err("first");
+
+    ProgramProcess& second = Start(c.program, c.args, "second");
+    const auto code = second.WaitExit(10s);
+    ASSERT_TRUE(code.has_value()) << "the second start did not end";
+    EXPECT_EQ(*code, 0) << Err("second");
+    const BoxLog log = Boxes("second");
+    EXPECT_TRUE(log.malformed.empty()) << log.raw;
+    ASSERT_EQ(log.boxes.size(), 1u) << log.raw;
+    EXPECT_EQ(log.boxes[0].text, c.refusal);
+    EXPECT_EQ(log.boxes[0].type & kIconMask, kIconStop);
+
+    // The refused start leaves the first one's claim and socket alone.
+    EXPECT_TRUE(first.Running()) << Err("first");
+    EXPECT_TRUE(SocketExists(c.className));
+    EXPECT_TRUE(Boxes("first").boxes.empty()) << Boxes("first").raw;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, SecondStartTest,
+    ::testing::Values(InstanceCase{"rvk", "rvk", {}, "RVKMainFrame", "RVK is already running"},
+                      InstanceCase{
+                          "rvk2", "rvk2", {"/2"}, "RVK2MainFrame", "RVK2 is already running"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramRunTest, BothProgramsRunSideBySide) {
+    StartEmulator(kOneAnalyzerBench);
+    ProgramProcess& rvk = Start("rvk", {}, "rvk");
+    ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
+    ASSERT_TRUE(WaitForDriveCommand("D", kModeSelect)) << Err("rvk");
+    ASSERT_EQ(emulator->Ctl({"clear-log", "D"}), "ok");
+
+    // With "2" the second program takes the one analyzer as well.
+    ProgramProcess& rvk2 = Start("rvk2", {"/2"}, "rvk2");
+    ASSERT_TRUE(WaitForInstance(rvk2, "RVK2MainFrame")) << Err("rvk2");
+    EXPECT_TRUE(WaitForDriveCommand("D", kModeSelect)) << "RVK2 never opened the analyzer";
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(rvk.Running()) << Err("rvk");
+    EXPECT_TRUE(rvk2.Running()) << Err("rvk2");
+    for (const char* run : {"rvk", "rvk2"}) {
+        const BoxLog log = Boxes(run);
+        EXPECT_TRUE(log.raw.empty()) << run << ":\n" << log.raw;
+    }
+}
+
+TEST_F(ProgramRunTest, SecondProgramWithoutTheSwitchNeedsTwoAnalyzers) {
+    StartEmulator(kOneAnalyzerBench);
+    ProgramProcess& rvk = Start("rvk", {}, "rvk");
+    ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
+
+    ProgramProcess& rvk2 = Start("rvk2", {}, "rvk2");
+    ASSERT_TRUE(WaitForBoxes(rvk2, "rvk2", 1)) << Err("rvk2");
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(rvk2.Running()) << Err("rvk2");
+    EXPECT_TRUE(SocketExists("RVK2MainFrame"));
+    EXPECT_TRUE(rvk.Running()) << Err("rvk");
+    const BoxLog log = Boxes("rvk2");
+    EXPECT_TRUE(log.malformed.empty()) << log.raw;
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"Second RVK Drive Not Found"});
+    for (const LoggedBox& box : log.boxes)
+        EXPECT_EQ(box.type & kIconMask, kIconStop);
+}
+
+TEST_F(ProgramRunTest, WrongManagerEndsTheProgram) {
+    for (const char* program : {"rvk", "rvk2"}) {
+        SCOPED_TRACE(program);
+        const std::string run = std::string(program) + "-wrong";
+        ProgramProcess& process =
+            Start(program, {}, run, std::string(RVK_TEST_MANAGERS_DIR) + "/wrong");
+        const auto code = process.WaitExit(10s);
+        ASSERT_TRUE(code.has_value()) << "it did not end";
+        EXPECT_EQ(*code, 0) << Err(run);
+        const BoxLog log = Boxes(run);
+        ASSERT_EQ(log.boxes.size(), 1u) << log.raw;
+        EXPECT_TRUE(log.malformed.empty()) << log.raw;
+        EXPECT_EQ(log.boxes[0].text, "Wrong ASPI Manager\n\rProgram Will Exit");
+        EXPECT_EQ(log.boxes[0].type & kIconMask, kIconStop);
+        EXPECT_NE(log.raw.find("\tWrong ASPI Manager\\n\\rProgram Will Exit\n"), std::string::npos)
+            << log.raw;
+    }
+}
+
+TEST_F(ProgramRunTest, NoManagerIsReportedAndTheProgramRunsOn) {
+    // No emulator: nothing on the library path offers a manager.
+    ProgramProcess& process =
+        Start("rvk", {}, "missing", std::string(RVK_TEST_MANAGERS_DIR) + "/missing");
+    ASSERT_TRUE(WaitForBoxes(process, "missing", 2)) << Err("missing") << Boxes("missing").raw;
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(process.Running()) << Err("missing");
+    EXPECT_TRUE(SocketExists("RVKMainFrame"));
+    const BoxLog log = Boxes("missing");
+    EXPECT_TRUE(log.malformed.empty()) << log.raw;
+    ASSERT_EQ(log.Texts(),
+              (std::vector<std::string>{"No SCSI adapters found.", "No RVK Drive Found"}));
+    EXPECT_EQ(log.boxes[0].caption, "ASPI Error");
+    for (const LoggedBox& box : log.boxes)
+        EXPECT_EQ(box.type & kIconMask, kIconStop);
+}
+
+} // namespace
+} // namespace rvk::e2e
