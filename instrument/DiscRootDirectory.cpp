@@ -34,10 +34,13 @@ bool RootFileExists(CRVKDevice& drive, const uint8_t* pvd, std::string_view name
     const uint32_t extent = Le32(pvd + 156 + 2);
     const uint32_t size = Le32(pvd + 156 + 10);
     const uint32_t sectors = std::min(kMaxSectors, (size + kSector - 1) / kSector);
-    if (sectors == 0 || drive.Read10(extent, sectors) != 0) return false;
-    const uint8_t* dir = drive.m_pTransferBuffer;
     for (uint32_t s = 0; s < sectors; ++s) {
-        const uint8_t* sector = dir + s * kSector;
+        // Raw reads, as the rest of the identification: the drive stays in its audio block
+        // size while a document has it open. The user data follow the header, and in Mode 2
+        // the subheader.
+        if (drive.ReadRaw12(extent + s, 1) != 0) return false;
+        const uint8_t* raw = drive.m_pTransferBuffer;
+        const uint8_t* sector = raw + (raw[15] == 2 ? 24 : 16);
         uint32_t p = 0;
         while (p + 33 <= kSector) {
             const uint32_t length = sector[p];

@@ -158,14 +158,7 @@ bool CdDisc::Validate(std::string& error) const {
 void CdDisc::GeneratedData(const CdTrack& track, int32_t lba, uint8_t out[2048]) const {
     std::memset(out, 0, 2048);
     const int32_t rel = lba - track.start;
-    if (rel < 0) {
-        // A packet-written track says so in the track descriptor of its pregap.
-        if (recording == RecordingMode::FixedPacket || recording == RecordingMode::VariablePacket) {
-            std::memcpy(out, "TDI", 3);
-            out[9] = recording == RecordingMode::FixedPacket ? 0x90 : 0x91;
-        }
-        return;
-    }
+    if (rel < 0) return;
     if (lba >= track.End() - track.postgap) return;
     if (rel == 16) {
         // Primary volume descriptor of a small ISO 9660 volume with an empty root.
@@ -250,6 +243,15 @@ bool CdDisc::UserData(int32_t lba, uint8_t out[2048]) const {
     const CdTrack* track = TrackAt(lba);
     if (!track || !track->IsData()) return false;
     const TrackSource& src = track->source;
+    if (lba < track->start &&
+        (recording == RecordingMode::FixedPacket || recording == RecordingMode::VariablePacket)) {
+        // A packet-written track says so in the track descriptor of its pregap, whatever
+        // the track holds.
+        std::memset(out, 0, 2048);
+        std::memcpy(out, "TDI", 3);
+        out[9] = recording == RecordingMode::FixedPacket ? 0x90 : 0x91;
+        return true;
+    }
     if (!src.file) {
         GeneratedData(*track, lba, out);
     } else if (src.sectorSize == 2048 || lba < src.fileFrom) {

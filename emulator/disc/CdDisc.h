@@ -40,6 +40,7 @@ struct CdTrack {
     int32_t postgap = 0; // generated data tracks: empty sectors at the end
     uint8_t control = 0; // Q control nibble: 4 data, 2 copy permitted, 1 pre-emphasis
     std::string isrc;    // 12 characters or empty
+    int tocPoint = -1;   // a raw POINT byte for the full TOC in place of the BCD number (-1: none)
     TrackSource source;
 
     bool IsData() const { return mode != TrackMode::Audio; }
@@ -52,7 +53,7 @@ struct CdSession {
     int32_t leadOut = 0; // LBA of the lead-out
 };
 
-// CD-Text of block 0: texts for the album (index 0) and tracks 1..99.
+// CD-Text of one block (one language): texts for the album (index 0) and tracks 1..99.
 struct CdText {
     enum Kind { Title, Performer, Songwriter, Composer, Arranger, KindCount };
     std::array<std::vector<std::string>, KindCount> texts; // [kind][track]
@@ -86,8 +87,9 @@ public:
     bool open = false;               // another session can follow: B0 in the last session
     bool blank = false;
     bool unreadableToc = false;
-    int32_t skew = 0; // sub-channel address ahead of the sector headers, in sectors
-    CdText cdText;
+    int32_t skew = 0;                 // sub-channel address ahead of the sector headers, in sectors
+    CdText cdText;                    // block 0
+    std::vector<CdText> cdTextBlocks; // blocks 1 to 7, further languages; empty ones are left out
     Atip atip;
     DiscProfiles profiles;
 

@@ -197,6 +197,9 @@ bool Parser::Track(const std::vector<std::string>& w, std::string& error) {
             if ((ok = YesNo(kv.value, flag)) && flag) t.control |= 1;
         } else if (kv.key == "isrc") {
             t.isrc = kv.value;
+        } else if (kv.key == "point") {
+            auto v = ParseNumberIn(kv.value, 0, 255);
+            if ((ok = bool(v))) t.tocPoint = int(*v);
         } else if (kv.key == "image" || kv.key == "audio") {
             image = kv.value;
             t.source.sectorSize = kv.key == "audio" ? 2352 : t.source.sectorSize;
@@ -234,18 +237,29 @@ bool Parser::Track(const std::vector<std::string>& w, std::string& error) {
 }
 
 bool Parser::Text(const std::vector<std::string>& w, std::string& error) {
-    if (w.size() < 2) return error = "cdtext needs album, a track number or genre=", false;
-    size_t from = 2;
+    size_t at = 1;
+    CdText* block = &disc->cdText;
+    if (w.size() > 1 && SplitKeyValue(w[1]).key == "block") {
+        auto n = ParseNumberIn(SplitKeyValue(w[1]).value, 0, 7);
+        if (!n) return error = "bad cdtext block '" + w[1] + "' (0-7)", false;
+        if (*n > 0) {
+            if (disc->cdTextBlocks.size() < size_t(*n)) disc->cdTextBlocks.resize(size_t(*n));
+            block = &disc->cdTextBlocks[size_t(*n) - 1];
+        }
+        at = 2;
+    }
+    if (w.size() <= at) return error = "cdtext needs album, a track number or genre=", false;
+    size_t from = at + 1;
     int track = 0;
-    KeyValue first = SplitKeyValue(w[1]);
+    KeyValue first = SplitKeyValue(w[at]);
     if (first.key == "genre") {
         auto v = ParseNumberIn(first.value, 0, 65535);
-        if (!v || w.size() != 2) return error = "bad genre '" + w[1] + "'", false;
-        disc->cdText.genre = int(*v);
+        if (!v || w.size() != at + 1) return error = "bad genre '" + w[at] + "'", false;
+        block->genre = int(*v);
         return true;
     }
-    if (w[1] != "album") {
-        auto v = ParseNumberIn(w[1], 1, 99);
+    if (w[at] != "album") {
+        auto v = ParseNumberIn(w[at], 1, 99);
         if (!v) return error = "cdtext needs album or a track number 1-99", false;
         track = int(*v);
     }
@@ -256,7 +270,7 @@ bool Parser::Text(const std::vector<std::string>& w, std::string& error) {
         for (char c : kv.value)
             if (static_cast<unsigned char>(c) < 0x20)
                 return error = "cdtext holds printable text only", false;
-        auto& texts = disc->cdText.texts[size_t(kind)];
+        auto& texts = block->texts[size_t(kind)];
         if (texts.size() <= size_t(track)) texts.resize(size_t(track) + 1);
         texts[size_t(track)] = kv.value;
     }

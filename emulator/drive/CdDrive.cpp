@@ -474,8 +474,9 @@ void CdDrive::FullToc(unsigned sessionNumber, ScsiResponse& response) {
         out[out.size() - 3] = ToBcd(unsigned(last.number));
         entry(s, uint8_t(0x10 | last.control), 0xA2, {}, 0, MsfOfLba(s.leadOut), true);
         for (const auto& t : s.tracks)
-            entry(s, uint8_t(0x10 | t.control), ToBcd(unsigned(t.number)), {}, 0, MsfOfLba(t.start),
-                  true);
+            entry(s, uint8_t(0x10 | t.control),
+                  t.tocPoint >= 0 ? uint8_t(t.tocPoint) : ToBcd(unsigned(t.number)), {}, 0,
+                  MsfOfLba(t.start), true);
         // B0: where the next session may start, on a disc that can take one.
         if (i + 1 < d.sessions.size() || d.open) {
             int32_t next = s.leadOut + (i == 0 ? 6750 : 2250) + 4500 + 150;
