@@ -4,6 +4,7 @@
 // the images).
 #include "AnalyzerDrive.h"
 #include "CdAddress.h"
+#include "DiscFacts.h"
 #include "DiscLibrary.h"
 #include "SectorEncoder.h"
 
@@ -20,24 +21,10 @@ using namespace rvk::emulator;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Facts = std::map<std::string, std::string>;
+using Facts = discfacts::Facts;
 
 std::map<std::string, Facts> LoadFacts() {
-    std::map<std::string, Facts> all;
-    std::ifstream in(std::string(RVK_TEST_DISCS_DIR) + "/discs.facts");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        std::string name, word;
-        words >> name;
-        Facts& f = all[name];
-        while (words >> word) {
-            size_t eq = word.find('=');
-            f[word.substr(0, eq)] = eq == std::string::npos ? "" : word.substr(eq + 1);
-        }
-    }
-    return all;
+    return discfacts::Load(std::string(RVK_TEST_DISCS_DIR) + "/discs.facts");
 }
 
 const std::map<std::string, Facts>& AllFacts() {

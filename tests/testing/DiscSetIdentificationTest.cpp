@@ -13,28 +13,16 @@
 
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
+#include "DiscFacts.h"
 #include "DiscInfoBlock.h"
 #include "StartupFixture.h"
 
 namespace {
 
-using Facts = std::map<std::string, std::string>;
+using Facts = discfacts::Facts;
 
 std::map<std::string, Facts> ReadFacts() {
-    std::map<std::string, Facts> all;
-    std::ifstream in(std::string(RVK_TEST_DISCS_DIR) + "/discs.facts");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        std::string name, word;
-        words >> name;
-        Facts& facts = all[name];
-        while (words >> word)
-            if (const size_t eq = word.find('='); eq != std::string::npos)
-                facts[word.substr(0, eq)] = word.substr(eq + 1);
-    }
-    return all;
+    return discfacts::Load(std::string(RVK_TEST_DISCS_DIR) + "/discs.facts");
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
