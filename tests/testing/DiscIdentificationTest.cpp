@@ -15,6 +15,7 @@
 #include "CRVKMainView.h"
 #include "CueImage.h"
 #include "DiscInfoBlock.h"
+#include "DialogDriver.h"
 #include "StartupFixture.h"
 #include "framework/MessagePump.h"
 
@@ -203,6 +204,23 @@ TEST_F(DiscIdentificationTest, ReferenceDiscRanges) {
         EXPECT_EQ(doc->StartAt, ranges[disc].first) << disc;
         EXPECT_EQ(doc->StopAt, ranges[disc].second) << disc;
     }
+}
+
+TEST_F(DiscIdentificationTest, DiscInformationAskedWhenTheOptionIsOn) {
+    WriteProfile("RVK", std::string("[OPTIONS]\nEnterUser=1\n[DRIVE]\nRVKSerialNo=") +
+                            kAnalyzerSerial + "\n");
+    CRVKDoc* doc = Open(Bench("data"));
+    ASSERT_NE(doc, nullptr);
+    DialogDriver driver;
+    uint32_t stateWhileAsked = 0;
+    auto shown = driver.WhenShown("CDiscInfo", [&](QDialog& d) {
+        stateWhileAsked = doc->TestState;
+        d.accept();
+    });
+    doc->ReadDiscInfo();
+    EXPECT_TRUE(*shown);
+    EXPECT_EQ(stateWhileAsked, 0x4000u);
+    EXPECT_EQ(doc->TestState, 1u);
 }
 
 TEST_F(DiscIdentificationTest, BusyForTheWholeReadThroughItsWaits) {
