@@ -96,6 +96,22 @@ TEST_F(StartupTest, SearchStopsAtTwoAnalyzersAndKeepsEveryRecord) {
     EXPECT_EQ(theApp.Devices[3], nullptr);
 }
 
+TEST_F(StartupTest, AnalyzerWithoutADriveLetterNeverCounts) {
+    // The first record has no letter; the second is beyond the one CD-ROM letter there is.
+    const std::string bench =
+        "adapter 0 id=7 max-targets=8\n"
+        "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" "
+        "letter=none disc=demo\n"
+        "drive 0:1 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" "
+        "letter=D disc=demo\n";
+    ASSERT_TRUE(Start(bench));
+    EXPECT_EQ(theApp.CdromCount, 1);
+    EXPECT_EQ(theApp.AnalyzerCount, 0);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No RVK Drive Found"});
+    EXPECT_NE(theApp.Devices[0], nullptr);
+    EXPECT_EQ(theApp.Devices[1], nullptr);
+}
+
 TEST_F(StartupTest, CalMenuOnlyWithTheSwitch) {
     ASSERT_TRUE(Start(kOneAnalyzer));
     EXPECT_EQ(Frame()->GetMenu()->GetMenuItemCount(), 9);
