@@ -1,4 +1,4 @@
-// Two programs on one loader: the child process is the other program.
+// Two programs on one loader: the child process, started by exec, is the other program.
 #include "LoaderFixture.h"
 
 #include "ChildProcess.h"
@@ -27,17 +27,11 @@ protected:
     }
     // A child that opens the loader as RVK, reports its model, and holds it until told.
     std::unique_ptr<ChildProcess> StartPublisher() {
-        auto child = std::make_unique<ChildProcess>([this](ChildProcess& self) {
-            LoaderSettings s = LoaderSettings::ForInstance(1);
-            s.shareDirectory = dir.Path();
-            CLoader::SetSettings(s);
-            CLoader loader(2);
-            self.Send(static_cast<int32_t>(loader.m_model));
-            self.Receive();
-            return 0;
-        });
-        return child;
+        return std::make_unique<ChildProcess>(
+            RVK_LOADER_SHARE_CHILD,
+            std::vector<std::string>{"publisher", dir.Path(), std::to_string(Scale())});
     }
+    static double Scale() { return rvk::sync::Clock::Instance().Scale(); }
 };
 
 TEST_F(LoaderShareTest, SecondProgramTakesThePortWithoutOpeningOrChangingIt) {
@@ -97,20 +91,9 @@ class SquatterTest : public LoaderShareTest, public ::testing::WithParamInterfac
 TEST_P(SquatterTest, IsRefused) {
     const Squatter s = GetParam();
     const std::string slave = peer.SlaveName();
-    ChildProcess squatter([&](ChildProcess& self) {
-        rvk::sync::NamedSharedMemory m;
-        if (!m.Create("dllmemfilemap", 80, s.program, dir.Path())) return 1;
-        int fd =
-            s.publishTerminal ? open(slave.c_str(), O_RDWR | O_NOCTTY) : open("/dev/null", O_RDWR);
-        if (fd < 0) return 2;
-        LoaderPortShare share{};
-        share.processId = static_cast<uint32_t>(getpid());
-        share.portHandle = static_cast<uint32_t>(fd);
-        std::memcpy(m.View(), &share, sizeof share);
-        self.Send(1);
-        self.Receive();
-        return 0;
-    });
+    ChildProcess squatter(RVK_LOADER_SHARE_CHILD,
+                          {"squatter", dir.Path(), s.program,
+                           s.publishTerminal ? slave : std::string("/dev/null")});
     ASSERT_EQ(squatter.Receive(), 1);
     peer.SetResponder(Model1Loader());
     CLoader loader(2);
@@ -128,14 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Publications, SquatterTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoaderShareTest, MutexOfAKilledHolderIsTakenOver) {
-    ChildProcess holder([&](ChildProcess& self) {
-        rvk::sync::NamedMutex m;
-        if (!m.Create("LoaderMutex", dir.Path())) return 1;
-        if (m.Lock(0) != rvk::sync::LockResult::Acquired) return 2;
-        self.Send(1);
-        self.Receive();
-        return 0;
-    });
+    ChildProcess holder(RVK_LOADER_SHARE_CHILD, {"holder", dir.Path()});
     ASSERT_EQ(holder.Receive(), 1);
     holder.Kill();
     peer.SetResponder(Model1Loader());
@@ -153,19 +129,8 @@ TEST_F(LoaderShareTest, DetectionWaitsForTheOtherProgramsCycle) {
     // The other program's cycle: under the mutex until told, its last byte sent before it
     // lets go.
     const std::string slave = peer.SlaveName();
-    ChildProcess cycle([&](ChildProcess& self) {
-        rvk::sync::NamedMutex m;
-        if (!m.Create("LoaderMutex", dir.Path())) return 1;
-        if (m.Lock(rvk::sync::kInfinite) != rvk::sync::LockResult::Acquired) return 2;
-        int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-        if (fd < 0) return 3;
-        self.Send(1);
-        self.Receive();
-        if (write(fd, "Z", 1) != 1) return 4;
-        tcdrain(fd);
-        m.Unlock();
-        return 0;
-    });
+    ChildProcess cycle(RVK_LOADER_SHARE_CHILD,
+                       {"cycle", dir.Path(), slave, std::to_string(Scale())});
     ASSERT_EQ(cycle.Receive(), 1);
     peer.Clear();
     std::thread release([&] {

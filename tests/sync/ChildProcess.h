@@ -1,9 +1,15 @@
 #pragma once
-// A forked child running a function, with a pipe each way for small "go"/"ready" messages.
+// A child process with a pipe each way for small "go"/"ready" messages: a forked copy running a
+// function, or another program started by exec. A forked child of a threaded test process can
+// deadlock in the sanitizer's allocator, so tests whose process runs threads use programs.
 #include <csignal>
+#include <fcntl.h>
 #include <cstdint>
 #include <functional>
+#include <spawn.h>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +29,29 @@ public:
             m_out = up[1];
             _exit(body(*this));
         }
+        close(down[0]);
+        close(up[1]);
+        m_out = down[1];
+        m_in = up[0];
+    }
+    // The child is the program with the arguments; it talks through ChildChannel (descriptors
+    // 3 in, 4 out) and inherits the environment.
+    ChildProcess(const std::string& program, const std::vector<std::string>& args) {
+        int down[2], up[2];
+        if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0) return;
+        std::vector<std::string> words{program};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, down[0], 3);
+        posix_spawn_file_actions_adddup2(&actions, up[1], 4);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
         close(down[0]);
         close(up[1]);
         m_out = down[1];
@@ -63,6 +92,15 @@ private:
     int m_in = -1;
     int m_out = -1;
     bool m_reaped = false;
+};
+
+// The started program's side of the pipes.
+struct ChildChannel {
+    static bool Send(int32_t v) { return write(4, &v, sizeof v) == sizeof v; }
+    static int32_t Receive() {
+        int32_t v = -1;
+        return read(3, &v, sizeof v) == sizeof v ? v : -1;
+    }
 };
 
 } // namespace rvk::sync::testing
