@@ -40,6 +40,7 @@ void CMDIChildWnd::DestroyWindow() {
 }
 
 void CMDIChildWnd::ActivateFrame(int nCmdShow) {
+    m_bShownMaximized = nCmdShow == SW_SHOWMAXIMIZED;
     if (!ShowWithCommand(*this, nCmdShow)) return;
     MDIActivate();
 }

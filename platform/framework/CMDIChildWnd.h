@@ -43,7 +43,10 @@ protected:
 private:
     void DestroyViews();
 
+    friend class CMDIFrameWnd;
     CMDIFrameWnd* m_pMDIFrame = nullptr;
+    // Shown maximised before the main window was: maximised again once it is shown.
+    bool m_bShownMaximized = false;
 };
 
 } // namespace rvk::framework

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -315,6 +316,12 @@ intptr_t CMDIFrameWnd::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
         return handled ? 1 : 0;
     }
     return CFrameWnd::OnMessage(msg, wParam, lParam);
+}
+
+void CMDIFrameWnd::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    for (CMDIChildWnd* child : m_children)
+        if (child->m_bShownMaximized && !child->isMaximized()) child->showMaximized();
 }
 
 void CMDIFrameWnd::closeEvent(QCloseEvent* event) {

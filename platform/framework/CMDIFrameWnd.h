@@ -17,6 +17,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QCloseEvent;
+class QShowEvent;
 class QTimer;
 
 namespace rvk::framework {
@@ -103,6 +104,8 @@ protected:
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
     // The close box runs OnClose once the event has been handled, never inside it.
     void closeEvent(QCloseEvent* event) override;
+    // Child frames maximised while this window was hidden take the whole area now.
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class CMDIChildWnd;

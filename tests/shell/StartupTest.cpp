@@ -8,6 +8,7 @@
 #include "CScsiDevice.h"
 #include "CommandIds.h"
 #include "StartupFixture.h"
+#include "framework/CMDIChildWnd.h"
 #include "framework/MessageBox.h"
 
 using rvk::framework::MB_ICONMASK;
@@ -143,6 +144,11 @@ TEST_F(StartupTest, DocumentOpensTheAnalyzerOnItsPort) {
     EXPECT_EQ(theApp.CurrentDocument->m_pDevice->m_analyzerId, kAnalyzerSerial);
     EXPECT_NE(Frame()->ComPort, rvk::serial::kInvalidPort);
     EXPECT_EQ(Frame()->ActiveDocument, theApp.CurrentDocument);
+    // The error view's frame takes the whole area, also when it was made before the window
+    // was shown.
+    ASSERT_EQ(Frame()->GetChildFrames().size(), 1u);
+    EXPECT_TRUE(Frame()->GetChildFrames()[0]->isMaximized());
+    EXPECT_EQ(Frame()->GetChildFrames()[0]->GetWindowText(), "Drive D: Error View");
 }
 
 TEST_F(StartupTest, PortThatCannotOpenIsReportedTwice) {
