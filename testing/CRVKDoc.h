@@ -165,6 +165,9 @@ protected:
     explicit CRVKDoc(bool init);
 
 private:
+    // The DVD form of ParseToc: from the disc information, the profile, the physical format and
+    // the session's track information.
+    void ParseDvdToc(int session);
     // True when a failed table-of-contents read is that of a blank disc (its ATIP reads).
     bool IsBlankDisc(ScsiResult tocResult);
     // The default range, through the main test view when there is one.

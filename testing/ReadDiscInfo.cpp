@@ -292,6 +292,10 @@ uint32_t CRVKDoc::TocBytes() const {
 }
 
 void CRVKDoc::ParseToc(int session) {
+    if (MediaMode == kMediaDvd) {
+        ParseDvdToc(session);
+        return;
+    }
     const uint8_t* toc = TocBuffer->m_pData;
     const uint32_t bytes = TocBytes();
     if (session < 1 || session > kTableSessions || bytes < kTocHeader) return;
@@ -348,6 +352,94 @@ void CRVKDoc::ParseToc(int session) {
 
     // 8.
     if (DiscInfo.AudioTracks) ParseCdText();
+}
+
+void CRVKDoc::ParseDvdToc(int session) {
+    if (!m_pDevice || !m_pDevice->m_pTransferBuffer || session < 1 || session > kTableSessions)
+        return;
+    CRVKDevice& device = *m_pDevice;
+    const int row = session - 1;
+    // The disc information (READ DISC INFORMATION) the DVD document holds: first track, session
+    // count, last track in the last session, and whether that session is complete.
+    const uint8_t* info = DvdDiscInformation;
+    DiscInfo.FirstTrack = uint8_t(std::clamp<int>(info[3], 1, 99));
+    DiscInfo.LastTrack = uint8_t(std::clamp<int>(info[6], DiscInfo.FirstTrack, 99));
+    DiscInfo.Sessions = uint8_t(std::clamp<int>(info[4], 1, kTableSessions));
+    DiscInfo.SessionCount = DiscInfo.Sessions;
+    const bool lastComplete = ((info[2] >> 2) & 3) == 3;
+    int tracks = DiscInfo.LastTrack - DiscInfo.FirstTrack + 1 - (lastComplete ? 0 : 1);
+    DiscInfo.TrackCount = uint8_t(std::max(0, tracks));
+    for (int r = 0; r < 2; ++r) {
+        TrackTable[r][1].Control = 4;
+        TrackTable[r][kLeadOutEntry].Control = 4;
+        TrackTable[r][1].Session = uint8_t(r + 1);
+    }
+    SessionEntry& entry = SessionTable[row];
+    entry.FirstTrack = entry.LastTrack = DiscInfo.FirstTrack;
+    entry.TrackCount = 1;
+    DiscInfo.BlockSize = 2048;
+    if (device.GetConfiguration(0, 0) == SCSI_OK) DiscInfo.DiscType = device.m_pTransferBuffer[7];
+
+    uint8_t structure[2052];
+    device.ReadDiscStructure(0, 0, 0x01, DvdCopyright);
+    device.ReadDiscStructure(0, 0, 0x05, DvdManufacturer);
+    ScsiResult result = SCSI_OK;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if ((result = device.ReadDiscStructure(0, 0, 0x00, structure)) == SCSI_OK) break;
+    if (result != SCSI_OK) {
+        CdCommands::ShowSenseText(result);
+        return;
+    }
+    std::memcpy(DvdPhysicalFormat, structure, sizeof DvdPhysicalFormat);
+    // Physical sector numbers of the layer descriptor (after the 4-byte header); the data area
+    // begins at physical sector 0x30000, which is address 0.
+    auto psn = [](const uint8_t* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; };
+    constexpr uint32_t kFirstPsn = 0x30000;
+    const uint8_t* layer = structure + 4;
+    const bool twoLayers = (layer[2] & 0x60) != 0;
+    const bool opposite = (layer[2] & 0x10) != 0;
+    const uint32_t startPsn = psn(layer + 5), endPsn = psn(layer + 9), layer0EndPsn = psn(layer + 13);
+    DataAreaStart = startPsn >= kFirstPsn ? startPsn - kFirstPsn : 0;
+    if (!twoLayers) {
+        DataAreaEnd = endPsn >= kFirstPsn ? endPsn - kFirstPsn + 1 : 0;
+        Layer0End = DataAreaEnd;
+    } else if (!opposite) {
+        // Parallel paths: layer 1 has its own data area, read from its own descriptor.
+        Layer0End = endPsn >= kFirstPsn ? endPsn - kFirstPsn + 1 : 0;
+        uint32_t layer1Sectors = 0;
+        if (device.ReadDiscStructure(1, 0, 0x00, structure) == SCSI_OK) {
+            const uint32_t s1 = psn(structure + 4 + 5), e1 = psn(structure + 4 + 9);
+            layer1Sectors = e1 >= s1 ? e1 - s1 + 1 : 0;
+        }
+        DataAreaEnd = Layer0End + layer1Sectors;
+    } else {
+        // Opposite paths: layer 1 runs back from the complement of layer 0's end to the
+        // complement of the data area's end.
+        Layer0End = layer0EndPsn >= kFirstPsn ? layer0EndPsn - kFirstPsn + 1 : 0;
+        const uint32_t layer1Last = ~endPsn & 0xFFFFFF;
+        const uint32_t layer1Sectors = layer0EndPsn >= layer1Last ? layer0EndPsn - layer1Last + 1 : 0;
+        DataAreaEnd = Layer0End + layer1Sectors;
+    }
+
+    // The session's track.
+    if ((result = device.ReadTrackInfo(uint32_t(session))) != SCSI_OK) {
+        CdCommands::ShowSenseText(result);
+        return;
+    }
+    std::memcpy(DvdTrackInformation[row], device.m_pTransferBuffer, 36);
+    auto be32 = [](const uint8_t* p) {
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    const uint32_t trackStart = be32(DvdTrackInformation[row] + 8);
+    const uint32_t trackSize = be32(DvdTrackInformation[row] + 24);
+    entry.DvdStart = trackStart;
+    entry.Start = trackSize;
+    entry.DvdEnd = trackStart + trackSize;
+    TrackTable[row][1].Start = trackStart;
+    TrackTable[row][1].Length = trackSize;
+    TrackTable[row][kLeadOutEntry].Start = entry.DvdEnd;
+    DiscInfo.SectorCount = DataAreaEnd > DataAreaStart ? DataAreaEnd - DataAreaStart : trackSize;
+    DiscInfo.DiscPresent = 1;
 }
 
 bool CRVKDoc::ParseCdText() {

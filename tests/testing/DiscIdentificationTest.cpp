@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "CRVKMainView.h"
 #include "CueImage.h"
 #include "DiscInfoBlock.h"
+#include "MediaMode.h"
 #include "DialogDriver.h"
 #include "StartupFixture.h"
 #include "framework/MessagePump.h"
@@ -382,6 +384,43 @@ TEST_F(DiscIdentificationTest, CdTextOfTheFirstBlockOnly) {
     EXPECT_EQ(doc->CdTextTitle[1], "One");
     EXPECT_EQ(doc->CdTextPerformer[0], "Band");
     EXPECT_EQ(doc->CdTextSongwriter[0], "");
+}
+
+TEST_F(DiscIdentificationTest, DvdTableOfContents) {
+    const std::string disc = Dir() + "/dvd.disc";
+    std::ofstream(disc) << "disc name=\"DVD TEST\" medium=dvd-rom\ntrack mode1 length=20000\n";
+    CRVKDoc* doc = Open(Bench(disc));
+    ASSERT_NE(doc, nullptr);
+    MediaMode = kMediaDvd;
+    // The disc information as the DVD document reads it: one complete session, track 1.
+    const uint8_t info[8] = {0, 32, 0x0E, 1, 1, 1, 1, 0};
+    std::memcpy(doc->DvdDiscInformation, info, sizeof info);
+    doc->ParseToc(1);
+    const DiscInfoBlock& d = doc->DiscInfo;
+    EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
+    EXPECT_EQ(d.DiscType, 0x10); // the current profile: DVD-ROM
+    EXPECT_EQ(d.FirstTrack, 1);
+    EXPECT_EQ(d.LastTrack, 1);
+    EXPECT_EQ(d.TrackCount, 1);
+    EXPECT_EQ(d.Sessions, 1);
+    EXPECT_EQ(d.BlockSize, 2048);
+    EXPECT_EQ(d.DiscPresent, 1);
+    EXPECT_EQ(doc->DvdPhysicalFormat[4], 0x01); // DVD-ROM book, one layer
+    EXPECT_EQ(doc->DataAreaStart, 0u);
+    EXPECT_EQ(doc->DataAreaEnd, 20000u);
+    EXPECT_EQ(doc->Layer0End, 20000u);
+    EXPECT_EQ(d.SectorCount, 20000u);
+    EXPECT_EQ(doc->SessionTable[0].DvdStart, 0u);
+    EXPECT_EQ(doc->SessionTable[0].Start, 20000u);
+    EXPECT_EQ(doc->SessionTable[0].DvdEnd, 20000u);
+    EXPECT_EQ(doc->TrackTable[0][1].Control, 4);
+    EXPECT_EQ(doc->TrackTable[1][1].Session, 2);
+    // An open last session counts one track less.
+    doc->DvdDiscInformation[2] = 0x05;
+    doc->DvdDiscInformation[6] = 2;
+    doc->ParseToc(1);
+    EXPECT_EQ(doc->DiscInfo.TrackCount, 1);
+    MediaMode = kMediaCd;
 }
 
 TEST(BcdToBin, Values) {

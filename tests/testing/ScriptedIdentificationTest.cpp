@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CMainFrame.h"
 #include "CRVKApp.h"
@@ -103,6 +104,72 @@ TEST_F(ScriptedIdentificationTest, VideoFolderInTheRoot) {
     Queue(DataReply(0x28, root, sizeof root));
     doc->DetectDvdVideo();
     EXPECT_EQ(doc->DiscInfo.FileSystem, 2);
+}
+
+// A layer descriptor reply of READ DVD STRUCTURE format 0.
+std::vector<uint8_t> Layer(uint8_t layers, uint32_t start, uint32_t end, uint32_t layer0End) {
+    std::vector<uint8_t> s(20, 0);
+    s[1] = 18;
+    s[4] = 0x01;
+    s[6] = layers;
+    auto put = [&](int at, uint32_t v) {
+        s[at] = uint8_t(v >> 16), s[at + 1] = uint8_t(v >> 8), s[at + 2] = uint8_t(v);
+    };
+    put(4 + 5, start);
+    put(4 + 9, end);
+    put(4 + 13, layer0End);
+    return s;
+}
+
+TEST_F(ScriptedIdentificationTest, DvdLayersOnParallelAndOppositePaths) {
+    struct Case {
+        const char* name;
+        uint8_t layers;
+        std::vector<std::vector<uint8_t>> descriptors; // layer 0, then layer 1 when read
+        uint32_t layer0End, dataAreaEnd;
+    };
+    const uint32_t first = 0x30000;
+    const std::vector<Case> cases = {
+        {"one layer", 0x00, {Layer(0x00, first, first + 1999, 0)}, 2000, 2000},
+        {"parallel", 0x20,
+         {Layer(0x20, first, first + 999, 0), Layer(0x20, first, first + 499, 0)}, 1000, 1500},
+        {"opposite", 0x30, {Layer(0x30, first, ~(first + 600) & 0xFFFFFF, first + 999)}, 1000, 1400},
+    };
+    MediaMode = 2;
+    for (const Case& c : cases) {
+        const uint8_t info[8] = {0, 32, 0x0E, 1, 1, 1, 1, 0};
+        std::memcpy(doc->DvdDiscInformation, info, sizeof info);
+        uint8_t profile[8] = {0, 0, 0, 0, 0, 0, 0, 0x11};
+        Queue(DataReply(0x46, profile, sizeof profile));
+        uint8_t small[8] = {};
+        Queue(DataReply(0xAD, small, sizeof small)); // format 1
+        Queue(DataReply(0xAD, small, sizeof small)); // format 5
+        for (const auto& d : c.descriptors)
+            Queue(DataReply(0xAD, d.data(), uint32_t(d.size())));
+        uint8_t track[36] = {};
+        track[26] = 0x10; // 4096 sectors in the track (big-endian at 24)
+        Queue(DataReply(0x52, track, sizeof track));
+        doc->ParseToc(1);
+        EXPECT_EQ(boxes.Count(), 0u) << c.name;
+        EXPECT_EQ(doc->DiscInfo.DiscType, 0x11) << c.name;
+        EXPECT_EQ(doc->Layer0End, c.layer0End) << c.name;
+        EXPECT_EQ(doc->DataAreaEnd, c.dataAreaEnd) << c.name;
+        EXPECT_EQ(doc->DiscInfo.SectorCount, c.dataAreaEnd) << c.name;
+        EXPECT_EQ(doc->SessionTable[0].Start, 4096u) << c.name;
+        EXPECT_EQ(doc->DvdPhysicalFormat[6], c.layers) << c.name;
+    }
+    // The physical format that cannot be read after three tries: its sense, and the step ends.
+    ScriptedReply refused = SenseReply(5, 0x30, 2, 3);
+    refused.opcode = 0xAD;
+    uint8_t small[8] = {};
+    Queue(DataReply(0xAD, small, sizeof small));
+    Queue(DataReply(0xAD, small, sizeof small));
+    m.QueueReply(&refused);
+    doc->DiscInfo.DiscPresent = 0;
+    doc->ParseToc(1);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(doc->DiscInfo.DiscPresent, 0);
+    MediaMode = 1;
 }
 
 TEST_F(ScriptedIdentificationTest, ReadSpeedByDiscKind) {
