@@ -21,6 +21,7 @@
 #include "framework/CMDIChildWnd.h"
 #include "framework/CView.h"
 #include "framework/MessagePump.h"
+#include "framework/WaitCursor.h"
 #include "sync/Clock.h"
 
 namespace fw = rvk::framework;
@@ -87,6 +88,7 @@ void CRVKDoc::ReadDiscInfo() {
     const uint32_t savedDriveState = device.m_state;
     TestState = kBusyReading;
     device.m_state = kBusyReading;
+    fw::CWaitCursor wait;
     auto finish = [&](uint32_t state) {
         TestState = state;
         device.m_state = savedDriveState;

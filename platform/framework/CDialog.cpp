@@ -1,4 +1,5 @@
 #include "framework/CDialog.h"
+#include "framework/WaitCursor.h"
 
 #include "framework/MessageBox.h"
 
@@ -13,6 +14,7 @@ int CDialog::DoModal() {
     OnInitDialog();
     if (m_ended) return m_endCode;
     setModal(true);
+    CArrowWhileModal arrow;
     return exec();
 }
 

@@ -1,4 +1,5 @@
 #include "framework/QtMessageBoxPresenter.h"
+#include "framework/WaitCursor.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -50,6 +51,7 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(uint32_t type
 } // namespace
 
 int QtMessageBoxPresenter::Show(const MessageBoxRequest& request) {
+    CArrowWhileModal arrow;
     QMessageBox box(IconOf(request.type), QString::fromUtf8(request.caption.c_str()),
                     QString::fromUtf8(request.text.c_str()), QMessageBox::NoButton,
                     QApplication::activeWindow());

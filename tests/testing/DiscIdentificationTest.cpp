@@ -3,6 +3,8 @@
 // and the faults a drive can cause.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCursor>
 #include <QTimer>
 #include <fstream>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "DialogDriver.h"
 #include "StartupFixture.h"
 #include "framework/MessagePump.h"
+#include "framework/WaitCursor.h"
 
 namespace {
 
@@ -215,13 +218,17 @@ TEST_F(DiscIdentificationTest, DiscInformationAskedWhenTheOptionIsOn) {
     ASSERT_NE(doc, nullptr);
     DialogDriver driver;
     uint32_t stateWhileAsked = 0;
+    Qt::CursorShape pointer = Qt::BlankCursor;
     auto shown = driver.WhenShown("CDiscInfo", [&](QDialog& d) {
         stateWhileAsked = doc->TestState;
+        if (const QCursor* c = QApplication::overrideCursor()) pointer = c->shape();
         d.accept();
     });
     doc->ReadDiscInfo();
     EXPECT_TRUE(*shown);
     EXPECT_EQ(stateWhileAsked, 0x4000u);
+    // The hourglass of the read, but the normal pointer over the dialog.
+    EXPECT_EQ(pointer, Qt::ArrowCursor);
     EXPECT_EQ(doc->TestState, 1u);
 }
 
@@ -234,14 +241,18 @@ TEST_F(DiscIdentificationTest, BusyForTheWholeReadThroughItsWaits) {
     theApp.MainTestView = &view;
     doc->m_pDevice->m_state = 1;
     uint32_t seenDoc = 0, seenDrive = 0;
+    bool hourglass = false;
     QTimer::singleShot(50, [&] {
         seenDoc = doc->TestState;
         seenDrive = doc->m_pDevice->m_state;
+        hourglass = rvk::framework::CWaitCursor::IsShown();
     });
     doc->ReadDiscInfo();
     theApp.MainTestView = nullptr;
     EXPECT_EQ(seenDoc, 0x4000u);
     EXPECT_EQ(seenDrive, 0x4000u);
+    EXPECT_TRUE(hourglass);
+    EXPECT_FALSE(rvk::framework::CWaitCursor::IsShown());
     EXPECT_EQ(doc->TestState, 1u);
     EXPECT_EQ(doc->m_pDevice->m_state, 1u);
     EXPECT_EQ(view.MsfDisplay, 0);
