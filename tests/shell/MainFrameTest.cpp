@@ -2,6 +2,8 @@
 // their order, the status-bar panes, and closing with a test running.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -64,6 +66,7 @@ class MainFrameTest : public StartupFixture {
 protected:
     void SetUp() override {
         StartupFixture::SetUp();
+        g_testThreadBlock.Abort = 0; // closing sets it for the whole process
         ASSERT_TRUE(Start(kOneAnalyzer));
         doc = theApp.CurrentDocument;
         ASSERT_NE(doc, nullptr);
@@ -295,6 +298,18 @@ TEST_F(MainFrameTest, ClosingStopsTheTestWaitsForItsWorkersThenSaves) {
     text << ini.rdbuf();
     EXPECT_NE(text.str().find("Window Placement"), std::string::npos);
     g_testThreadBlock.Abort = 0;
+}
+
+TEST_F(MainFrameTest, ClosingTheWindowEndsTheProgram) {
+    // The close box, as the operator uses it: the message loop ends once the window is gone.
+    QTimer::singleShot(0, [this] { frame->close(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    watchdog.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    EXPECT_EQ(theApp.CurrentDocument, nullptr);
 }
 
 TEST_F(MainFrameTest, CancellingTheSaveQuestionKeepsEverything) {
