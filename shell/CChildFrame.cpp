@@ -6,18 +6,9 @@
 #include "framework/CView.h"
 
 using namespace rvk::framework;
+using rvk::shell::IsViewOf;
 
 IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
-
-namespace {
-
-// The views live in other subsystems, so they are told apart by their class names.
-bool IsViewOf(const CView* view, const char* className) {
-    const CRuntimeClass* c = CRuntimeClass::FromName(className);
-    return c && view->IsKindOf(c);
-}
-
-} // namespace
 
 CChildFrame::CChildFrame() = default;
 

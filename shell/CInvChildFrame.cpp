@@ -5,18 +5,9 @@
 #include "framework/CView.h"
 
 using namespace rvk::framework;
+using rvk::shell::IsViewOf;
 
 IMPLEMENT_DYNCREATE(CInvChildFrame, CMDIChildWnd)
-
-namespace {
-
-// The test views live in another subsystem, so they are told apart by their class names.
-bool IsViewOf(const CView* view, const char* className) {
-    const CRuntimeClass* c = CRuntimeClass::FromName(className);
-    return c && view->IsKindOf(c);
-}
-
-} // namespace
 
 CInvChildFrame::CInvChildFrame() = default;
 

@@ -175,7 +175,7 @@ void CMainFrame::EnableMenuPosition(int position, bool enabled) {
 }
 
 bool CMainFrame::IsMenuPositionEnabled(int position) const {
-    const fw::MenuItem* item = const_cast<CMainFrame*>(this)->GetMenu()->GetItem(position);
+    const fw::MenuItem* item = GetMenu()->GetItem(position);
     return item && !item->grayed;
 }
 
@@ -588,7 +588,7 @@ void CMainFrame::AddPaneUpdates() {
             const int index = m_wndStatusBar->CommandToIndex(ID_INDICATOR_STATE);
             m_wndStatusBar->SetPaneStyle(index, m_wndStatusBar->GetPaneStyle(index) |
                                                     fw::SBT_OWNERDRAW);
-            m_wndStatusBar->update();
+            m_wndStatusBar->update(m_wndStatusBar->GetItemRect(index));
         }
         ui.SetText("");
     });

@@ -299,7 +299,6 @@ int CRVKApp::ExitInstance() {
         m_pMainWnd->DestroyWindow();
         m_pMainWnd = nullptr;
     }
-    m_ownTemplates.clear();
     m_pDocManager.reset();
     AnalogViewTemplate = DvdAnalogViewTemplate = MainViewTemplate = TocTemplate = nullptr;
     CdTextTemplate = VolDescTemplate = DiscDataTemplate = FileDataTemplate = nullptr;

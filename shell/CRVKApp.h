@@ -73,8 +73,8 @@ public:
     CRVKCommandLine CommandLine;
 
     // The document templates, in the order start-up creates them. MainViewTemplate belongs to
-    // the document manager; the others to the application. A template whose view has not
-    // been built stays null, so its commands open nothing.
+    // the document manager. A template whose view has not been built stays null, so its
+    // commands open nothing.
     rvk::framework::CDocTemplate* AnalogViewTemplate = nullptr;
     rvk::framework::CDocTemplate* DvdAnalogViewTemplate = nullptr;
     rvk::framework::CDocTemplate* MainViewTemplate = nullptr;
@@ -108,7 +108,6 @@ private:
     std::unique_ptr<rvk::framework::SingleInstance> m_singleInstance;
     std::unique_ptr<rvk::framework::Profile> m_profile;
     std::unique_ptr<rvk::framework::CDocManager> m_pDocManager;
-    std::vector<std::unique_ptr<rvk::framework::CDocTemplate>> m_ownTemplates;
 };
 
 extern CRVKApp theApp;

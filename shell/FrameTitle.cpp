@@ -1,6 +1,14 @@
 #include "FrameTitle.h"
 
+#include "framework/CRuntimeClass.h"
+#include "framework/CView.h"
+
 namespace rvk::shell {
+
+bool IsViewOf(const rvk::framework::CView* view, const char* className) {
+    const rvk::framework::CRuntimeClass* c = rvk::framework::CRuntimeClass::FromName(className);
+    return view && c && view->IsKindOf(c);
+}
 
 std::string ShortFrameTitle(const std::string& title) {
     std::string result = title.substr(0, title.find('.'));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ByteLayout.h"
 #include "CMainFrame.h"
 #include "CRVKApp.h"
 #include "CRVKDevice.h"
@@ -16,6 +17,7 @@
 #include "CommandIds.h"
 #include "DiscRootDirectory.h"
 #include "DiscTables.h"
+#include "DriveBuffer.h"
 #include "MediaMode.h"
 #include "ViewHint.h"
 #include "framework/CMDIChildWnd.h"
@@ -46,14 +48,6 @@ CMainFrame* Frame() {
 
 uint32_t Frames(int m, int s, int f) {
     return uint32_t((m * 60 + s) * 75 + f);
-}
-
-uint32_t Le16(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-uint32_t Le32(const uint8_t* p) {
-    return Le16(p) | Le16(p + 2) << 16;
 }
 
 // Repeats TEST UNIT READY, handling messages between tries, until it succeeds or the bound
@@ -164,11 +158,12 @@ void CRVKDoc::ReadDiscInfo() {
     // 9, 10, 11.
     DiscInfo.DiscPresent = 1;
     DiscInfo.RecordMode = kRecordNotTested;
-    device.ReadAtip(AtipBuffer->m_pData);
+    // A blank disc's ATIP was read when its table of contents was refused.
+    if (DiscInfo.DiscKind != kDiscKindBlank) device.ReadAtip(AtipBuffer->m_pData);
     ClassifyDisc();
+    // The lookup reads the ATIP already held, so a second try would only repeat the first.
     if (DiscInfo.DiscType == kDiscTypeCdR || DiscInfo.DiscType == kDiscTypeCdRw)
-        for (int i = 0; i < 4; ++i)
-            if (LookupAtipManufacturer()) break;
+        LookupAtipManufacturer();
     if (device.m_pRecord && !device.m_pRecord->m_revision.empty() &&
         device.m_pRecord->m_revision[0] == 'T') {
         fw::WaitAndPumpMessages(5500);
@@ -194,7 +189,7 @@ void CRVKDoc::ReadDiscInfo() {
             if (DetectFileSystem()) break;
         DiscInfo.BlockSize = DiscInfo.FileSystem == kFileSystemHfs
                                  ? 2048
-                                 : uint16_t(Le16(VolumeDescriptors[1]->m_pData + 128));
+                                 : ByteLayout::GetU16(VolumeDescriptors[1]->m_pData, 128);
         if (frame && frame->WriteMode) DiscInfo.RecordMode = DetectRecordMode();
     }
     if (kind == kDiscKindAudioSessions) DiscInfo.RecordMode = kRecordSessionAtOnce;
@@ -429,11 +424,8 @@ void CRVKDoc::ParseDvdToc(int session) {
         return;
     }
     std::memcpy(DvdTrackInformation[row], device.m_pTransferBuffer, 36);
-    auto be32 = [](const uint8_t* p) {
-        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    };
-    const uint32_t trackStart = be32(DvdTrackInformation[row] + 8);
-    const uint32_t trackSize = be32(DvdTrackInformation[row] + 24);
+    const uint32_t trackStart = GetBe32(DvdTrackInformation[row] + 8);
+    const uint32_t trackSize = GetBe32(DvdTrackInformation[row] + 24);
     entry.DvdStart = trackStart;
     entry.Start = trackSize;
     entry.DvdEnd = trackStart + trackSize;
@@ -682,7 +674,7 @@ uint8_t CRVKDoc::DetectRecordMode() {
 
 void CRVKDoc::DetectDvdVideo() {
     if (!m_pDevice || !m_pDevice->m_pTransferBuffer) return;
-    const uint32_t root = Le32(VolumeDescriptors[1]->m_pData + 158);
+    const uint32_t root = ByteLayout::GetU32(VolumeDescriptors[1]->m_pData, 158);
     if (m_pDevice->Read10(root, 1) != SCSI_OK) return;
     const uint8_t* sector = m_pDevice->m_pTransferBuffer;
     for (int i = 0; i <= 2039; ++i)

@@ -180,6 +180,9 @@ bool CMDIFrameWnd::UpdateCmdUI(CCmdUI& ui) {
 }
 
 bool CMDIFrameWnd::IsCommandEnabled(unsigned id) {
+    // A command greyed on the menu bar itself stays greyed whatever its handlers say.
+    for (const MenuItem& item : m_menu.Items())
+        if (!item.IsPopup() && !item.separator && item.id == id && item.grayed) return false;
     CCmdUI ui(id);
     const bool handled = UpdateCmdUI(ui);
     return ui.m_enabled.value_or(handled);
@@ -228,7 +231,7 @@ void CMDIFrameWnd::UpdatePopup(QMenu* menu) {
         action->setEnabled(ui.m_enabled.value_or(handled));
         const MenuItem* item = m_menu.FindCommand(id);
         const bool checked = ui.m_check ? *ui.m_check != 0 : item && item->checked;
-        action->setCheckable(checked || ui.m_check.has_value() || (item && item->checked));
+        action->setCheckable(ui.m_check.has_value() || (item && item->checked));
         action->setChecked(checked);
         if (ui.m_text) action->setText(QString::fromStdString(*ui.m_text));
     }
@@ -244,10 +247,10 @@ void CMDIFrameWnd::DrawMenuBar() {
             FillMenu(popup, item.popup);
             popup->menuAction()->setEnabled(!item.grayed);
         } else {
-            // A command on the bar itself: its state is the menu's, as on the framework.
+            // A command on the bar itself: greyed by the menu, or by its handlers when idle.
             QAction* action = bar->addAction(QString::fromStdString(item.text));
             action->setData(item.id);
-            action->setEnabled(!item.grayed);
+            action->setEnabled(IsCommandEnabled(item.id));
             const unsigned id = item.id;
             QObject::connect(action, &QAction::triggered, this, [this, id] {
                 OnCmdMsg(id);
@@ -276,6 +279,9 @@ void CMDIFrameWnd::SetStatusBarWidget(CStatusBar* statusBar) {
 }
 
 void CMDIFrameWnd::OnIdleUpdateCmdUI() {
+    for (QAction* action : menuBar()->actions())
+        if (!action->menu() && !action->isSeparator())
+            action->setEnabled(IsCommandEnabled(action->data().toUInt()));
     if (m_toolBar) {
         for (unsigned id : m_toolBar->ButtonIds()) {
             if (id == 0) continue;

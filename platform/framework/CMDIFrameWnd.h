@@ -74,13 +74,15 @@ public:
     virtual bool OnCmdMsg(unsigned id);
     // Fills ui from the handlers; false when no target handles the command.
     virtual bool UpdateCmdUI(CCmdUI& ui);
-    // The state a menu item or button of the command shows now.
+    // The state a menu item or button of the command shows now; a command greyed on the menu
+    // bar itself stays greyed.
     bool IsCommandEnabled(unsigned id);
     bool IsCommandChecked(unsigned id);
 
     // The menu bar, built from the menu; changes to the menu show after DrawMenuBar.
     void SetMenu(CMenu menu);
     CMenu* GetMenu() { return &m_menu; }
+    const CMenu* GetMenu() const { return &m_menu; }
     void DrawMenuBar();
     // A key combination ("Ctrl+A") that sends the command.
     void AddAccelerator(const std::string& keys, unsigned id);

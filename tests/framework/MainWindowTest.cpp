@@ -107,6 +107,17 @@ TEST(CommandRouting, HandlersEnableUpdatesDecideAndTheBarFollows) {
     EXPECT_TRUE(popup->actions()[0]->isEnabled());
     EXPECT_FALSE(popup->actions()[1]->isEnabled());
     EXPECT_FALSE(popup->actions()[2]->isEnabled());
+    // A command on the bar follows its handlers when idle, and the menu's own grey wins.
+    QAction* eject = bar->actions()[1];
+    frame.OnIdleUpdateCmdUI();
+    EXPECT_FALSE(eject->isEnabled()); // nobody handles 13
+    frame.OnCommandId(13, [] {});
+    frame.OnIdleUpdateCmdUI();
+    EXPECT_TRUE(eject->isEnabled());
+    frame.GetMenu()->EnableMenuItem(13, fw::MF_BYCOMMAND | fw::MF_GRAYED);
+    frame.OnIdleUpdateCmdUI();
+    EXPECT_FALSE(eject->isEnabled());
+    EXPECT_FALSE(frame.IsCommandEnabled(13));
     // Greying a top-level item by position shows after DrawMenuBar.
     frame.GetMenu()->EnableMenuItem(0, fw::MF_BYPOSITION | fw::MF_GRAYED);
     frame.DrawMenuBar();
