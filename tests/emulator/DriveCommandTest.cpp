@@ -351,18 +351,11 @@ TEST(PlainDriveTest, ReadCdOfNoSectorsOutsideEveryTrack) {
         for (uint8_t what : {uint8_t(0x10), uint8_t(0xF8)}) {
             SCOPED_TRACE(testing::Message() << std::hex << lba << " " << int(what));
             ScsiCommand c;
-            c.cdb = {0xBE,
-                     0,
-                     uint8_t(lba >> 24),
-                     uint8_t(lba >> 16),
-                     uint8_t(lba >> 8),
-                     uint8_t(lba),
-                     0,
-                     0,
-                     0,
-                     what,
-                     0,
-                     0};
+            c.cdb.assign(12, 0);
+            c.cdb[0] = 0xBE;
+            for (int i = 0; i < 4; ++i)
+                c.cdb[size_t(2 + i)] = uint8_t(lba >> (24 - 8 * i));
+            c.cdb[9] = what;
             c.direction = DataDirection::In;
             c.transferLength = 65536;
             ScsiResponse r;
