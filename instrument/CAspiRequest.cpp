@@ -70,6 +70,8 @@ AspiStatus CAspiRequest::Execute(uint32_t timeoutMs) {
     if (m_block.header.SRB_Cmd == 2 || m_block.header.SRB_Cmd == 8)
         m_block.exec.SRB_Flags |= SRB_EVENT_NOTIFY;
     m_block.exec.SRB_SenseLen = SENSE_LEN;
+    if (m_block.header.SRB_Cmd == SC_EXEC_SCSI_CMD)
+        m_block.exec.SRB_TimeoutSec = AspiTimeoutField(timeoutMs);
 
     m_eventSeen = false;
     SendAndWait(timeoutMs);

@@ -215,7 +215,7 @@ void AnalyzerMeasurement::BlankScanCommand(const ScsiCommand& command, ScsiRespo
     }
     int32_t blockLength = BlankScan::BlockLengthFor(dvd, m_medium.LeadOutLba());
     std::lock_guard lock(m_mutex);
-    m_scan.Start(start, end, blockLength, Now());
+    m_scan.Start(start, end, blockLength, BlankScan::FirstEntryFor(dvd, start, blockLength), Now());
     Answer(response, {}, 0);
 }
 

@@ -363,7 +363,7 @@ bool LoadBench(const std::string& text, ScsiBus& bus, std::string& error,
     std::string line;
     int number = 0;
     auto fail = [&](const std::string& message) {
-        error = "line " + std::to_string(number) + ": " + message;
+        error = LineError(number, message);
         return false;
     };
     while (std::getline(in, line)) {

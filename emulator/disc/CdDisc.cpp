@@ -97,7 +97,8 @@ uint8_t CdDisc::DiscTypeByte() const {
     return 0;
 }
 
-bool CdDisc::Validate(std::string& error) const {
+bool CdDisc::Validate(std::string& error, int* badTrack) const {
+    if (badTrack) *badTrack = 0;
     if (blank) {
         if (!sessions.empty()) {
             error = "a blank disc has no tracks";
@@ -110,36 +111,35 @@ bool CdDisc::Validate(std::string& error) const {
         return false;
     }
     int expected = sessions.front().tracks.empty() ? 1 : sessions.front().tracks.front().number;
-    int32_t end = -kMsfOffset;
+    int64_t end = -kMsfOffset;
     for (const auto& s : sessions) {
         if (s.tracks.empty()) {
             error = "session " + std::to_string(s.number) + " has no tracks";
             return false;
         }
         for (const auto& t : s.tracks) {
-            std::string which = "track " + std::to_string(t.number);
-            if (t.number != expected || t.number < 1 || t.number > 99) {
-                error = which + ": tracks must be numbered 1 to 99 in order";
+            auto fail = [&](const std::string& message) {
+                error = "track " + std::to_string(t.number) + ": " + message;
+                if (badTrack) *badTrack = t.number;
                 return false;
-            }
+            };
+            if (t.number != expected || t.number < 1 || t.number > 99)
+                return fail("tracks must be numbered 1 to 99 in order");
             ++expected;
-            if (t.length <= 0 || t.pregap < 0 || t.postgap < 0 || t.postgap > t.length) {
-                error = which + ": bad length, pregap or postgap";
-                return false;
-            }
-            if (t.start - t.pregap < end) {
-                error = which + ": overlaps what comes before it";
-                return false;
-            }
-            end = t.End();
+            if (t.length <= 0 || t.pregap < 0 || t.postgap < 0 || t.postgap > t.length)
+                return fail("bad length, pregap or postgap");
+            if (int64_t(t.start) - t.pregap < end) return fail("overlaps what comes before it");
+            end = int64_t(t.start) + t.length;
+            if (end > MaxLeadOut())
+                return fail("ends at LBA " + std::to_string(end) + ", past the " +
+                            (IsDvd() ? std::to_string(kMaxDiscSectors) + " sectors a DVD"
+                                     : std::string("100 minutes a CD")) +
+                            " holds");
             if (!t.isrc.empty()) {
                 bool ok = t.isrc.size() == 12;
                 for (char c : t.isrc)
                     ok = ok && std::isalnum(static_cast<unsigned char>(c));
-                if (!ok) {
-                    error = which + ": an ISRC has 12 letters and digits";
-                    return false;
-                }
+                if (!ok) return fail("an ISRC has 12 letters and digits");
             }
         }
     }

@@ -17,6 +17,15 @@
 
 namespace rvk::emulator {
 
+// The furthest a disc reaches. A CD's lead-out starts by 99:59:74 (LBA 449849), the last time
+// its table of contents can give; a DVD holds at most 2^22 sectors (8 GiB, above a dual-layer
+// disc's 4173824). Every length, gap and start read from a file lies within the DVD bound, so
+// a disc of 99 tracks, each with its start, pregap and length at the bound, still adds up in
+// 32 bits; whole discs are checked in 64 bits against their medium's bound.
+inline constexpr int32_t kMaxCdLeadOut = 100 * 60 * 75 - 1 - 150;
+inline constexpr int32_t kMaxDiscSectors = 1 << 22;
+static_assert(99 * (3 * int64_t(kMaxDiscSectors) + 6750 + 4500) < INT32_MAX);
+
 enum class TrackMode : uint8_t { Audio, Mode1, Mode2Xa };
 enum class RecordingMode : uint8_t { Pressed, Dao, Tao, FixedPacket, VariablePacket };
 enum class MediumType : uint8_t { CdRom, CdR, CdRw, DvdRom };
@@ -104,7 +113,10 @@ public:
     int32_t LeadOut() const;
     uint8_t DiscTypeByte() const;
     // Checks the layout (track numbers in order, no overlaps, ISRC and MCN forms).
-    bool Validate(std::string& error) const;
+    // badTrack, when given, gets the number of the track the error is about (0: none).
+    bool Validate(std::string& error, int* badTrack = nullptr) const;
+    // The LBA past which nothing of this disc may lie.
+    int32_t MaxLeadOut() const { return IsDvd() ? kMaxDiscSectors : kMaxCdLeadOut; }
 
     // Sector contents. False when the LBA lies on no track (outside the disc, between sessions).
     bool RawSector(int32_t lba, uint8_t out[2352]) const;

@@ -16,6 +16,7 @@ struct CueTrack {
     size_t file = 0;
     int32_t index0 = -1, index1 = -1; // sectors into the file
     int32_t extraPregap = 0;          // PREGAP: not in the file
+    int line = 0;                     // of its TRACK
 };
 
 std::string Upper(std::string s) {
@@ -36,7 +37,7 @@ std::shared_ptr<const CdDisc> CueSheet::Parse(const std::string& text, const std
     std::string line;
     int number = 0;
     auto fail = [&](const std::string& message) {
-        error = "line " + std::to_string(number) + ": " + message;
+        error = LineError(number, message);
         return nullptr;
     };
     while (std::getline(in, line)) {
@@ -76,19 +77,23 @@ std::shared_ptr<const CdDisc> CueSheet::Parse(const std::string& text, const std
             else
                 return fail("unsupported track mode '" + (*words)[2] + "'");
             t.track.control = t.track.IsData() ? 4 : 0;
+            t.line = number;
             tracks.push_back(t);
         } else if (key == "INDEX" && n == 3) {
             if (tracks.empty()) return fail("INDEX before TRACK");
             auto index = ParseNumberIn((*words)[1], 0, 99);
             int32_t at = 0;
             if (!index || (*words)[2].find(':') == std::string::npos ||
-                !ParseSectorTime((*words)[2], at))
+                !ParseSectorTime((*words)[2], at) || at > kMaxCdLeadOut)
                 return fail("bad INDEX");
             if (*index == 0) tracks.back().index0 = at;
             if (*index == 1) tracks.back().index1 = at;
         } else if (key == "PREGAP" && n == 2) {
-            if (tracks.empty() || !ParseSectorTime((*words)[1], tracks.back().extraPregap))
-                return fail("bad PREGAP");
+            int32_t gap = 0;
+            if (tracks.empty() || !ParseSectorTime((*words)[1], gap) || gap < 0 ||
+                gap > kMaxCdLeadOut)
+                return fail("bad PREGAP (0 to " + std::to_string(kMaxCdLeadOut) + " sectors)");
+            tracks.back().extraPregap = gap;
         } else if (key == "ISRC" && n == 2) {
             if (tracks.empty()) return fail("ISRC before TRACK");
             tracks.back().track.isrc = (*words)[1];
@@ -117,42 +122,59 @@ std::shared_ptr<const CdDisc> CueSheet::Parse(const std::string& text, const std
         error = "no tracks";
         return nullptr;
     }
-    // Place the tracks: files follow one another, PREGAPs push everything after them on.
+    // Place the tracks: files follow one another, PREGAPs push everything after them on. Sums
+    // are taken in 64 bits: files may be any size, and nothing may end past what a CD holds.
+    auto sectorsOf = [&](const CueTrack& t) {
+        return files[t.file]->Size() / int64_t(t.track.source.sectorSize);
+    };
+    auto beyond = [&](const CueTrack& t, int64_t lba) {
+        if (lba <= kMaxCdLeadOut) return false;
+        number = t.line;
+        fail("track " + std::to_string(t.track.number) + " reaches LBA " + std::to_string(lba) +
+             ", past the 100 minutes a CD holds");
+        return true;
+    };
     CdSession session;
-    int32_t fileBase = 0, extra = 0;
+    int64_t fileBase = 0, extra = 0;
     for (size_t i = 0; i < tracks.size(); ++i) {
         CueTrack& t = tracks[i];
         if (t.index1 < 0) {
-            error = "track " + std::to_string(t.track.number) + " has no INDEX 01";
-            return nullptr;
+            number = t.line;
+            return fail("track " + std::to_string(t.track.number) + " has no INDEX 01");
         }
-        if (i > 0 && t.file != tracks[i - 1].file) {
-            const CueTrack& p = tracks[i - 1];
-            fileBase += int32_t(files[p.file]->Size() / p.track.source.sectorSize);
-        }
+        if (i > 0 && t.file != tracks[i - 1].file) fileBase += sectorsOf(tracks[i - 1]);
         extra += t.extraPregap;
         const int32_t inFileGap = t.index0 >= 0 ? t.index1 - t.index0 : 0;
-        t.track.start = fileBase + extra + t.index1;
+        const int64_t start = fileBase + extra + t.index1;
+        if (beyond(t, start)) return nullptr;
+        t.track.start = int32_t(start);
         t.track.pregap = t.extraPregap + inFileGap;
         if (i == 0) t.track.pregap = t.track.start + kMsfOffset;
         t.track.source.file = files[t.file];
-        t.track.source.firstLba = fileBase + extra;
+        t.track.source.firstLba = int32_t(fileBase + extra);
         t.track.source.fileFrom = t.track.start - inFileGap;
     }
     for (size_t i = 0; i < tracks.size(); ++i) {
         CdTrack& t = tracks[i].track;
+        int64_t end;
         if (i + 1 < tracks.size() && tracks[i + 1].file == tracks[i].file) {
             const CdTrack& next = tracks[i + 1].track;
-            t.length = next.start - next.pregap - t.start;
+            end = int64_t(next.start) - next.pregap;
         } else {
-            int32_t sectors = int32_t(files[tracks[i].file]->Size() / t.source.sectorSize);
-            t.length = t.source.firstLba + sectors - t.start;
+            end = t.source.firstLba + sectorsOf(tracks[i]);
         }
+        if (beyond(tracks[i], end)) return nullptr;
+        t.length = int32_t(end - t.start);
         session.tracks.push_back(t);
     }
     session.leadOut = session.tracks.back().End();
     disc->sessions.push_back(session);
-    if (!disc->Validate(error)) return nullptr;
+    int bad = 0;
+    if (!disc->Validate(error, &bad)) {
+        for (const CueTrack& t : tracks)
+            if (t.track.number == bad) error = LineError(t.line, error);
+        return nullptr;
+    }
     return disc;
 }
 

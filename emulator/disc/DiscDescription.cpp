@@ -4,6 +4,7 @@
 #include "CueSheet.h"
 #include "TextCodec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -43,7 +44,8 @@ class Parser {
 public:
     Parser(std::string baseDir) : m_baseDir(std::move(baseDir)) {}
 
-    bool Line(const std::vector<std::string>& w, std::string& error);
+    // number: the line's number, for errors found only once the disc is laid out.
+    bool Line(int number, const std::vector<std::string>& w, std::string& error);
     bool Finish(std::string& error);
     std::shared_ptr<CdDisc> disc = std::make_shared<CdDisc>();
 
@@ -57,10 +59,13 @@ private:
 
     std::string m_baseDir;
     std::vector<bool> m_startGiven;
+    std::vector<int> m_trackLines; // the line of each track, in disc order
+    int m_line = 0;
     int m_nextTrack = 1;
 };
 
-bool Parser::Line(const std::vector<std::string>& w, std::string& error) {
+bool Parser::Line(int number, const std::vector<std::string>& w, std::string& error) {
+    m_line = number;
     const std::string& what = w[0];
     if (what == "disc") return Disc(w, error);
     if (what == "session") {
@@ -181,16 +186,25 @@ bool Parser::Track(const std::vector<std::string>& w, std::string& error) {
     for (size_t i = 2; i < w.size(); ++i) {
         KeyValue kv = SplitKeyValue(w[i]);
         bool ok = true, flag = false;
+        // Sector values within what a disc holds, so that the layout cannot overflow.
+        auto sectors = [&](int32_t& out, int32_t low) {
+            if (!ParseSectorTime(kv.value, out))
+                return error = "bad value in '" + w[i] + "'", false;
+            if (kv.key == "start" && kv.value.find(':') != std::string::npos) out -= kMsfOffset;
+            if (out >= low && out <= kMaxDiscSectors) return true;
+            error = "'" + w[i] + "' out of range (" + std::to_string(low) + " to " +
+                    std::to_string(kMaxDiscSectors) + " sectors)";
+            return false;
+        };
         if (kv.key == "length") {
-            ok = haveLength = ParseSectorTime(kv.value, t.length);
+            if (!(haveLength = sectors(t.length, 1))) return false;
         } else if (kv.key == "pregap") {
-            ok = ParseSectorTime(kv.value, t.pregap);
+            if (!sectors(t.pregap, 0)) return false;
         } else if (kv.key == "postgap") {
-            ok = ParseSectorTime(kv.value, t.postgap);
+            if (!sectors(t.postgap, 0)) return false;
         } else if (kv.key == "start") {
             // A sector count is an LBA; MM:SS:FF an absolute time.
-            ok = startGiven = ParseSectorTime(kv.value, t.start);
-            if (ok && kv.value.find(':') != std::string::npos) t.start -= kMsfOffset;
+            if (!(startGiven = sectors(t.start, -kMsfOffset))) return false;
         } else if (kv.key == "copy") {
             if ((ok = YesNo(kv.value, flag)) && flag) t.control |= 2;
         } else if (kv.key == "pre-emphasis") {
@@ -226,13 +240,18 @@ bool Parser::Track(const std::vector<std::string>& w, std::string& error) {
         t.source.offset = offset;
         if (!haveLength) {
             int64_t sectors = (t.source.file->Size() - offset) / t.source.sectorSize;
-            t.length = int32_t(sectors);
+            if (sectors > kMaxDiscSectors)
+                return error = "image " + image + " holds more than " +
+                               std::to_string(kMaxDiscSectors) + " sectors (give length=)",
+                       false;
+            t.length = int32_t(std::max<int64_t>(sectors, 0));
             haveLength = sectors > 0;
         }
     }
     if (!haveLength) return error = "track needs length=", false;
     session.tracks.push_back(t);
     m_startGiven.push_back(startGiven);
+    m_trackLines.push_back(m_line);
     return true;
 }
 
@@ -306,7 +325,11 @@ bool Parser::Finish(std::string& error) {
     if (disc->medium == MediumType::CdRw) disc->atip.rewritable = true;
     if ((disc->medium == MediumType::CdR || disc->medium == MediumType::CdRw))
         disc->atip.present = true;
-    return disc->Validate(error);
+    int track = 0;
+    if (disc->Validate(error, &track)) return true;
+    if (track >= 1 && size_t(track) <= m_trackLines.size())
+        error = LineError(m_trackLines[size_t(track) - 1], error);
+    return false;
 }
 
 } // namespace
@@ -341,7 +364,7 @@ DiscDescription::Parse(const std::string& text, const std::string& baseDir, std:
     std::string line;
     int number = 0;
     auto fail = [&](const std::string& message) {
-        error = "line " + std::to_string(number) + ": " + message;
+        error = LineError(number, message);
         return nullptr;
     };
     while (std::getline(in, line)) {
@@ -356,7 +379,7 @@ DiscDescription::Parse(const std::string& text, const std::string& baseDir, std:
             }
         if (words->empty()) continue;
         std::string message;
-        if (!parser.Line(*words, message)) return fail(message);
+        if (!parser.Line(number, *words, message)) return fail(message);
     }
     if (!parser.Finish(error)) return nullptr;
     return parser.disc;

@@ -17,6 +17,7 @@ bool PlainDrive::ExecuteModel(const ScsiCommand& c, ScsiResponse& response) {
             return true;
         }
         if (!CheckReadRange(c, lba, count, response)) return true;
+        if (count == 0) return true; // nothing to read is no error, wherever it would start
         const CdTrack* first = m_disc->TrackAt(lba);
         if (!first->IsData()) {
             AudioRead(lba, count, m_readOffset, response);

@@ -291,3 +291,8 @@ void EmulatorManager::ReapFinished() {
 }
 
 } // namespace rvk::emulator
+
+// The emulator library's manager behind the shared entry points.
+rvk::aspi::ManagerBackend& rvk::aspi::TheManager() {
+    return rvk::emulator::EmulatorManager::Instance();
+}

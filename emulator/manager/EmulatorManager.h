@@ -2,7 +2,7 @@
 // The manager library's side of the emulator: it answers the ASPI entry points by asking the
 // emulator process, one connection per request. Execute requests end on their own thread;
 // the caller's block is written only under the lock and only while the request is pending.
-#include "aspi/Aspi.h"
+#include "aspi/ManagerBackend.h"
 
 #include <list>
 #include <memory>
@@ -15,15 +15,15 @@ namespace rvk::emulator {
 
 class SocketConnection;
 
-class EmulatorManager {
+class EmulatorManager final : public aspi::ManagerBackend {
 public:
     static EmulatorManager& Instance();
     ~EmulatorManager();
 
-    uint32_t SupportInfo();
-    uint32_t Send(void* srb);
-    std::string Letters();
-    uint32_t AddressOf(char letter);
+    uint32_t SupportInfo() override;
+    uint32_t Send(void* srb) override;
+    std::string Letters() override;
+    uint32_t AddressOf(char letter) override;
 
 private:
     struct Pending;

@@ -14,8 +14,7 @@ EmulatedXpress& EmulatedXpress::Instance() {
     return instance;
 }
 
-SI_STATUS EmulatedXpress::GetNumDevices(uint32_t* count) {
-    if (!count) return SI_INVALID_PARAMETER;
+SI_STATUS EmulatedXpress::CountDevices(uint32_t& count) {
     // No emulator answering is a machine without modules.
     std::string answer = SendControlCommand(DefaultSocketPath(), {"module", "list"});
     std::vector<Device> devices;
@@ -38,74 +37,59 @@ SI_STATUS EmulatedXpress::GetNumDevices(uint32_t* count) {
     std::lock_guard guard(m_lock);
     m_devices = std::move(devices);
     m_enumerated = true;
-    *count = uint32_t(m_devices.size());
+    count = uint32_t(m_devices.size());
     return SI_SUCCESS;
 }
 
-SI_STATUS EmulatedXpress::GetProductString(uint32_t index, char* text, uint32_t selector) {
-    if (!text || (selector != SI_RETURN_SERIAL_NUMBER && selector != SI_RETURN_DESCRIPTION))
-        return SI_INVALID_PARAMETER;
+SI_STATUS EmulatedXpress::ProductString(uint32_t index, bool serialNumber, char* text) {
     bool enumerated;
     {
         std::lock_guard guard(m_lock);
         enumerated = m_enumerated;
     }
     uint32_t count;
-    if (!enumerated) GetNumDevices(&count);
+    if (!enumerated) CountDevices(count);
     std::lock_guard guard(m_lock);
     if (index >= m_devices.size()) return SI_DEVICE_NOT_FOUND;
-    const std::string& value =
-        selector == SI_RETURN_SERIAL_NUMBER ? m_devices[index].serial : m_devices[index].product;
+    const std::string& value = serialNumber ? m_devices[index].serial : m_devices[index].product;
     size_t n = std::min<size_t>(value.size(), SI_MAX_DEVICE_STRLEN - 1);
     std::memcpy(text, value.data(), n);
     text[n] = 0;
     return SI_SUCCESS;
 }
 
-SI_STATUS EmulatedXpress::Open(uint32_t index, SI_HANDLE* handle) {
-    if (!handle) return SI_INVALID_PARAMETER;
-    *handle = nullptr;
+std::shared_ptr<usbxpress::XpressSession> EmulatedXpress::OpenDevice(uint32_t index,
+                                                                     SI_STATUS& status) {
     std::string moduleIndex;
     {
         std::lock_guard guard(m_lock);
-        if (index >= m_devices.size()) return SI_DEVICE_NOT_FOUND;
+        if (index >= m_devices.size()) return status = SI_DEVICE_NOT_FOUND, nullptr;
         moduleIndex = m_devices[index].index;
     }
     auto session = std::make_shared<Session>();
     std::string answer;
-    if (!session->connection.Connect(DefaultSocketPath())) return SI_DEVICE_NOT_FOUND;
-    if (!Ask(*session, "usb open " + moduleIndex, answer)) return SI_DEVICE_IO_FAILED;
-    if (answer != "opened") return SI_DEVICE_IO_FAILED;
-    *handle = m_handles.Add(std::move(session));
-    return SI_SUCCESS;
+    if (!session->connection.Connect(DefaultSocketPath()))
+        return status = SI_DEVICE_NOT_FOUND, nullptr;
+    if (!Ask(*session, "usb open " + moduleIndex, answer) || answer != "opened")
+        return status = SI_DEVICE_IO_FAILED, nullptr;
+    return session;
 }
 
-SI_STATUS EmulatedXpress::Close(SI_HANDLE handle) {
-    auto session = m_handles.Remove(handle);
-    if (!session) return SI_INVALID_HANDLE;
-    std::lock_guard guard(session->lock);
-    session->connection.Close(); // the emulator closes the module when its client goes
-    return SI_SUCCESS;
+void EmulatedXpress::CloseDevice(usbxpress::XpressSession& session) {
+    // The emulator closes the module when its client goes.
+    static_cast<Session&>(session).connection.Close();
 }
 
-bool EmulatedXpress::Ask(Session& session, const std::string& request, std::string& answer) {
-    return session.connection.WriteLine(request) && session.connection.ReadLine(answer);
+bool EmulatedXpress::Ask(usbxpress::XpressSession& session, const std::string& request,
+                         std::string& answer) {
+    SocketConnection& connection = static_cast<Session&>(session).connection;
+    return connection.WriteLine(request) && connection.ReadLine(answer);
 }
 
-SI_STATUS EmulatedXpress::Read(SI_HANDLE handle, void* buffer, uint32_t size, uint32_t* bytesRead) {
-    auto session = m_handles.Find(handle);
-    if (!session) return SI_INVALID_HANDLE;
-    if (!buffer || !bytesRead) return SI_INVALID_PARAMETER;
-    *bytesRead = 0;
-    if (size == 0 || size > SI_MAX_TRANSFER) return SI_INVALID_REQUEST_LENGTH;
-    uint32_t timeout;
-    {
-        std::lock_guard guard(m_lock);
-        timeout = m_timeouts.readMs;
-    }
-    std::lock_guard guard(session->lock);
+SI_STATUS EmulatedXpress::ReadDevice(usbxpress::XpressSession& session, uint8_t* buffer,
+                                     uint32_t size, uint32_t timeoutMs, uint32_t& bytesRead) {
     std::string answer;
-    if (!Ask(*session, "read " + std::to_string(size) + " " + std::to_string(timeout), answer))
+    if (!Ask(session, "read " + std::to_string(size) + " " + std::to_string(timeoutMs), answer))
         return SI_READ_ERROR;
     auto words = SplitWords(answer);
     if (!words || words->empty() || (*words)[0] != "data") return SI_READ_ERROR;
@@ -116,58 +100,43 @@ SI_STATUS EmulatedXpress::Read(SI_HANDLE handle, void* buffer, uint32_t size, ui
         data = std::move(*bytes);
     }
     if (!data.empty()) std::memcpy(buffer, data.data(), data.size());
-    *bytesRead = uint32_t(data.size());
+    bytesRead = uint32_t(data.size());
     return data.size() < size ? SI_READ_TIMED_OUT : SI_SUCCESS;
 }
 
-SI_STATUS EmulatedXpress::Write(SI_HANDLE handle, const void* buffer, uint32_t size,
-                                uint32_t* written) {
-    auto session = m_handles.Find(handle);
-    if (!session) return SI_INVALID_HANDLE;
-    if (!buffer || !written) return SI_INVALID_PARAMETER;
-    *written = 0;
-    if (size == 0 || size > SI_MAX_TRANSFER) return SI_INVALID_REQUEST_LENGTH;
-    std::lock_guard guard(session->lock);
+SI_STATUS EmulatedXpress::WriteDevice(usbxpress::XpressSession& session, const uint8_t* buffer,
+                                      uint32_t size, uint32_t, uint32_t& written) {
     std::string answer;
     // The emulated module takes every request at once, so the write time-out never ends one.
-    if (!Ask(*session, "write " + ToHex(static_cast<const uint8_t*>(buffer), size), answer))
-        return SI_WRITE_ERROR;
+    if (!Ask(session, "write " + ToHex(buffer, size), answer)) return SI_WRITE_ERROR;
     if (answer != "wrote " + std::to_string(size)) return SI_WRITE_ERROR;
-    *written = size;
+    written = size;
     return SI_SUCCESS;
 }
 
-SI_STATUS EmulatedXpress::FlushBuffers(SI_HANDLE handle, uint8_t transmit, uint8_t receive) {
-    auto session = m_handles.Find(handle);
-    if (!session) return SI_INVALID_HANDLE;
-    std::lock_guard guard(session->lock);
+SI_STATUS EmulatedXpress::FlushDevice(usbxpress::XpressSession& session, bool transmit,
+                                      bool receive) {
     std::string answer;
-    if (!Ask(*session, std::string("flush ") + (transmit ? "1" : "0") + " " + (receive ? "1" : "0"),
+    if (!Ask(session, std::string("flush ") + (transmit ? "1" : "0") + " " + (receive ? "1" : "0"),
              answer) ||
         answer != "flushed")
         return SI_DEVICE_IO_FAILED;
     return SI_SUCCESS;
 }
 
-SI_STATUS EmulatedXpress::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
-    std::lock_guard guard(m_lock);
-    m_timeouts = {readMs, writeMs};
-    return SI_SUCCESS;
-}
-
-SI_STATUS EmulatedXpress::CheckRXQueue(SI_HANDLE handle, uint32_t* bytes, uint32_t* status) {
-    auto session = m_handles.Find(handle);
-    if (!session) return SI_INVALID_HANDLE;
-    if (!bytes || !status) return SI_INVALID_PARAMETER;
-    std::lock_guard guard(session->lock);
+SI_STATUS EmulatedXpress::QueuedBytes(usbxpress::XpressSession& session, uint32_t& bytes) {
     std::string answer;
-    if (!Ask(*session, "queue", answer) || answer.rfind("queue ", 0) != 0)
+    if (!Ask(session, "queue", answer) || answer.rfind("queue ", 0) != 0)
         return SI_DEVICE_IO_FAILED;
     auto n = ParseNumberIn(answer.substr(6), 0, UINT32_MAX);
     if (!n) return SI_DEVICE_IO_FAILED;
-    *bytes = uint32_t(*n);
-    *status = *n ? SI_RX_READY : SI_RX_EMPTY;
+    bytes = uint32_t(*n);
     return SI_SUCCESS;
 }
 
 } // namespace rvk::emulator
+
+// The emulator's module library behind the shared entry points.
+rvk::usbxpress::XpressLibrary& rvk::usbxpress::TheXpressLibrary() {
+    return rvk::emulator::EmulatedXpress::Instance();
+}

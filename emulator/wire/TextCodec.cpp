@@ -4,6 +4,10 @@
 
 namespace rvk::emulator {
 
+std::string LineError(int line, const std::string& message) {
+    return "line " + std::to_string(line) + ": " + message;
+}
+
 std::optional<std::vector<std::string>> SplitWords(const std::string& line) {
     std::vector<std::string> words;
     std::string word;

@@ -21,6 +21,9 @@ struct KeyValue {
 };
 KeyValue SplitKeyValue(const std::string& word);
 
+// An error of a line-based file: "line N: message".
+std::string LineError(int line, const std::string& message);
+
 // Decimal, or hexadecimal with 0x; an optional leading '-'. Whole text or nothing.
 std::optional<int64_t> ParseNumber(const std::string& text);
 // A number in [low, high].

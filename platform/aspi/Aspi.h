@@ -110,7 +110,7 @@ struct SRB_ExecSCSICmd {
     uint8_t SRB_Flags;
     uint8_t SRB_Target;
     uint8_t SRB_Lun;
-    uint8_t SRB_Reserved[2];
+    uint16_t SRB_TimeoutSec; // the caller's time-out (AspiTimeoutField); 0: not given
     uint32_t SRB_BufLen;
     uint8_t* SRB_BufPointer;
     uint8_t SRB_SenseLen;
@@ -138,6 +138,18 @@ struct ASPI32BUFF {
     uint32_t AB_ZeroFill;
     uint32_t AB_Reserved;
 };
+
+// SRB_TimeoutSec of a request the caller waits timeoutMs for: whole seconds, rounded up, at
+// least 1; kAspiNoTimeout for a wait without end (0xFFFFFFFF) and for one beyond its range. The
+// manager gives the drive's own time-out that long and a margin, so that a drive that never
+// answers frees its line soon after the caller has given up, and a long command is never cut
+// short by it.
+enum : uint16_t { kAspiNoTimeout = 0xFFFF };
+inline uint16_t AspiTimeoutField(uint32_t timeoutMs) {
+    uint64_t seconds = (uint64_t(timeoutMs) + 999) / 1000;
+    if (timeoutMs == 0xFFFFFFFFu || seconds >= kAspiNoTimeout) return kAspiNoTimeout;
+    return uint16_t(seconds ? seconds : 1);
+}
 
 // GetScsiAddressByDriveLetter's answer: status in bits 0-7 (SS_COMP when the letter is an
 // optical drive of this manager), host adapter in bits 8-15, target in bits 16-31.

@@ -25,6 +25,7 @@ struct Seen {
     std::vector<uint8_t> cdb;
     DataDirection direction;
     std::vector<uint8_t> data; // the bounce buffer's content when the drive got it
+    unsigned timeoutMs = 0;
 };
 
 class ScriptedLink : public ScsiLink {
@@ -33,7 +34,8 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         Seen seen{std::vector<uint8_t>(command.cdb, command.cdb + command.cdbLen),
                   command.direction,
-                  std::vector<uint8_t>(command.data.get(), command.data.get() + command.dataLen)};
+                  std::vector<uint8_t>(command.data.get(), command.data.get() + command.dataLen),
+                  command.timeoutMs};
         m_seen.push_back(seen);
         ++m_entered;
         m_changed.notify_all();
@@ -344,4 +346,28 @@ TEST_F(SgioAspiManagerTest, RescanKeepsKnownDrivesAndAddsNewOnes) {
     char letters[8];
     EXPECT_EQ(manager->DriveLetters(letters, sizeof letters), 3);
     EXPECT_STREQ(letters, "DEF");
+}
+
+// The drive gets each request's own time-out and a minute: a two-hour scan is never cut short,
+// a one-second command frees a hung drive soon after its caller gave up.
+TEST_F(SgioAspiManagerTest, TheDriveGetsTheRequestsOwnTimeOutAndAMargin) {
+    struct Case {
+        uint32_t callerMs; // as the program waits; 0: a block that gives none
+        unsigned driveMs;
+    };
+    const Case cases[] = {{1000, 61000},      {1, 61000},         {120000, 180000},
+                          {7200000, 7260000}, {7200001, 7261000}, {0xFFFFFFFFu, 0xFFFFFFFFu},
+                          {0, 180000}};
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.callerMs);
+        Event done(false);
+        uint8_t buffer[36] = {};
+        SRB_ExecSCSICmd srb = Exec(0, SRB_DIR_IN, buffer, sizeof buffer, &done);
+        srb.SRB_TimeoutSec = c.callerMs ? AspiTimeoutField(c.callerMs) : 0;
+        ASSERT_EQ(manager->SendCommand(&srb), SS_PENDING);
+        ASSERT_TRUE(links["sr0"]->WaitEntered(++sent));
+        ASSERT_EQ(done.Wait(kGuardMs), WaitResult::Signaled);
+        EXPECT_EQ(links["sr0"]->SeenCommands().back().timeoutMs, c.driveMs);
+    }
 }

@@ -1,6 +1,11 @@
 #include "BenchFile.h"
+#include "EmulatorProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace rvk::emulator;
 
@@ -94,5 +99,87 @@ INSTANTIATE_TEST_SUITE_P(
         BadBench{"adapter 0\ndrive 0:1 vendor=A product=B letter=D\n"
                  "drive 0:2 vendor=C product=D letter=d\n",
                  "line 3: drive letter already in use"}));
+
+// Disc descriptions and CUE sheets whose lengths, starts and gaps add up past any disc (or past
+// 32 bits) are refused naming their line, never laid out.
+class HugeDiscFiles : public testing::Test {
+protected:
+    struct Bad {
+        const char* file;
+        const char* text;
+        const char* error; // after "<path>: "
+    };
+    static constexpr Bad kBad[] = {
+        {"lengths.disc", "track audio length=2147483647\ntrack audio length=2147483647\n",
+         "line 1: 'length=2147483647' out of range (1 to 4194304 sectors)"},
+        {"pregap.disc", "track audio length=100\ntrack audio length=100 pregap=2147483647\n",
+         "line 2: 'pregap=2147483647' out of range (0 to 4194304 sectors)"},
+        {"start.disc", "track audio length=100\ntrack audio length=100 start=2147483600\n",
+         "line 2: 'start=2147483600' out of range (-150 to 4194304 sectors)"},
+        {"negative.disc", "track audio length=100 start=-2147483647\n",
+         "line 1: 'start=-2147483647' out of range (-150 to 4194304 sectors)"},
+        {"sum.disc",
+         "track audio length=300000\n# the second passes 100 minutes\n"
+         "track audio length=300000\n",
+         "line 3: track 2: ends at LBA 600000, past the 100 minutes a CD holds"},
+        {"pregap.cue",
+         "FILE small.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+         "PREGAP 2147483647\nINDEX 01 00:01:00\n",
+         "line 5: bad PREGAP (0 to 449849 sectors)"},
+        {"pregaps.cue",
+         "FILE small.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+         "PREGAP 300000\nINDEX 01 00:01:00\nTRACK 03 AUDIO\nPREGAP 300000\n"
+         "INDEX 01 00:02:00\n",
+         "line 7: track 3 reaches LBA 600150, past the 100 minutes a CD holds"},
+        {"files.cue",
+         "FILE huge.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE huge.bin BINARY\n"
+         "TRACK 02 AUDIO\nINDEX 01 00:00:00\nFILE huge.bin BINARY\nTRACK 03 AUDIO\n"
+         "INDEX 01 00:00:00\n",
+         "line 5: track 2 reaches LBA 2337397167, past the 100 minutes a CD holds"},
+    };
+
+    void SetUp() override {
+        char templ[] = "/tmp/rvk-huge-discs-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        std::ofstream(dir / "small.bin") << std::string(2352 * 300, '\0');
+        std::ofstream(dir / "huge.bin").close();
+        std::filesystem::resize_file(dir / "huge.bin", uintmax_t(5) << 40); // sparse, 5 TiB
+        for (const Bad& b : kBad)
+            std::ofstream(dir / b.file) << b.text;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Path(const Bad& b) const { return (dir / b.file).string(); }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(HugeDiscFiles, FailTheBenchNamingBothLines) {
+    for (const Bad& b : kBad) {
+        SCOPED_TRACE(b.file);
+        ScsiBus bus;
+        std::string error;
+        EXPECT_FALSE(LoadBench("adapter 0\ndrive 0:0 vendor=A product=B disc=" + Path(b) + "\n",
+                               bus, error));
+        EXPECT_EQ(error, "line 2: " + Path(b) + ": " + b.error);
+    }
+}
+
+TEST_F(HugeDiscFiles, AreRefusedByARunningEmulatorThatKeepsItsDiscs) {
+    EmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Started()) << emulator.StartError();
+    const std::string demo = emulator.Ctl({"disc", "D", "show"});
+    const std::string removed = emulator.Ctl({"disc", "E", "remove"});
+    ASSERT_EQ(removed.rfind("tray=closed disc=\"none\"", 0), 0u) << removed;
+    const std::string empty = emulator.Ctl({"disc", "E", "show"});
+    for (const Bad& b : kBad) {
+        SCOPED_TRACE(b.file);
+        EXPECT_EQ(emulator.Ctl({"disc", "D", "swap", Path(b)}),
+                  "error " + Path(b) + ": " + b.error);
+        EXPECT_EQ(emulator.Ctl({"disc", "E", "insert", Path(b)}).rfind("error " + Path(b), 0), 0u);
+        EXPECT_EQ(emulator.Ctl({"disc", "D", "show"}), demo);
+        EXPECT_EQ(emulator.Ctl({"disc", "E", "show"}), empty);
+    }
+}
 
 } // namespace

@@ -338,6 +338,34 @@ TEST(PlainDriveTest, ReadCdRefusalAndReadOffset) {
     EXPECT_EQ(run(refusing, {0x43, 0, 2, 0, 0, 0, 1, 0x04, 0xB3, 0}).dataIn.size(), 4u + 66);
 }
 
+// A read of no sectors transfers nothing and is no error, wherever it would start: before the
+// disc, past its lead-out, at the end of the address range.
+TEST(PlainDriveTest, ReadCdOfNoSectorsOutsideEveryTrack) {
+    DriveIdentity id;
+    id.vendor = "EMULATED";
+    id.product = "PLAIN CD-ROM";
+    PlainDrive drive(id, true, 0);
+    drive.SetTiming([] { return uint64_t(0); }, [](uint32_t) {});
+    drive.InsertDisc(Shipped("mixed"), true);
+    for (uint32_t lba : {0xFFFFF000u, 0x00100000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        for (uint8_t what : {uint8_t(0x10), uint8_t(0xF8)}) {
+            SCOPED_TRACE(testing::Message() << std::hex << lba << " " << int(what));
+            ScsiCommand c;
+            c.cdb.assign(12, 0);
+            c.cdb[0] = 0xBE;
+            for (int i = 0; i < 4; ++i)
+                c.cdb[size_t(2 + i)] = uint8_t(lba >> (24 - 8 * i));
+            c.cdb[9] = what;
+            c.direction = DataDirection::In;
+            c.transferLength = 65536;
+            ScsiResponse r;
+            drive.Execute(c, r);
+            EXPECT_EQ(r.targetStatus, 0);
+            EXPECT_TRUE(r.dataIn.empty());
+        }
+    }
+}
+
 TEST(DiscControl, InsertRemoveSwapTrayAndLbaFaultsOverTheControlInterface) {
     ScsiBus bus;
     std::string error;

@@ -236,6 +236,26 @@ TEST(ManagerBuffers, AllocateZeroAndFree) {
     EXPECT_EQ(api.freeBuffer(nullptr), 0);
 }
 
+// The transfer buffers are those of the manager the program meets on a real machine:
+// page-aligned, and no pointer left behind when none is handed out.
+TEST(ManagerBuffers, AreTheLinuxManagersOwn) {
+    const ManagerApi& api = ManagerApi::Get();
+    uint8_t stale = 0;
+    for (uint32_t length : {0u, (16u << 20) + 1, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(length);
+        ASPI32BUFF b{&stale, length, 0, 0};
+        EXPECT_EQ(api.getBuffer(&b), 0);
+        EXPECT_EQ(b.AB_BufPointer, nullptr);
+    }
+    for (uint32_t length : {1u, 65536u + 3, 16u << 20}) {
+        SCOPED_TRACE(length);
+        ASPI32BUFF b{nullptr, length, 0, 0};
+        ASSERT_EQ(api.getBuffer(&b), 1);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b.AB_BufPointer) % 4096, 0u);
+        EXPECT_EQ(api.freeBuffer(&b), 1);
+    }
+}
+
 TEST(ManagerWithoutEmulator, ReportsNoAdapters) {
     const ManagerApi& api = ManagerApi::Get();
     ASSERT_NE(api.supportInfo, nullptr);

@@ -2,6 +2,7 @@
 // test moves.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -222,6 +223,37 @@ TEST_F(MeasurementTest, BlankScanEntriesSitAtTheBlockOfTheStartAddress) {
             if (k == c.entry) continue;
             EXPECT_EQ(EntryAt(b, k), std::make_pair(0, 0)) << k;
         }
+    }
+}
+
+// The program's CD blank test: its sample position starts at start / 4500 of the start it was
+// given; it sends start - 150 and stop - 150 and reads one entry per block until the range is
+// done. Every block it waits for must come, also where LBA and address fall in different
+// minutes (a start of 01:00:00 is LBA 4350).
+TEST_F(MeasurementTest, BlankScanDeliversEveryBlockTheProgramReads) {
+    struct Case {
+        int32_t start, stop; // as the program is given them
+    };
+    const Case cases[] = {{4500, 4 * 4500},
+                          {150, 3 * 4500},
+                          {4649, 5 * 4500 + 7},
+                          {2 * 4500 + 10, 6 * 4500},
+                          {98 * 4500 + 5, 100 * 4500 - 1}};
+    medium.speed = 4500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        auto msf = [](int32_t a) {
+            return std::array<uint8_t, 3>{uint8_t(a / 4500), uint8_t(a % 4500 / 75),
+                                          uint8_t(a % 75)};
+        };
+        auto s = msf(c.start - 150), e = msf(c.stop - 150);
+        nowMs = 0;
+        StartScan(s[0], s[1], s[2], e[0], e[1], e[2]);
+        nowMs = 1000000;
+        Bytes b = Results();
+        size_t first = size_t(c.start / 4500), blocks = size_t((c.stop - c.start) / 4500);
+        for (size_t k = 0; k < first + blocks; ++k)
+            EXPECT_EQ(EntryAt(b, k).first != 0, k >= first) << k;
     }
 }
 

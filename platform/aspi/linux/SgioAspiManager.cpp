@@ -133,6 +133,7 @@ uint32_t SgioAspiManager::ExecScsiCommand(SRB_ExecSCSICmd* srb) {
     command.cdbLen = srb->SRB_CDBLen;
     std::memcpy(command.cdb, srb->CDBByte, command.cdbLen);
     command.dataLen = srb->SRB_BufLen;
+    command.timeoutMs = SgioTimeoutMs(srb->SRB_TimeoutSec);
     if (command.dataLen == 0)
         command.direction = DataDirection::None;
     else if (flags & SRB_DIR_OUT)

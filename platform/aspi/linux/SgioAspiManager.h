@@ -6,7 +6,7 @@
 // other entry point when that has not happened yet), from the folder DeviceFolder() names.
 #include "DriveScan.h"
 #include "DriveWorker.h"
-#include "aspi/Aspi.h"
+#include "aspi/ManagerBackend.h"
 
 #include <functional>
 #include <map>
@@ -21,7 +21,7 @@ inline constexpr uint8_t kAdapterScsiId = 7;
 inline constexpr uint8_t kAdapterMaxTargets = 8;
 inline constexpr uint32_t kMaxTransfer = 0x10000;
 // Largest data length of one request: the same bound as GetASPI32Buffer's.
-inline constexpr uint32_t kMaxRequestBytes = 16u * 1024 * 1024;
+inline constexpr uint32_t kMaxRequestBytes = kMaxTransferBufferBytes;
 
 class SgioAspiManager {
 public:

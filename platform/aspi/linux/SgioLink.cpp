@@ -50,7 +50,7 @@ SgioOutcome SgioLink::Execute(ScsiCommand& command) {
     io.dxferp = command.dataLen ? command.data.get() : nullptr;
     io.mx_sb_len = sizeof command.sense;
     io.sbp = command.sense;
-    io.timeout = kSgioTimeoutMs;
+    io.timeout = command.timeoutMs;
 
     if (ioctl(fd, SG_IO, &io) < 0) {
         outcome.error = errno ? errno : EIO;

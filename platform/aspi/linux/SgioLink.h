@@ -7,10 +7,6 @@
 
 namespace rvk::aspi::sgio {
 
-// Longer than the program's longest command time-out with its poll on top, so the program's
-// own time-out and abort always come first.
-inline constexpr unsigned kSgioTimeoutMs = 180000;
-
 class SgioLink : public ScsiLink {
 public:
     explicit SgioLink(std::string path);

@@ -67,11 +67,10 @@ void LibusbXpress::ForgetDevices() {
     m_devices.clear();
 }
 
-SI_STATUS LibusbXpress::GetNumDevices(uint32_t* count) {
-    if (!count) return SI_INVALID_PARAMETER;
+SI_STATUS LibusbXpress::CountDevices(uint32_t& count) {
     std::lock_guard guard(m_lock);
     ForgetDevices();
-    *count = 0;
+    count = 0;
     // No USB at all (no usbfs, say) is a machine without modules.
     if (!Start()) return SI_SUCCESS;
     auto wanted = ParseDeviceId(std::getenv("RVK_USBXPRESS_DEVICE"));
@@ -93,13 +92,11 @@ SI_STATUS LibusbXpress::GetNumDevices(uint32_t* count) {
         if (take) m_devices.push_back(libusb_ref_device(list[i]));
     }
     if (list) libusb_free_device_list(list, 1);
-    *count = uint32_t(m_devices.size());
+    count = uint32_t(m_devices.size());
     return SI_SUCCESS;
 }
 
-SI_STATUS LibusbXpress::GetProductString(uint32_t index, char* text, uint32_t selector) {
-    if (!text || (selector != SI_RETURN_SERIAL_NUMBER && selector != SI_RETURN_DESCRIPTION))
-        return SI_INVALID_PARAMETER;
+SI_STATUS LibusbXpress::ProductString(uint32_t index, bool serialNumber, char* text) {
     std::lock_guard guard(m_lock);
     if (index >= m_devices.size()) return SI_DEVICE_NOT_FOUND;
     libusb_device_descriptor descriptor{};
@@ -107,8 +104,7 @@ SI_STATUS LibusbXpress::GetProductString(uint32_t index, char* text, uint32_t se
     if (libusb_get_device_descriptor(m_devices[index], &descriptor) != 0 ||
         libusb_open(m_devices[index], &device) != 0)
         return SI_DEVICE_NOT_FOUND;
-    uint8_t which =
-        selector == SI_RETURN_SERIAL_NUMBER ? descriptor.iSerialNumber : descriptor.iProduct;
+    uint8_t which = serialNumber ? descriptor.iSerialNumber : descriptor.iProduct;
     std::string value = DeviceString(device, which);
     libusb_close(device);
     if (value.empty()) return SI_DEVICE_NOT_FOUND;
@@ -116,16 +112,14 @@ SI_STATUS LibusbXpress::GetProductString(uint32_t index, char* text, uint32_t se
     return SI_SUCCESS;
 }
 
-SI_STATUS LibusbXpress::Open(uint32_t index, SI_HANDLE* handle) {
-    if (!handle) return SI_INVALID_PARAMETER;
-    *handle = nullptr;
+std::shared_ptr<XpressSession> LibusbXpress::OpenDevice(uint32_t index, SI_STATUS& status) {
     std::lock_guard guard(m_lock);
-    if (index >= m_devices.size()) return SI_DEVICE_NOT_FOUND;
+    if (index >= m_devices.size()) return status = SI_DEVICE_NOT_FOUND, nullptr;
+    status = SI_DEVICE_IO_FAILED;
     auto session = std::make_shared<Session>();
-    if (libusb_open(m_devices[index], &session->device) != 0) return SI_DEVICE_IO_FAILED;
+    if (libusb_open(m_devices[index], &session->device) != 0) return nullptr;
     libusb_config_descriptor* config = nullptr;
-    if (libusb_get_active_config_descriptor(m_devices[index], &config) != 0)
-        return SI_DEVICE_IO_FAILED;
+    if (libusb_get_active_config_descriptor(m_devices[index], &config) != 0) return nullptr;
     for (uint8_t i = 0; i < config->bNumInterfaces && session->interface < 0; ++i) {
         if (config->interface[i].num_altsetting < 1) continue;
         const libusb_interface_descriptor& alt = config->interface[i].altsetting[0];
@@ -149,21 +143,13 @@ SI_STATUS LibusbXpress::Open(uint32_t index, SI_HANDLE* handle) {
         }
     }
     libusb_free_config_descriptor(config);
-    if (session->interface < 0) return SI_DEVICE_IO_FAILED;
+    if (session->interface < 0) return nullptr;
     libusb_set_auto_detach_kernel_driver(session->device, 1);
     if (libusb_claim_interface(session->device, session->interface) != 0) {
         session->interface = -1;
-        return SI_DEVICE_IO_FAILED;
+        return nullptr;
     }
-    *handle = m_handles.Add(std::move(session));
-    return SI_SUCCESS;
-}
-
-SI_STATUS LibusbXpress::Close(SI_HANDLE handle) {
-    auto session = m_handles.Remove(handle);
-    if (!session) return SI_INVALID_HANDLE;
-    std::lock_guard guard(session->lock); // the device closes with the last user
-    return SI_SUCCESS;
+    return session; // the device closes with its last user
 }
 
 bool LibusbXpress::Receive(Session& session, int realMs) {
@@ -177,19 +163,10 @@ bool LibusbXpress::Receive(Session& session, int realMs) {
     return rc == 0 || rc == LIBUSB_ERROR_TIMEOUT;
 }
 
-SI_STATUS LibusbXpress::Read(SI_HANDLE handle, void* buffer, uint32_t size, uint32_t* bytesRead) {
-    auto session = m_handles.Find(handle);
-    if (!session) return SI_INVALID_HANDLE;
-    if (!buffer || !bytesRead) return SI_INVALID_PARAMETER;
-    *bytesRead = 0;
-    if (size == 0 || size > SI_MAX_TRANSFER) return SI_INVALID_REQUEST_LENGTH;
-    uint32_t timeout;
-    {
-        std::lock_guard guard(m_lock);
-        timeout = m_timeouts.readMs;
-    }
+SI_STATUS LibusbXpress::ReadDevice(XpressSession& open, uint8_t* buffer, uint32_t size,
+                                   uint32_t timeout, uint32_t& bytesRead) {
+    auto* session = static_cast<Session*>(&open);
     const auto& clock = sync::Clock::Instance();
-    std::lock_guard guard(session->lock);
     uint64_t deadline = clock.Milliseconds() + timeout;
     SI_STATUS status = SI_SUCCESS;
     while (session->received.size() < size) {
@@ -207,36 +184,23 @@ SI_STATUS LibusbXpress::Read(SI_HANDLE handle, void* buffer, uint32_t size, uint
     size_t n = std::min<size_t>(size, session->received.size());
     std::memcpy(buffer, session->received.data(), n);
     session->received.erase(session->received.begin(), session->received.begin() + n);
-    *bytesRead = uint32_t(n);
+    bytesRead = uint32_t(n);
     return status;
 }
 
-SI_STATUS LibusbXpress::Write(SI_HANDLE handle, const void* buffer, uint32_t size,
-                              uint32_t* written) {
-    auto session = m_handles.Find(handle);
-    if (!session) return SI_INVALID_HANDLE;
-    if (!buffer || !written) return SI_INVALID_PARAMETER;
-    *written = 0;
-    if (size == 0 || size > SI_MAX_TRANSFER) return SI_INVALID_REQUEST_LENGTH;
-    uint32_t timeout;
-    {
-        std::lock_guard guard(m_lock);
-        timeout = m_timeouts.writeMs;
-    }
-    std::lock_guard guard(session->lock);
+SI_STATUS LibusbXpress::WriteDevice(XpressSession& open, const uint8_t* buffer, uint32_t size,
+                                    uint32_t timeout, uint32_t& written) {
+    auto* session = static_cast<Session*>(&open);
     int sent = 0;
-    int rc = libusb_bulk_transfer(session->device, session->out,
-                                  static_cast<unsigned char*>(const_cast<void*>(buffer)), int(size),
-                                  &sent, RealTimeout(timeout));
-    *written = uint32_t(sent > 0 ? sent : 0);
+    int rc = libusb_bulk_transfer(session->device, session->out, const_cast<uint8_t*>(buffer),
+                                  int(size), &sent, RealTimeout(timeout));
+    written = uint32_t(sent > 0 ? sent : 0);
     if (rc == LIBUSB_ERROR_TIMEOUT) return SI_WRITE_TIMED_OUT;
     return rc == 0 ? SI_SUCCESS : SI_WRITE_ERROR;
 }
 
-SI_STATUS LibusbXpress::FlushBuffers(SI_HANDLE handle, uint8_t, uint8_t receive) {
-    auto session = m_handles.Find(handle);
-    if (!session) return SI_INVALID_HANDLE;
-    std::lock_guard guard(session->lock);
+SI_STATUS LibusbXpress::FlushDevice(XpressSession& open, bool, bool receive) {
+    auto* session = static_cast<Session*>(&open);
     // Writes here are synchronous, so nothing waits to be sent.
     if (receive) {
         Receive(*session, 1);
@@ -245,22 +209,16 @@ SI_STATUS LibusbXpress::FlushBuffers(SI_HANDLE handle, uint8_t, uint8_t receive)
     return SI_SUCCESS;
 }
 
-SI_STATUS LibusbXpress::SetTimeouts(uint32_t readMs, uint32_t writeMs) {
-    std::lock_guard guard(m_lock);
-    m_timeouts = {readMs, writeMs};
+SI_STATUS LibusbXpress::QueuedBytes(XpressSession& open, uint32_t& bytes) {
+    auto& session = static_cast<Session&>(open);
+    // The device queue is not visible through libusb: collect what it has ready now.
+    if (!Receive(session, 1)) return SI_DEVICE_IO_FAILED;
+    bytes = uint32_t(session.received.size());
     return SI_SUCCESS;
 }
 
-SI_STATUS LibusbXpress::CheckRXQueue(SI_HANDLE handle, uint32_t* bytes, uint32_t* status) {
-    auto session = m_handles.Find(handle);
-    if (!session) return SI_INVALID_HANDLE;
-    if (!bytes || !status) return SI_INVALID_PARAMETER;
-    std::lock_guard guard(session->lock);
-    // The device queue is not visible through libusb: collect what it has ready now.
-    if (!Receive(*session, 1)) return SI_DEVICE_IO_FAILED;
-    *bytes = uint32_t(session->received.size());
-    *status = *bytes ? SI_RX_READY : SI_RX_EMPTY;
-    return SI_SUCCESS;
+XpressLibrary& TheXpressLibrary() {
+    return LibusbXpress::Instance();
 }
 
 } // namespace rvk::usbxpress
