@@ -13,7 +13,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CInvChildFrame.h"
+#include "CMainFrame.h"
+#include "CRVKApp.h"
 #include "CRVKDevice.h"
+#include "CommandIds.h"
+#include "framework/CMDIChildWnd.h"
+#include "framework/CMultiDocTemplate.h"
+#include "framework/CView.h"
 #include "CRVKDoc.h"
 #include "CRVKMainView.h"
 #include "CueImage.h"
@@ -23,6 +30,12 @@
 #include "StartupFixture.h"
 #include "framework/MessagePump.h"
 #include "framework/WaitCursor.h"
+
+// The analog view stands in for the one a later stage builds: only its class name counts here.
+class CAnalogView : public rvk::framework::CViewWidget {
+    DECLARE_DYNCREATE(CAnalogView)
+};
+IMPLEMENT_DYNCREATE(CAnalogView, CViewWidget)
 
 namespace {
 
@@ -209,6 +222,35 @@ TEST_F(DiscIdentificationTest, ReferenceDiscRanges) {
         doc->ReadDiscInfo();
         EXPECT_EQ(doc->StartAt, ranges[disc].first) << disc;
         EXPECT_EQ(doc->StopAt, ranges[disc].second) << disc;
+    }
+}
+
+TEST_F(DiscIdentificationTest, ErrorRateViewInFrontUnlessAnalogOnly) {
+    // CD test selection: 0 none, 1 "Analog", 2 "Analog Only".
+    const std::pair<int, const char*> cases[] = {
+        {0, "CRVKMainView"}, {1, "CRVKMainView"}, {2, "CAnalogView"}};
+    for (const auto& [tests, front] : cases) {
+        SCOPED_TRACE(tests);
+        CRVKDoc* doc = Open(Bench("data"));
+        ASSERT_NE(doc, nullptr);
+        CMainFrame* frame = theApp.m_pMainWnd;
+        rvk::framework::CMultiDocTemplate analog("", RUNTIME_CLASS(CRVKDoc),
+                                                 RUNTIME_CLASS(CInvChildFrame),
+                                                 RUNTIME_CLASS(CAnalogView));
+        theApp.AnalogViewTemplate = &analog;
+        frame->OnCmdMsg(ID_SHOW_ANALOG);
+        auto active = [&] {
+            rvk::framework::CMDIChildWnd* child = frame->MDIGetActive();
+            rvk::framework::CView* view = child ? child->GetActiveView() : nullptr;
+            return std::string(view ? view->GetRuntimeClass()->m_lpszClassName : "");
+        };
+        ASSERT_EQ(active(), "CAnalogView");
+        frame->CDTests = tests;
+        doc->ReadDiscInfo();
+        EXPECT_EQ(active(), front);
+        theApp.AnalogViewTemplate = nullptr;
+        TearDown();
+        SetUp();
     }
 }
 
