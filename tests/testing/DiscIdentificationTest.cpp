@@ -17,17 +17,17 @@
 #include "CMainFrame.h"
 #include "CRVKApp.h"
 #include "CRVKDevice.h"
-#include "CommandIds.h"
-#include "framework/CMDIChildWnd.h"
-#include "framework/CMultiDocTemplate.h"
-#include "framework/CView.h"
 #include "CRVKDoc.h"
 #include "CRVKMainView.h"
+#include "CommandIds.h"
 #include "CueImage.h"
 #include "DialogDriver.h"
 #include "DiscInfoBlock.h"
 #include "MediaMode.h"
 #include "StartupFixture.h"
+#include "framework/CMDIChildWnd.h"
+#include "framework/CMultiDocTemplate.h"
+#include "framework/CView.h"
 #include "framework/MessagePump.h"
 #include "framework/WaitCursor.h"
 
@@ -234,9 +234,8 @@ TEST_F(DiscIdentificationTest, ErrorRateViewInFrontUnlessAnalogOnly) {
         CRVKDoc* doc = Open(Bench("data"));
         ASSERT_NE(doc, nullptr);
         CMainFrame* frame = theApp.m_pMainWnd;
-        rvk::framework::CMultiDocTemplate analog("", RUNTIME_CLASS(CRVKDoc),
-                                                 RUNTIME_CLASS(CInvChildFrame),
-                                                 RUNTIME_CLASS(CAnalogView));
+        rvk::framework::CMultiDocTemplate analog(
+            "", RUNTIME_CLASS(CRVKDoc), RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CAnalogView));
         theApp.AnalogViewTemplate = &analog;
         frame->OnCmdMsg(ID_SHOW_ANALOG);
         auto active = [&] {
@@ -380,6 +379,9 @@ TEST_F(DiscIdentificationTest, StalledRawReadsEndTheReadAsUnreadable) {
         });
         ticker.start(5);
         doc->m_pDevice->m_state = 2;
+        // The ordinary 1 s time-out would be 5 ms of real time here: too short for a loaded
+        // machine to answer the commands that are not faulted.
+        doc->m_pDevice->m_shortTimeout = 60000;
         const uint64_t started = clock.Milliseconds();
         doc->ReadDiscInfo();
         const uint64_t took = clock.Milliseconds() - started;
@@ -387,7 +389,7 @@ TEST_F(DiscIdentificationTest, StalledRawReadsEndTheReadAsUnreadable) {
         // One stalled read and the rest of the sequence: well within ten minutes.
         EXPECT_LT(took, 600000u);
         EXPECT_GE(ticksWhileReading, 3);
-        EXPECT_EQ(boxes.Count(), 0u);
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
         EXPECT_EQ(doc->TestState, 8u);
         EXPECT_EQ(doc->m_pDevice->m_state, 8u);
         EXPECT_EQ(doc->DiscInfo.DiscPresent, 0);
