@@ -74,6 +74,7 @@ AspiStatus CAspiRequest::Execute(uint32_t timeoutMs) {
         m_block.exec.SRB_TimeoutSec = AspiTimeoutField(timeoutMs);
 
     m_eventSeen = false;
+    m_waitExpired = false;
     SendAndWait(timeoutMs);
 
     const bool notify = (m_block.exec.SRB_Flags & SRB_EVENT_NOTIFY) != 0;
@@ -107,6 +108,7 @@ void CAspiRequest::SendAndWait(uint32_t timeoutMs) {
         m_eventSeen = true;
         return;
     }
+    m_waitExpired = true;
 
     const int64_t t0 = NowSeconds();
     if (RequestStatus() != SS_PENDING) return;

@@ -27,11 +27,15 @@ public:
     const SRB_HAInquiry& HostAdapterInquiry() const { return m_block.inquiry; }
     const SRB_GDEVBlock& DeviceType() const { return m_block.deviceType; }
     void* Block() { return &m_block; }
+    // The last SendAndWait ran out of time waiting for the event: the request hung, or the
+    // manager never signalled it.
+    bool WaitExpired() const { return m_waitExpired; }
 
     AspiStatus m_aspiStatus;
 
 private:
     bool m_eventSeen = false; // the last SendAndWait returned on its event
+    bool m_waitExpired = false;
     // The inquiry and device-type blocks share the execute block's storage and head.
     union Block {
         SRB_Header header;

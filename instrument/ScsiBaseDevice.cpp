@@ -74,6 +74,16 @@ ScsiResult ScsiBaseDevice::Detach() {
 ScsiResult ScsiBaseDevice::ExecuteCdb(const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,
                                       uint32_t bufferLength, uint8_t direction,
                                       uint32_t timeoutMs) {
+    if (m_commandRunner)
+        return m_commandRunner([&] {
+            return ExecuteHere(cdb, cdbLength, buffer, bufferLength, direction, timeoutMs);
+        });
+    return ExecuteHere(cdb, cdbLength, buffer, bufferLength, direction, timeoutMs);
+}
+
+ScsiResult ScsiBaseDevice::ExecuteHere(const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,
+                                       uint32_t bufferLength, uint8_t direction,
+                                       uint32_t timeoutMs) {
     if (!m_pRecord) return SCSI_DRIVER_ERROR;
     if (m_mutex.Lock(rvk::sync::kInfinite) != 0) return SCSI_DRIVER_ERROR;
 
@@ -125,6 +135,14 @@ ScsiResult ScsiBaseDevice::Inquiry(uint8_t* buffer, uint32_t length) {
 }
 
 ScsiResult ScsiBaseDevice::TestUnitReady() {
+    if (m_commandRunner) {
+        m_result = m_commandRunner([this] { return TestUnitReadyHere(); });
+        return m_result;
+    }
+    return TestUnitReadyHere();
+}
+
+ScsiResult ScsiBaseDevice::TestUnitReadyHere() {
     if (!m_pRecord) {
         m_result = SCSI_DRIVER_ERROR;
         return m_result;
@@ -139,7 +157,7 @@ ScsiResult ScsiBaseDevice::TestUnitReady() {
                                timeouts[kRetryBecomingReady]};
     timeouts[kRetryTargetBusy] = timeouts[kRetryNotReady] = timeouts[kRetryBecomingReady] = 0;
     static const uint8_t cdb[6] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-    ScsiResult result = ExecuteCdb(cdb, sizeof cdb, nullptr, 0, 0, 1000);
+    ScsiResult result = ExecuteHere(cdb, sizeof cdb, nullptr, 0, 0, 1000);
     timeouts[kRetryTargetBusy] = saved[0];
     timeouts[kRetryNotReady] = saved[1];
     timeouts[kRetryBecomingReady] = saved[2];

@@ -3,6 +3,7 @@
 // command blocks under its own mutex and decodes sense data into a ScsiResult.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "AspiStatus.h"
 #include "CAspiRequest.h"
@@ -30,6 +31,11 @@ public:
 
     static void FormatSenseText(ScsiResult code, char* out, size_t size);
 
+    // When set, every command block (TEST UNIT READY too) is handed to it as a whole: it may
+    // run it elsewhere, or refuse it. Its caller owns it and clears it again.
+    using CommandRunner = std::function<ScsiResult(const std::function<ScsiResult()>& command)>;
+    CommandRunner m_commandRunner;
+
     CScsiDevice* m_pRecord = nullptr;
     bool m_bAttached = false;
     ScsiResult m_result = 0;
@@ -44,6 +50,11 @@ public:
     uint8_t m_inquiry[96] = {};
     // The time-out the last command block was run with, for diagnostics.
     uint32_t m_lastTimeoutMs = 0;
+
+private:
+    ScsiResult ExecuteHere(const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,
+                           uint32_t bufferLength, uint8_t direction, uint32_t timeoutMs);
+    ScsiResult TestUnitReadyHere();
 };
 
 // Descriptions by result code >> 16; the last one serves every code past the table.

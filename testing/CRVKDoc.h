@@ -7,10 +7,10 @@
 #include <string>
 
 #include "AlignedBuffer.h"
-#include "ScsiResult.h"
 #include "DiscInfoBlock.h"
 #include "DiscToolRecords.h"
 #include "SampleRecord.h"
+#include "ScsiResult.h"
 #include "SessionEntry.h"
 #include "TrackEntry.h"
 #include "chartkit/QCDynData.h"
@@ -70,13 +70,16 @@ public:
 
     // Disc identification: the whole read of a newly loaded disc and its steps.
     void ReadDiscInfo();
-    void ParseToc(int session);
+    // False when the session's A0, A1 and A2 entries are not all there: nothing was read.
+    bool ParseToc(int session);
     bool ParseCdText();
     // Decodes the CD-Text packs of a READ TOC format 5 reply of which `available` bytes were
     // asked for.
     void DecodeCdText(const uint8_t* data, uint32_t available);
     void ClassifyDisc();
     bool LookupAtipManufacturer();
+    // True when a failed table-of-contents read is that of a blank disc (its ATIP reads).
+    bool IsBlankDisc(ScsiResult tocResult);
     bool ReadDvdMediaId();
     bool DetectFileSystem();
     uint8_t DetectRecordMode();
@@ -167,9 +170,7 @@ protected:
 private:
     // The DVD form of ParseToc: from the disc information, the profile, the physical format and
     // the session's track information.
-    void ParseDvdToc(int session);
-    // True when a failed table-of-contents read is that of a blank disc (its ATIP reads).
-    bool IsBlankDisc(ScsiResult tocResult);
+    bool ParseDvdToc(int session);
     // The default range, through the main test view when there is one.
     void SetTestRange(uint32_t start, uint32_t stop);
     void RunDiscInfoDialog();

@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "ByteLayout.h"
+#include "CDiscInfo.h"
 #include "CMainFrame.h"
 #include "CRVKApp.h"
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
 #include "CRVKMainView.h"
-#include "CDiscInfo.h"
 #include "CScsiDevice.h"
 #include "CdCommands.h"
 #include "CommandIds.h"
+#include "DiscReadCommands.h"
 #include "DiscRootDirectory.h"
 #include "DiscTables.h"
 #include "DriveBuffer.h"
@@ -31,6 +33,8 @@ namespace fw = rvk::framework;
 namespace {
 
 constexpr uint32_t kBusyReading = 0x4000;
+// The CD test selection that runs the analog test alone.
+constexpr int kCdTestsAnalogOnly = 2;
 constexpr uint32_t kTocBufferSize = 1203;
 constexpr uint32_t kTocHeader = 4;
 constexpr uint32_t kTocEntry = 11;
@@ -39,8 +43,20 @@ constexpr uint32_t kCdTextPack = 18;
 constexpr uint32_t kRawSector = 2352;
 // How long the drive may take to become ready again before the disc counts as gone.
 constexpr uint32_t kReadyWaitMs = 30000;
+// How long a whole read may take in program time: the sequence's waits, its reads and one
+// stalled read that ends it fit well within it.
+constexpr uint32_t kReadBoundMs = 300000;
 constexpr uint32_t kAllHints = HINT_CD_TEXT | HINT_CONTROLS | HINT_SUMMARY | HINT_RESCALE |
                                HINT_VOLUME_DESCRIPTOR | HINT_TOC | HINT_DISC_INFO;
+
+// The disc-type byte of the A0 entry, in the form of the analyzer (3, 4) or of standard drives
+// (0x20, 0x10).
+bool IsXaByte(uint8_t t) {
+    return t == 3 || t == 0x20;
+}
+bool IsCdiByte(uint8_t t) {
+    return t == 4 || t == 0x10;
+}
 
 CMainFrame* Frame() {
     return theApp.m_pMainWnd;
@@ -51,11 +67,13 @@ uint32_t Frames(int m, int s, int f) {
 }
 
 // Repeats TEST UNIT READY, handling messages between tries, until it succeeds or the bound
-// has passed; false when the drive never became ready.
-bool WaitUntilReady(CRVKDevice& device) {
+// has passed; false when the drive never became ready. During a disc read the wait also ends
+// when the read has ended (the disc went).
+bool WaitUntilReady(CRVKDevice& device, const DiscReadCommands* read = nullptr) {
     rvk::sync::Clock& clock = rvk::sync::Clock::Instance();
     const uint64_t end = clock.Milliseconds() + kReadyWaitMs;
     while (device.TestUnitReady() != SCSI_OK) {
+        if (read && read->Ended() != DiscReadCommands::End::None) return false;
         if (clock.Milliseconds() >= end) return false;
         fw::WaitAndPumpMessages(100);
     }
@@ -83,22 +101,53 @@ void CRVKDoc::ReadDiscInfo() {
     TestState = kBusyReading;
     device.m_state = kBusyReading;
     fw::CWaitCursor wait;
+    std::optional<DiscReadCommands> commands(std::in_place, device, kReadBoundMs);
+    auto clearDisc = [&] {
+        for (auto& row : TrackTable)
+            for (TrackEntry& entry : row)
+                entry = TrackEntry{};
+        for (SessionEntry& session : SessionTable)
+            session = SessionEntry{};
+        DiscInfo.Clear();
+    };
     auto finish = [&](uint32_t state) {
+        commands.reset();
         TestState = state;
         device.m_state = savedDriveState;
         NewDiscPosted = 0;
+    };
+    // A disc that went or cannot be read leaves nothing of itself behind. The drive keeps the
+    // state: an unreadable disc stays so until it goes; after no disc the next poll reads
+    // whatever disc is there then.
+    auto abandon = [&](uint32_t state) {
+        commands.reset();
+        ClearData(0);
+        clearDisc();
+        SetTestRange(0, 0);
+        UpdateAllViews(nullptr, kAllHints);
+        TestState = state;
+        device.m_state = state;
+        NewDiscPosted = 0;
+    };
+    auto ended = [&] {
+        switch (commands->Ended()) {
+        case DiscReadCommands::End::NoDisc:
+            abandon(kStateNoDisc);
+            return true;
+        case DiscReadCommands::End::Unreadable:
+            abandon(kStateTocUnreadable);
+            return true;
+        case DiscReadCommands::End::None:
+            break;
+        }
+        return false;
     };
 
     // 3, 4.
     OnNewDocument();
     ClearData(0);
     SetTitle(theApp.DriveTitle);
-    for (auto& row : TrackTable)
-        for (TrackEntry& entry : row)
-            entry = TrackEntry{};
-    for (SessionEntry& session : SessionTable)
-        session = SessionEntry{};
-    DiscInfo.Clear();
+    clearDisc();
     MediaMode = kMediaCd;
     CMainFrame* frame = Frame();
     if (frame) {
@@ -107,7 +156,7 @@ void CRVKDoc::ReadDiscInfo() {
     }
 
     // 5. The error-rate view in front, unless only the analog test is chosen.
-    if (frame && !(frame->CDTests & 4)) {
+    if (frame && !(frame->CDTests & kCdTestsAnalogOnly)) {
         if (fw::CMDIChildWnd* child = frame->MDIGetActive()) {
             fw::CView* view = child->GetActiveView();
             const char* name = view ? view->GetRuntimeClass()->m_lpszClassName : "";
@@ -116,29 +165,34 @@ void CRVKDoc::ReadDiscInfo() {
         }
     }
 
-    // 6. The table of contents, session by session. A TOC that could not be read is never
-    // parsed: its zeroed buffer would describe a one-track audio disc.
-    bool tocRead = false;
+    // 6. The table of contents, session by session. A TOC that could not be read, or that
+    // lacks the entries of its session, is never parsed: its zeroed buffer would describe a
+    // one-track audio disc. Only the sessions parsed count.
+    int parsed = 0;
     for (int session = 1; session == 1 || session <= DiscInfo.SessionCount; ++session) {
         if (DiscInfo.DiscKind == kDiscKindBlank) break;
         const ScsiResult result =
             device.ReadFullToc(uint32_t(session), TocBuffer->m_pData, kTocBufferSize, nullptr);
         if (result != SCSI_OK) {
-            if (session == 1 && IsBlankDisc(result)) {
+            if (session == 1 && commands->Ended() == DiscReadCommands::End::None &&
+                IsBlankDisc(result)) {
                 DiscInfo.DiscKind = kDiscKindBlank;
                 break;
             }
             CdCommands::ShowSenseText(result);
             break;
         }
-        tocRead = true;
-        ParseToc(session);
+        if (!ParseToc(session)) break;
+        parsed = session;
     }
-    if (!tocRead && DiscInfo.DiscKind != kDiscKindBlank) {
+    if (ended()) return;
+    if (DiscInfo.DiscKind != kDiscKindBlank) {
         // Neither a table of contents nor a blank disc: the disc cannot be read.
-        UpdateAllViews(nullptr, kAllHints);
-        finish(kStateTocUnreadable);
-        return;
+        if (!parsed) {
+            abandon(kStateTocUnreadable);
+            return;
+        }
+        DiscInfo.SessionCount = uint8_t(parsed);
     }
 
     // 7, 8.
@@ -160,6 +214,7 @@ void CRVKDoc::ReadDiscInfo() {
     DiscInfo.RecordMode = kRecordNotTested;
     // A blank disc's ATIP was read when its table of contents was refused.
     if (DiscInfo.DiscKind != kDiscKindBlank) device.ReadAtip(AtipBuffer->m_pData);
+    if (ended()) return;
     ClassifyDisc();
     // The lookup reads the ATIP already held, so a second try would only repeat the first.
     if (DiscInfo.DiscType == kDiscTypeCdR || DiscInfo.DiscType == kDiscTypeCdRw)
@@ -167,14 +222,16 @@ void CRVKDoc::ReadDiscInfo() {
     if (device.m_pRecord && !device.m_pRecord->m_revision.empty() &&
         device.m_pRecord->m_revision[0] == 'T') {
         fw::WaitAndPumpMessages(5500);
-        if (!WaitUntilReady(device)) {
-            finish(kStateNoDisc);
+        if (!WaitUntilReady(device, &*commands)) {
+            // A drive that never became ready again holds no disc the read can trust.
+            if (!ended()) abandon(kStateNoDisc);
             return;
         }
     }
     if (DiscInfo.DiscKind != kDiscKindBlank && device.ReadMcn() == SCSI_OK)
         std::memcpy(DiscInfo.UpcEan, device.m_mcn + 9, sizeof DiscInfo.UpcEan);
     DiscInfo.UpcEan[sizeof DiscInfo.UpcEan - 1] = 0;
+    if (ended()) return;
 
     // 12.
     if (DiscInfo.DiscKind == kDiscKindBlank)
@@ -185,12 +242,14 @@ void CRVKDoc::ReadDiscInfo() {
     if (kind == kDiscKindAudio || kind == kDiscKindAudioSessions || kind == kDiscKindBlank) {
         DiscInfo.RecordMode = kRecordUnknown;
     } else {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4 && commands->Ended() == DiscReadCommands::End::None; ++i)
             if (DetectFileSystem()) break;
+        if (ended()) return;
         DiscInfo.BlockSize = DiscInfo.FileSystem == kFileSystemHfs
                                  ? 2048
                                  : ByteLayout::GetU16(VolumeDescriptors[1]->m_pData, 128);
         if (frame && frame->WriteMode) DiscInfo.RecordMode = DetectRecordMode();
+        if (ended()) return;
     }
     if (kind == kDiscKindAudioSessions) DiscInfo.RecordMode = kRecordSessionAtOnce;
     if (kind == kDiscKindAudio || kind == kDiscKindAudioSessions) DiscInfo.BlockSize = 2352;
@@ -203,14 +262,20 @@ void CRVKDoc::ReadDiscInfo() {
         if (RootFileExists(device, pvd, "00000001.TMP") ||
             RootFileExists(device, pvd, "00000002.TMP"))
             SafeDiscFound = 1;
+        if (ended()) return;
     }
 
-    // 17, 18, 19.
-    if (frame && frame->EnterUser) RunDiscInfoDialog();
+    // 17, 18, 19. The operator's time in the dialog is not the drive's.
+    if (frame && frame->EnterUser) {
+        rvk::sync::Clock& clock = rvk::sync::Clock::Instance();
+        const uint64_t shown = clock.Milliseconds();
+        RunDiscInfoDialog();
+        commands->ExtendBound(clock.Milliseconds() - shown);
+    }
     if (theApp.MainTestView)
-        theApp.MainTestView->MsfDisplay =
-            DiscInfo.DiscKind == kDiscKindAudio || DiscInfo.DiscKind == kDiscKindCdEnhanced ||
-            DiscInfo.DiscKind == kDiscKindAudioSessions;
+        theApp.MainTestView->MsfDisplay = DiscInfo.DiscKind == kDiscKindAudio ||
+                                          DiscInfo.DiscKind == kDiscKindCdEnhanced ||
+                                          DiscInfo.DiscKind == kDiscKindAudioSessions;
     TestState = kStateReady;
 
     // 20. The default range.
@@ -246,6 +311,8 @@ void CRVKDoc::ReadDiscInfo() {
     if (frame) device.m_speedIndex = uint32_t(frame->CDSpeed);
     if (const ScsiResult result = device.SetSpeed(); result != SCSI_OK)
         CdCommands::ShowSenseText(result);
+    if (ended()) return;
+    commands.reset();
     UpdateAllViews(nullptr, kAllHints);
     if (frame && frame->Automation && theApp.MainTestView) {
         fw::WaitAndPumpMessages(1000);
@@ -260,7 +327,7 @@ void CRVKDoc::ReadDiscInfo() {
 bool CRVKDoc::IsBlankDisc(ScsiResult tocResult) {
     // A blank disc has no table of contents (the drive refuses the read as an illegal
     // request) but its ATIP reads back whole.
-    if ((tocResult & 0xF0000) != SCSI_ILLEGAL_REQUEST || !m_pDevice) return false;
+    if (tocResult != SCSI_ILLEGAL_REQUEST || !m_pDevice) return false;
     return m_pDevice->ReadAtip(AtipBuffer->m_pData) == SCSI_OK && AtipBuffer->m_pData[1] == 26;
 }
 
@@ -288,14 +355,13 @@ uint32_t CRVKDoc::TocBytes() const {
     return std::min(kTocBufferSize, (uint32_t(toc[0]) << 8 | toc[1]) + 2);
 }
 
-void CRVKDoc::ParseToc(int session) {
+bool CRVKDoc::ParseToc(int session) {
     if (MediaMode == kMediaDvd) {
-        ParseDvdToc(session);
-        return;
+        return ParseDvdToc(session);
     }
     const uint8_t* toc = TocBuffer->m_pData;
     const uint32_t bytes = TocBytes();
-    if (session < 1 || session > kTableSessions || bytes < kTocHeader) return;
+    if (session < 1 || session > kTableSessions || bytes < kTocHeader) return false;
     const int row = session - 1;
     SessionEntry& entry = SessionTable[row];
 
@@ -305,14 +371,15 @@ void CRVKDoc::ParseToc(int session) {
     const uint8_t* a0 = TocEntry(toc, bytes, 0);
     const uint8_t* a1 = TocEntry(toc, bytes, 1);
     const uint8_t* a2 = TocEntry(toc, bytes, 2);
-    if (!a0 || !a1 || !a2) return;
+    // Entries the drive did not send read as zeros: a session without them was not read.
+    if (!a0 || !a1 || !a2 || a0[3] != 0xA0 || a1[3] != 0xA1 || a2[3] != 0xA2) return false;
     // 2, 3, 4.
     DiscInfo.DiscType = a0[9];
     auto track = [](uint8_t bcd) { return std::clamp(BcdToBin(bcd), 1, 99); };
     entry.FirstTrack = uint8_t(track(a0[8]));
     if (session == 1) {
         DiscInfo.FirstTrack = entry.FirstTrack;
-        if (DiscInfo.DiscType == 4) DiscInfo.FirstTrack = entry.FirstTrack = 1;
+        if (IsCdiByte(DiscInfo.DiscType)) DiscInfo.FirstTrack = entry.FirstTrack = 1;
     }
     entry.LastTrack = uint8_t(std::max(track(a1[8]), int(entry.FirstTrack)));
     DiscInfo.LastTrack = entry.LastTrack;
@@ -342,18 +409,20 @@ void CRVKDoc::ParseToc(int session) {
 
     // 7. Lengths.
     for (int t = entry.FirstTrack; t <= entry.LastTrack; ++t) {
-        const uint32_t next = t == entry.LastTrack ? tracks[kLeadOutEntry].Start : tracks[t + 1].Start;
+        const uint32_t next =
+            t == entry.LastTrack ? tracks[kLeadOutEntry].Start : tracks[t + 1].Start;
         tracks[t].Length = next > tracks[t].Start ? next - tracks[t].Start : 0;
     }
     entry.Start = tracks[entry.FirstTrack].Start;
 
     // 8.
     if (DiscInfo.AudioTracks) ParseCdText();
+    return true;
 }
 
-void CRVKDoc::ParseDvdToc(int session) {
+bool CRVKDoc::ParseDvdToc(int session) {
     if (!m_pDevice || !m_pDevice->m_pTransferBuffer || session < 1 || session > kTableSessions)
-        return;
+        return false;
     CRVKDevice& device = *m_pDevice;
     const int row = session - 1;
     // The disc information (READ DISC INFORMATION) the DVD document holds: first track, session
@@ -385,7 +454,7 @@ void CRVKDoc::ParseDvdToc(int session) {
         if ((result = device.ReadDiscStructure(0, 0, 0x00, structure)) == SCSI_OK) break;
     if (result != SCSI_OK) {
         CdCommands::ShowSenseText(result);
-        return;
+        return false;
     }
     std::memcpy(DvdPhysicalFormat, structure, sizeof DvdPhysicalFormat);
     // Physical sector numbers of the layer descriptor (after the 4-byte header); the data area
@@ -395,7 +464,8 @@ void CRVKDoc::ParseDvdToc(int session) {
     const uint8_t* layer = structure + 4;
     const bool twoLayers = (layer[2] & 0x60) != 0;
     const bool opposite = (layer[2] & 0x10) != 0;
-    const uint32_t startPsn = psn(layer + 5), endPsn = psn(layer + 9), layer0EndPsn = psn(layer + 13);
+    const uint32_t startPsn = psn(layer + 5), endPsn = psn(layer + 9),
+                   layer0EndPsn = psn(layer + 13);
     DataAreaStart = startPsn >= kFirstPsn ? startPsn - kFirstPsn : 0;
     if (!twoLayers) {
         DataAreaEnd = endPsn >= kFirstPsn ? endPsn - kFirstPsn + 1 : 0;
@@ -414,14 +484,15 @@ void CRVKDoc::ParseDvdToc(int session) {
         // complement of the data area's end.
         Layer0End = layer0EndPsn >= kFirstPsn ? layer0EndPsn - kFirstPsn + 1 : 0;
         const uint32_t layer1Last = ~endPsn & 0xFFFFFF;
-        const uint32_t layer1Sectors = layer0EndPsn >= layer1Last ? layer0EndPsn - layer1Last + 1 : 0;
+        const uint32_t layer1Sectors =
+            layer0EndPsn >= layer1Last ? layer0EndPsn - layer1Last + 1 : 0;
         DataAreaEnd = Layer0End + layer1Sectors;
     }
 
     // The session's track.
     if ((result = device.ReadTrackInfo(uint32_t(session))) != SCSI_OK) {
         CdCommands::ShowSenseText(result);
-        return;
+        return false;
     }
     std::memcpy(DvdTrackInformation[row], device.m_pTransferBuffer, 36);
     const uint32_t trackStart = GetBe32(DvdTrackInformation[row] + 8);
@@ -434,6 +505,7 @@ void CRVKDoc::ParseDvdToc(int session) {
     TrackTable[row][kLeadOutEntry].Start = entry.DvdEnd;
     DiscInfo.SectorCount = DataAreaEnd > DataAreaStart ? DataAreaEnd - DataAreaStart : trackSize;
     DiscInfo.DiscPresent = 1;
+    return true;
 }
 
 bool CRVKDoc::ParseCdText() {
@@ -495,7 +567,7 @@ void CRVKDoc::ClassifyDisc() {
     DiscInfoBlock& d = DiscInfo;
     const uint8_t t = d.DiscType;
     const uint8_t data = d.DataTracks, n = d.TrackCount;
-    if (t == 4) {
+    if (IsCdiByte(t)) {
         d.DiscType = kDiscTypeCdI;
         d.DiscKind = kDiscKindData;
         return;
@@ -512,8 +584,8 @@ void CRVKDoc::ClassifyDisc() {
                     d.DiscKind = kDiscKindDataSessions;
                 else
                     d.DiscKind = (TrackTable[0][first].Control & 4) ? kDiscKindMixedMode
-                                                                     : kDiscKindCdEnhanced;
-                if (t == 3) d.DiscType = kDiscTypeCdRomXa;
+                                                                    : kDiscKindCdEnhanced;
+                if (IsXaByte(t)) d.DiscType = kDiscTypeCdRomXa;
             }
         } else if (data == 0) {
             d.DiscType = kDiscTypeCdDa;
@@ -522,14 +594,14 @@ void CRVKDoc::ClassifyDisc() {
             if (t == 0) {
                 d.DiscType = kDiscTypeCdRom;
                 d.DiscKind = kDiscKindData;
-            } else if (t == 3) {
+            } else if (IsXaByte(t)) {
                 d.DiscType = kDiscTypeCdRomXa;
                 d.DiscKind = kDiscKindData;
             }
         } else {
             d.DiscType = kDiscTypeCdRom;
             d.DiscKind = kDiscKindMixedMode;
-            if (t == 3) {
+            if (IsXaByte(t)) {
                 d.DiscType = kDiscTypeCdRomXa;
                 d.DiscKind = kDiscKindData;
             }
@@ -569,7 +641,8 @@ bool CRVKDoc::ReadDvdMediaId() {
     } else {
         if (m_pDevice->ReadDiscStructure(0, 0, 0x11, s) != SCSI_OK) return false;
         auto upTo0 = [](const uint8_t* p, size_t n) {
-            return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n));
+            return std::string(reinterpret_cast<const char*>(p),
+                               strnlen(reinterpret_cast<const char*>(p), n));
         };
         char revision[8];
         std::snprintf(revision, sizeof revision, "%.3u", unsigned(s[34]));
@@ -651,22 +724,27 @@ uint8_t CRVKDoc::DetectRecordMode() {
         b = int32_t(TrackTable[1][std::clamp<int>(SessionTable[1].FirstTrack, 1, 99)].Start) -
             int32_t(firstStart);
     // 2.
-    uint8_t mode = (kind == kDiscKindMultiSession || sessionKinds) ? kRecordSessionAtOnce
-                                                                   : kRecordDiscAtOnce;
+    uint8_t mode =
+        (kind == kDiscKindMultiSession || sessionKinds) ? kRecordSessionAtOnce : kRecordDiscAtOnce;
     // 1, 3. A packet track descriptor in the pregap names the packet kind.
     const bool pregapRead = device.ReadRaw12(uint32_t(b - 8), 1) == SCSI_OK;
-    if (pregapRead && (std::memcmp(raw + 16, "TDI", 3) == 0 || std::memcmp(raw + 24, "TDI", 3) == 0)) {
+    if (pregapRead &&
+        (std::memcmp(raw + 16, "TDI", 3) == 0 || std::memcmp(raw + 24, "TDI", 3) == 0)) {
         if (raw[25] == 0x90) return kRecordVariablePacket;
         if (raw[25] == 0x91) return kRecordFixedPacket;
         if (raw[33] == 0x90) return kRecordVariablePacket;
         if (raw[33] == 0x91) return kRecordFixedPacket;
     }
-    // No packet byte: the block before the lead-out tells Track-at-Once by its run-out.
-    const uint32_t leadOut = TrackTable[second ? 1 : 0][kLeadOutEntry].Start;
+    // No packet byte: the block before the lead-out tells Track-at-Once by its run-out. Only
+    // a data track has a mode byte there; an audio track's last sector holds samples.
+    const int row = second ? 1 : 0;
+    const uint32_t leadOut = TrackTable[row][kLeadOutEntry].Start;
+    const bool dataEnds =
+        (TrackTable[row][std::clamp<int>(SessionTable[row].LastTrack, 1, 99)].Control & 4) != 0;
     fw::WaitAndPumpMessages(5);
-    const bool read = device.ReadRaw12(uint32_t(int32_t(leadOut) - int32_t(firstStart) - 1), 1) ==
-                      SCSI_OK;
-    if (!read || (raw[15] & 0xC0) == 0xC0) mode = kRecordTrackAtOnce;
+    const bool read =
+        device.ReadRaw12(uint32_t(int32_t(leadOut) - int32_t(firstStart) - 1), 1) == SCSI_OK;
+    if (!read || (dataEnds && (raw[15] & 0xC0) == 0xC0)) mode = kRecordTrackAtOnce;
     // 4.
     if (DiscInfo.Sessions > 1 && DiscInfo.SessionIncomplete == 1) mode = kRecordSessionAtOnce;
     return mode;
@@ -693,8 +771,9 @@ void CRVKDoc::SelectReadSpeed() {
             kind != kDiscKindMixedMode && !(TrackTable[0][0].DataMode & 0x10))
             device.m_speedIndex = 4;
     } else {
-        const uint8_t book = DvdPhysicalFormat[0] >> 4;
-        const bool twoLayers = (DvdPhysicalFormat[2] & 0x60) != 0;
+        // The layer descriptor after the record's 4-byte header: book type, then layers.
+        const uint8_t book = DvdPhysicalFormat[4] >> 4;
+        const bool twoLayers = (DvdPhysicalFormat[6] & 0x60) != 0;
         if (device.m_speedIndex > 2 && (DiscInfo.DiscType == 43 || (book == 2 && twoLayers)))
             device.m_speedIndex = 2;
         if (device.m_speedIndex >= 4) {

@@ -249,7 +249,7 @@ bool CdDisc::UserData(int32_t lba, uint8_t out[2048]) const {
         // the track holds.
         std::memset(out, 0, 2048);
         std::memcpy(out, "TDI", 3);
-        out[9] = recording == RecordingMode::FixedPacket ? 0x90 : 0x91;
+        out[9] = recording == RecordingMode::VariablePacket ? 0x90 : 0x91;
         return true;
     }
     if (!src.file) {

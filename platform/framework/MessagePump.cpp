@@ -5,7 +5,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "framework/Application.h"
 #include "sync/Clock.h"
@@ -35,6 +37,23 @@ void WaitAndPumpMessages(uint32_t ms) {
         wake.start();
         loop.exec();
     }
+}
+
+void RunAndPumpMessages(const std::function<void()>& work) {
+    if (!Application::IsUiThread()) {
+        work();
+        return;
+    }
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    std::thread helper([&] {
+        work();
+        done = true;
+        // Queued: handled by the loop below, or dropped with it when it never ran.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    if (!done) loop.exec();
+    helper.join();
 }
 
 } // namespace rvk::framework

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace rvk::framework {
 
@@ -7,5 +8,9 @@ namespace rvk::framework {
 // timers and events. Between events the thread sleeps until the next event or the end of the
 // wait rather than polling. Called on another thread it only sleeps ms of program time.
 void WaitAndPumpMessages(uint32_t ms);
+
+// Runs work on a helper thread while the user-interface thread goes on dispatching messages,
+// timers and events; returns when work has ended. Called on another thread it runs work there.
+void RunAndPumpMessages(const std::function<void()>& work);
 
 } // namespace rvk::framework

@@ -342,7 +342,7 @@ void CheckRecording(DiscInDrive& d, const Facts& f) {
     const std::string rec = f.at("recording");
     EXPECT_EQ(tdi, rec == "packet" || rec == "packet-variable");
     if (tdi) {
-        EXPECT_EQ(pregap[25], rec == "packet" ? 0x90 : 0x91);
+        EXPECT_EQ(pregap[25], rec == "packet" ? 0x91 : 0x90); // fixed, variable
     }
     const Track* lastOfSession = &tracks.front();
     for (const auto& t : tracks)
@@ -368,28 +368,18 @@ void CheckBlank(DiscInDrive& d, const Facts& f) {
 
 TEST(DiscSet, HoldsEveryKindOfDisc) {
     const auto& all = AllFacts();
-    ASSERT_GE(all.size(), 28u) << "discs.facts in " RVK_TEST_DISCS_DIR;
-    for (const char* name : {"id-audio-cdtext",
-                             "id-audio-cdtext2",
-                             "id-iso-plain",
-                             "id-iso-joliet",
-                             "id-iso-rockridge",
-                             "id-iso-boot",
-                             "id-iso-hfs",
-                             "id-xa",
-                             "id-mixed",
-                             "id-enhanced",
-                             "id-audio-2sessions",
-                             "id-data-2sessions",
-                             "id-open",
-                             "id-blank-cdr",
-                             "id-rec-tao",
-                             "id-rec-packet",
-                             "id-rec-packet-variable",
-                             "id-safedisc1",
-                             "id-safedisc2",
-                             "id-bad-point",
-                             "id-cdtext-large"})
+    ASSERT_GE(all.size(), 29u) << "discs.facts in " RVK_TEST_DISCS_DIR;
+    for (const char* name : {"id-audio-cdtext",   "id-audio-cdtext2",
+                             "id-iso-plain",      "id-iso-joliet",
+                             "id-iso-rockridge",  "id-iso-boot",
+                             "id-iso-hfs",        "id-xa",
+                             "id-mixed",          "id-mixed-negative",
+                             "id-enhanced",       "id-audio-2sessions",
+                             "id-data-2sessions", "id-open",
+                             "id-blank-cdr",      "id-rec-tao",
+                             "id-rec-packet",     "id-rec-packet-variable",
+                             "id-safedisc1",      "id-safedisc2",
+                             "id-bad-point",      "id-cdtext-large"})
         EXPECT_TRUE(all.count(name)) << name;
     // What isoinfo read from the images is what the discs were made to be.
     EXPECT_EQ(all.at("id-iso-joliet").at("joliet"), "yes");

@@ -207,6 +207,17 @@ DESCRIPTOR=16
 iso_facts "$OUT/id-mixed.iso"
 end disc-type=0 medium=cd-rom recording=pressed mcn=none cdtext-blocks=0
 
+# 9b: Mixed Mode written at once whose audio ends in negative samples: where a data sector
+# keeps its mode byte, the audio track's last sector holds a sample's high byte.
+begin id-mixed-negative "medium=cd-r recording=dao" "Mixed Mode CD-R whose last audio samples are negative."
+line "atip lead-in=97:24:05 last-lead-out=79"
+track mode1 "$(( $(data_length "$OUT/id-mixed.iso") + 150 ))" 0 "image=id-mixed.iso postgap=150"
+head -c $((300 * 2352)) /dev/zero | tr '\0' '\377' >"$OUT/id-mixed-negative.pcm"
+track audio 300 150 "audio=id-mixed-negative.pcm"
+DESCRIPTOR=16
+iso_facts "$OUT/id-mixed.iso"
+end disc-type=0 medium=cd-r recording=dao mcn=none cdtext-blocks=0 atip=97:24:05/79
+
 # 10: CD Enhanced: audio session, then a Mode 2 data session whose volume lies at its start.
 tree tree-id-enhanced
 begin id-enhanced "medium=cd-rom" "CD Enhanced: two audio tracks, then an XA data session."

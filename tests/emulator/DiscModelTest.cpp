@@ -144,7 +144,7 @@ TEST(RawSectors, TaoTracksEndInRunOutBlocksAndPacketTracksCarryADescriptor) {
     EXPECT_EQ(raw[15], 1);
     ASSERT_TRUE(packet->RawSector(-8, raw));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(raw + 16), 3), "TDI");
-    EXPECT_EQ(raw[25], 0x91);
+    EXPECT_EQ(raw[25], 0x90);
 }
 
 TEST(SubChannel, QFollowsTheTracksWithAValidCrc) {

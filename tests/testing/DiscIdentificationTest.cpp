@@ -6,23 +6,36 @@
 #include <QApplication>
 #include <QCursor>
 #include <QTimer>
-#include <fstream>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "CInvChildFrame.h"
+#include "CMainFrame.h"
+#include "CRVKApp.h"
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
 #include "CRVKMainView.h"
+#include "CommandIds.h"
 #include "CueImage.h"
+#include "DialogDriver.h"
 #include "DiscInfoBlock.h"
 #include "MediaMode.h"
-#include "DialogDriver.h"
 #include "StartupFixture.h"
+#include "framework/CMDIChildWnd.h"
+#include "framework/CMultiDocTemplate.h"
+#include "framework/CView.h"
 #include "framework/MessagePump.h"
 #include "framework/WaitCursor.h"
+
+// The analog view stands in for the one a later stage builds: only its class name counts here.
+class CAnalogView : public rvk::framework::CViewWidget {
+    DECLARE_DYNCREATE(CAnalogView)
+};
+IMPLEMENT_DYNCREATE(CAnalogView, CViewWidget)
 
 namespace {
 
@@ -72,8 +85,8 @@ TEST_F(DiscIdentificationTest, EmulatorDiscs) {
         {"multisession-tao", kDiscTypeCdR, kDiscKindDataSessions, kFileSystemIso9660,
          kRecordTrackAtOnce, 2, 0, 14025, "MULTI_TAO", "", "Taiyo Yuden", 150, 14175},
         // Blank: no table of contents, the capacity from the ATIP.
-        {"blank-cdr", kDiscTypeCdR, kDiscKindBlank, kFileSystemBlank, kRecordUnknown, 0, 0,
-         360000, "", "", "Taiyo Yuden", 150, 360000},
+        {"blank-cdr", kDiscTypeCdR, kDiscKindBlank, kFileSystemBlank, kRecordUnknown, 0, 0, 360000,
+         "", "", "Taiyo Yuden", 150, 360000},
     };
     for (const DiscCase& c : cases) {
         SCOPED_TRACE(c.disc);
@@ -116,7 +129,8 @@ TEST_F(DiscIdentificationTest, TracksSessionsAndCdText) {
     EXPECT_EQ(doc->TrackTable[0][2].Control & 4, 0);
     // Each track runs to the next start, the last to the lead-out in entry 100.
     for (int t = 1; t <= 4; ++t) {
-        const uint32_t next = t == 4 ? doc->TrackTable[0][100].Start : doc->TrackTable[0][t + 1].Start;
+        const uint32_t next =
+            t == 4 ? doc->TrackTable[0][100].Start : doc->TrackTable[0][t + 1].Start;
         EXPECT_EQ(doc->TrackTable[0][t].Start + doc->TrackTable[0][t].Length, next) << t;
     }
     EXPECT_EQ(doc->SessionTable[0].FirstTrack, 1);
@@ -158,7 +172,8 @@ TEST_F(DiscIdentificationTest, TrackStartsAgreeWithCdInfo) {
     ASSERT_NE(doc, nullptr);
     std::map<int, cueimage::TrackStart> read;
     for (int t = doc->DiscInfo.FirstTrack; t <= doc->DiscInfo.LastTrack; ++t)
-        read[t] = {int(doc->TrackTable[0][t].Start) - 150, (doc->TrackTable[0][t].Control & 4) != 0};
+        read[t] = {int(doc->TrackTable[0][t].Start) - 150,
+                   (doc->TrackTable[0][t].Control & 4) != 0};
     EXPECT_EQ(read, expected);
     EXPECT_EQ(doc->DiscInfo.DiscKind, kDiscKindMixedMode);
 }
@@ -172,10 +187,9 @@ TEST_F(DiscIdentificationTest, AtipMakers) {
         bool found;
     };
     const Case cases[] = {
-        {97, 24, 5, "Taiyo Yuden", true},  // the frame rounds down to 00
+        {97, 24, 5, "Taiyo Yuden", true},   // the frame rounds down to 00
         {97, 29, 0, "Harmonic Hall", true}, // the first of two rows with this time
-        {97, 27, 49, "Kodak", true},
-        {96, 43, 20, "Prodisc", true},
+        {97, 27, 49, "Kodak", true},        {96, 43, 20, "Prodisc", true},
         {97, 1, 0, "UNREADABLE", false},
     };
     for (const Case& c : cases) {
@@ -201,13 +215,41 @@ TEST_F(DiscIdentificationTest, ReferenceDiscRanges) {
     CRVKDoc* doc = Open(Bench("demo"), {"/C"});
     ASSERT_NE(doc, nullptr);
     const std::pair<uint32_t, uint32_t> ranges[] = {
-        {150, 83077}, {45000, 54000}, {126000, 135000}, {166500, 175500}, {40500, 49000},
-        {175000, 217375}, {150, 83077}};
+        {150, 83077},   {45000, 54000},   {126000, 135000}, {166500, 175500},
+        {40500, 49000}, {175000, 217375}, {150, 83077}};
     for (int disc = 0; disc <= 6; ++disc) {
         theApp.CommandLine.CalibrationDisc = disc;
         doc->ReadDiscInfo();
         EXPECT_EQ(doc->StartAt, ranges[disc].first) << disc;
         EXPECT_EQ(doc->StopAt, ranges[disc].second) << disc;
+    }
+}
+
+TEST_F(DiscIdentificationTest, ErrorRateViewInFrontUnlessAnalogOnly) {
+    // CD test selection: 0 none, 1 "Analog", 2 "Analog Only".
+    const std::pair<int, const char*> cases[] = {
+        {0, "CRVKMainView"}, {1, "CRVKMainView"}, {2, "CAnalogView"}};
+    for (const auto& [tests, front] : cases) {
+        SCOPED_TRACE(tests);
+        CRVKDoc* doc = Open(Bench("data"));
+        ASSERT_NE(doc, nullptr);
+        CMainFrame* frame = theApp.m_pMainWnd;
+        rvk::framework::CMultiDocTemplate analog(
+            "", RUNTIME_CLASS(CRVKDoc), RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CAnalogView));
+        theApp.AnalogViewTemplate = &analog;
+        frame->OnCmdMsg(ID_SHOW_ANALOG);
+        auto active = [&] {
+            rvk::framework::CMDIChildWnd* child = frame->MDIGetActive();
+            rvk::framework::CView* view = child ? child->GetActiveView() : nullptr;
+            return std::string(view ? view->GetRuntimeClass()->m_lpszClassName : "");
+        };
+        ASSERT_EQ(active(), "CAnalogView");
+        frame->CDTests = tests;
+        doc->ReadDiscInfo();
+        EXPECT_EQ(active(), front);
+        theApp.AnalogViewTemplate = nullptr;
+        TearDown();
+        SetUp();
     }
 }
 
@@ -258,14 +300,103 @@ TEST_F(DiscIdentificationTest, BusyForTheWholeReadThroughItsWaits) {
     EXPECT_EQ(view.MsfDisplay, 0);
 }
 
-TEST_F(DiscIdentificationTest, DiscPulledDuringTheWaitEndsAsNoDisc) {
-    rvk::sync::Clock::Instance().SetScale(50);
-    CRVKDoc* doc = Open(Bench("data", "T1.0"));
+TEST_F(DiscIdentificationTest, DiscPulledOrSwappedDuringTheWaitEndsAsNoDisc) {
+    // The drive's wait after a "T" revision; the next poll must find the disc new.
+    const std::vector<std::vector<std::string>> changes = {{"disc", "D", "remove"},
+                                                           {"disc", "D", "swap", "audio"}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change[2]);
+        rvk::sync::Clock::Instance().SetScale(5);
+        CRVKDoc* doc = Open(Bench("data", "T1.0"));
+        ASSERT_NE(doc, nullptr);
+        doc->m_pDevice->m_state = 2; // as the poll leaves a new disc
+        QTimer::singleShot(20, [&] { emulator->Ctl(change); });
+        doc->ReadDiscInfo();
+        EXPECT_EQ(doc->TestState, 0u);
+        EXPECT_EQ(doc->m_pDevice->m_state, 0u);
+        EXPECT_EQ(doc->DiscInfo.DiscPresent, 0);
+        EXPECT_EQ(doc->StopAt, 0u);
+        EXPECT_EQ(NewDiscPosted, 0u);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(DiscIdentificationTest, UnreadableTocStaysUnreadableUntilTheDiscGoes) {
+    CRVKDoc* doc = Open(Bench("data"));
     ASSERT_NE(doc, nullptr);
-    QTimer::singleShot(20, [&] { emulator->Ctl({"disc", "D", "remove"}); });
     doc->ReadDiscInfo();
+    ASSERT_EQ(doc->StopAt, 3150u);
+    CRVKDevice* device = doc->m_pDevice;
+    device->m_state = 2;
+    NewDiscPosted = 1;
+    emulator->Ctl({"fault", "D", "sense", "key=3", "asc=0x11", "opcode=0x43"});
+    doc->ReadDiscInfo();
+    EXPECT_EQ(boxes.Count(), 1u); // the drive's sense
+    EXPECT_EQ(doc->TestState, 8u);
+    EXPECT_EQ(doc->StartAt, 0u);
+    EXPECT_EQ(doc->StopAt, 0u);
+    EXPECT_EQ(doc->DiscInfo.DiscPresent, 0);
+    // The polls need a main test view.
+    CRVKMainView view;
+    theApp.MainTestView = &view;
+    struct Unset {
+        ~Unset() { theApp.MainTestView = nullptr; }
+    } unset;
+    for (int poll = 0; poll < 3; ++poll) {
+        CRVKDoc::TimerProc(doc->DiscPollTimer);
+        EXPECT_EQ(device->m_state, 8u) << poll;
+        EXPECT_EQ(doc->TestState, 8u) << poll;
+    }
+    emulator->Ctl({"disc", "D", "remove"});
+    CRVKDoc::TimerProc(doc->DiscPollTimer);
     EXPECT_EQ(doc->TestState, 0u);
-    EXPECT_EQ(NewDiscPosted, 0u);
+}
+
+TEST_F(DiscIdentificationTest, StalledRawReadsEndTheReadAsUnreadable) {
+    // Every raw read of the file-system, record-mode and root-directory probes faulted: the
+    // read ends at the first, the window handling its messages all the while.
+    const std::vector<std::vector<std::string>> faults = {
+        {"hang"},
+        {"no-event"},
+        {"targstat", "8"},
+        {"sense", "key=2", "asc=0x04", "ascq=0x01"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault[0]);
+        rvk::sync::Clock& clock = rvk::sync::Clock::Instance();
+        clock.SetScale(200);
+        CRVKDoc* doc = Open(Bench("data"));
+        ASSERT_NE(doc, nullptr);
+        std::vector<std::string> command = {"fault", "D"};
+        command.insert(command.end(), fault.begin(), fault.end());
+        command.insert(command.end(), {"count=100000", "opcode=0xA8"});
+        ASSERT_EQ(emulator->Ctl(command).rfind("ok", 0), 0u);
+        int ticksWhileReading = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (doc->TestState == 0x4000) ++ticksWhileReading;
+        });
+        ticker.start(5);
+        doc->m_pDevice->m_state = 2;
+        // The ordinary 1 s time-out would be 5 ms of real time here: too short for a loaded
+        // machine to answer the commands that are not faulted.
+        doc->m_pDevice->m_shortTimeout = 60000;
+        const uint64_t started = clock.Milliseconds();
+        doc->ReadDiscInfo();
+        const uint64_t took = clock.Milliseconds() - started;
+        ticker.stop();
+        // One stalled read and the rest of the sequence: well within ten minutes.
+        EXPECT_LT(took, 600000u);
+        EXPECT_GE(ticksWhileReading, 3);
+        EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
+        EXPECT_EQ(doc->TestState, 8u);
+        EXPECT_EQ(doc->m_pDevice->m_state, 8u);
+        EXPECT_EQ(doc->DiscInfo.DiscPresent, 0);
+        EXPECT_EQ(doc->StopAt, 0u);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(DiscIdentificationTest, UnreadableTocIsNeverParsed) {

@@ -24,7 +24,7 @@ ScriptedReply DataReply(uint8_t opcode, const uint8_t* data, uint32_t length) {
     r.opcode = opcode;
     r.status = SS_COMP;
     r.dataLength = length;
-    std::memcpy(r.data, data, length);
+    if (length) std::memcpy(r.data, data, length);
     r.signal = 1;
     r.repeat = 1;
     return r;
@@ -131,9 +131,16 @@ TEST_F(ScriptedIdentificationTest, DvdLayersOnParallelAndOppositePaths) {
     const uint32_t first = 0x30000;
     const std::vector<Case> cases = {
         {"one layer", 0x00, {Layer(0x00, first, first + 1999, 0)}, 2000, 2000},
-        {"parallel", 0x20,
-         {Layer(0x20, first, first + 999, 0), Layer(0x20, first, first + 499, 0)}, 1000, 1500},
-        {"opposite", 0x30, {Layer(0x30, first, ~(first + 600) & 0xFFFFFF, first + 999)}, 1000, 1400},
+        {"parallel",
+         0x20,
+         {Layer(0x20, first, first + 999, 0), Layer(0x20, first, first + 499, 0)},
+         1000,
+         1500},
+        {"opposite",
+         0x30,
+         {Layer(0x30, first, ~(first + 600) & 0xFFFFFF, first + 999)},
+         1000,
+         1400},
     };
     MediaMode = 2;
     for (const Case& c : cases) {
@@ -176,7 +183,8 @@ TEST_F(ScriptedIdentificationTest, ReadSpeedByDiscKind) {
     struct Case {
         int mediaMode;
         uint32_t speed;
-        uint8_t kind, dataMode, discType, physical0, physical2;
+        // The physical format's book byte and layer byte (after its 4-byte header).
+        uint8_t kind, dataMode, discType, bookByte, layerByte;
         uint32_t expected;
     };
     const Case cases[] = {
@@ -200,13 +208,141 @@ TEST_F(ScriptedIdentificationTest, ReadSpeedByDiscKind) {
         doc->DiscInfo.DiscKind = c.kind;
         doc->DiscInfo.DiscType = c.discType;
         doc->TrackTable[0][0].DataMode = c.dataMode;
-        doc->DvdPhysicalFormat[0] = c.physical0;
-        doc->DvdPhysicalFormat[2] = c.physical2;
+        std::memset(doc->DvdPhysicalFormat, 0, sizeof doc->DvdPhysicalFormat);
+        doc->DvdPhysicalFormat[4] = c.bookByte;
+        doc->DvdPhysicalFormat[6] = c.layerByte;
         doc->SelectReadSpeed();
         EXPECT_EQ(doc->m_pDevice->m_speedIndex, c.expected) << &c - cases;
         EXPECT_EQ(doc->DiscInfo.ReadSpeed, c.expected);
     }
     MediaMode = 1;
+}
+
+// A full-TOC reply of session 1: A0, A1, A2 and one audio track at 00:02:00, the lead-out at
+// 10:00:00; the header names sessions 1 to lastSession.
+std::vector<uint8_t> OneTrackToc(uint8_t lastSession) {
+    std::vector<uint8_t> toc = {0, 0, 1, lastSession};
+    auto entry = [&](uint8_t point, uint8_t pm, uint8_t ps) {
+        const uint8_t e[11] = {1, 0x10, 0, point, 0, 0, 0, 0, pm, ps, 0};
+        toc.insert(toc.end(), e, e + 11);
+    };
+    entry(0xA0, 0x01, 0);
+    entry(0xA1, 0x01, 0);
+    entry(0xA2, 0x10, 0);
+    entry(0x01, 0x00, 0x02);
+    toc[1] = uint8_t(toc.size() - 2);
+    return toc;
+}
+
+// An ATIP reply of a CD-R (26 bytes of data follow the length).
+std::vector<uint8_t> CdrAtip() {
+    std::vector<uint8_t> atip(28, 0);
+    atip[1] = 26;
+    atip[8] = 97, atip[9] = 24, atip[12] = 79;
+    return atip;
+}
+
+TEST_F(ScriptedIdentificationTest, ReadsThatEndWithoutADisc) {
+    // What the drive answers to the table of contents and the reads after it, and how the
+    // read ends: 8 unreadable (kept by the drive until the disc goes), 0 no disc (the next
+    // poll reads whatever disc is there), 1 ready.
+    struct Case {
+        const char* name;
+        std::vector<ScriptedReply> replies;
+        uint32_t state;
+        uint8_t sessionCount;
+        uint32_t sectorCount, start, stop;
+        size_t boxes;
+    };
+    const std::vector<uint8_t> toc = OneTrackToc(1), first = OneTrackToc(2), atip = CdrAtip();
+    auto data = [](uint8_t opcode, const std::vector<uint8_t>& bytes, uint32_t length = 0) {
+        return DataReply(opcode, bytes.data(), length ? length : uint32_t(bytes.size()));
+    };
+    auto sense = [](uint8_t key, uint8_t asc) {
+        ScriptedReply r = SenseReply(key, asc, 0);
+        r.opcode = 0x43;
+        return r;
+    };
+    ScriptedReply recovered = sense(1, 0x17), noSense = sense(0, 0);
+    const uint8_t header[4] = {0, 2, 1, 1};
+    const uint32_t leadOut = 10 * 60 * 75;
+    const std::vector<Case> cases = {
+        // Good status without the A0, A1 and A2 entries: nothing was read.
+        {"empty", {DataReply(0x43, header, 0)}, 8, 0, 0, 0, 0, 0},
+        {"length only", {DataReply(0x43, header, 2)}, 8, 0, 0, 0, 0, 0},
+        {"header only", {DataReply(0x43, header, 4)}, 8, 0, 0, 0, 0, 0},
+        {"A0 alone", {data(0x43, toc, 15)}, 8, 0, 0, 0, 0, 0},
+        {"recovered error, no data", {recovered}, 8, 0, 0, 0, 0, 0},
+        {"no sense, no data", {noSense}, 8, 0, 0, 0, 0, 0},
+        // The disc pulled after its table of contents, or after the first session's.
+        {"pulled before the ATIP",
+         {data(0x43, toc), data(0x43, {}), sense(2, 0x3A)},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0},
+        {"pulled before session 2",
+         {data(0x43, first), data(0x43, {}), sense(2, 0x3A)},
+         0,
+         0,
+         0,
+         0,
+         0,
+         1},
+        // Swapped: the medium changed before its ATIP, which now is another disc's.
+        {"swapped before the ATIP",
+         {data(0x43, toc), data(0x43, {}), sense(6, 0x28), data(0x43, atip)},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0},
+        // Session 2 unreadable: the disc is what session 1 holds.
+        {"session 2 unreadable",
+         {data(0x43, first), data(0x43, {}), sense(3, 0x11)},
+         1,
+         1,
+         leadOut - 150,
+         150,
+         leadOut,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const ScriptedReply& r : c.replies)
+            Queue(r);
+        doc->m_pDevice->m_state = 2;             // the poll's new disc
+        doc->StartAt = 150, doc->StopAt = 99999; // the disc before
+        const size_t before = boxes.Count();
+        doc->ReadDiscInfo();
+        EXPECT_EQ(doc->TestState, c.state);
+        EXPECT_EQ(doc->m_pDevice->m_state, c.state == 1 ? 2u : c.state);
+        EXPECT_EQ(doc->DiscInfo.DiscPresent, c.state == 1 ? 1 : 0);
+        EXPECT_EQ(doc->DiscInfo.SessionCount, c.sessionCount);
+        EXPECT_EQ(doc->DiscInfo.SectorCount, c.sectorCount);
+        EXPECT_EQ(doc->StartAt, c.start);
+        EXPECT_EQ(doc->StopAt, c.stop);
+        EXPECT_EQ(boxes.Count() - before, c.boxes);
+        EXPECT_EQ(NewDiscPosted, 0u);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ScriptedIdentificationTest, OnlyAnIllegalRequestMakesABlankDisc) {
+    const std::vector<uint8_t> atip = CdrAtip();
+    const std::pair<ScsiResult, bool> cases[] = {
+        {SCSI_ILLEGAL_REQUEST, true},
+        {SCSI_UNKNOWN, false}, // not a drive's refusal at all
+        {SCSI_NOT_READY, false},
+    };
+    for (const auto& [result, blank] : cases) {
+        Queue(DataReply(0x43, atip.data(), uint32_t(atip.size())));
+        EXPECT_EQ(doc->IsBlankDisc(result), blank) << std::hex << result;
+    }
 }
 
 } // namespace
