@@ -135,10 +135,7 @@ bool CMainFrame::LoadFrame(unsigned resourceId) {
 int CMainFrame::OnCreate() {
     auto* toolBar = new fw::CToolBar;
     if (!toolBar->Create(this) ||
-        !toolBar->LoadToolBar(rvk::res::MainToolBar(), [this](unsigned id) {
-            OnCmdMsg(id);
-            OnIdleUpdateCmdUI();
-        })) {
+        !toolBar->LoadToolBar(rvk::res::MainToolBar(), [this](unsigned id) { RunCommand(id); })) {
         delete toolBar;
         return -1;
     }

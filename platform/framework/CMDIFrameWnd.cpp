@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
@@ -170,6 +171,14 @@ bool CMDIFrameWnd::OnCmdMsg(unsigned id) {
     return true;
 }
 
+bool CMDIFrameWnd::RunCommand(unsigned id) {
+    // The command may have destroyed this window (File/Exit): then nothing is updated.
+    const QPointer<CMDIFrameWnd> alive(this);
+    const bool handled = OnCmdMsg(id);
+    if (alive) OnIdleUpdateCmdUI();
+    return handled;
+}
+
 bool CMDIFrameWnd::UpdateCmdUI(CCmdUI& ui) {
     if (CView* view = GetActiveView(); view && view->OnCmdMsg(ui.m_nID, &ui)) return true;
     if (const auto it = m_updates.find(ui.m_nID); it != m_updates.end()) {
@@ -212,10 +221,7 @@ void CMDIFrameWnd::FillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
             QAction* action = menu->addAction(QString::fromStdString(item.text));
             action->setData(item.id);
             const unsigned id = item.id;
-            QObject::connect(action, &QAction::triggered, this, [this, id] {
-                OnCmdMsg(id);
-                OnIdleUpdateCmdUI();
-            });
+            QObject::connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
         }
     }
     QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdatePopup(menu); });
@@ -252,10 +258,7 @@ void CMDIFrameWnd::DrawMenuBar() {
             action->setData(item.id);
             action->setEnabled(IsCommandEnabled(item.id));
             const unsigned id = item.id;
-            QObject::connect(action, &QAction::triggered, this, [this, id] {
-                OnCmdMsg(id);
-                OnIdleUpdateCmdUI();
-            });
+            QObject::connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
         }
     }
 }
@@ -316,11 +319,7 @@ void CMDIFrameWnd::OnClose() {
 }
 
 intptr_t CMDIFrameWnd::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-    if (msg == WM_COMMAND) {
-        const bool handled = OnCmdMsg(static_cast<unsigned>(wParam & 0xFFFF));
-        OnIdleUpdateCmdUI();
-        return handled ? 1 : 0;
-    }
+    if (msg == WM_COMMAND) return RunCommand(static_cast<unsigned>(wParam & 0xFFFF)) ? 1 : 0;
     return CFrameWnd::OnMessage(msg, wParam, lParam);
 }
 

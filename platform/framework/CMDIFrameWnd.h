@@ -72,6 +72,9 @@ public:
     void OnUpdateCommandId(unsigned id, UpdateHandler handler);
     // Carries out the command; false when no target handles it.
     virtual bool OnCmdMsg(unsigned id);
+    // Carries out the command as a menu item, button or WM_COMMAND does, then the idle
+    // update unless the command destroyed the window.
+    bool RunCommand(unsigned id);
     // Fills ui from the handlers; false when no target handles the command.
     virtual bool UpdateCmdUI(CCmdUI& ui);
     // The state a menu item or button of the command shows now; a command greyed on the menu

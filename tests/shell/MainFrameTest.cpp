@@ -2,7 +2,10 @@
 // their order, the status-bar panes, and closing with a test running.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <atomic>
 #include <fstream>
@@ -310,6 +313,49 @@ TEST_F(MainFrameTest, ClosingTheWindowEndsTheProgram) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
     EXPECT_EQ(theApp.CurrentDocument, nullptr);
+}
+
+// The action of a named item of a popup on the menu bar, as the operator chooses it.
+QAction* MenuAction(CMainFrame* frame, const QString& popup, const QString& item) {
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && top->text() == popup)
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == item) return action;
+    return nullptr;
+}
+
+TEST_F(MainFrameTest, ExitEndsTheProgramAndItsExitRuns) {
+    // Both ways close the window from inside a command: nothing may touch it afterwards.
+    struct Way {
+        const char* name;
+        std::function<void(CMainFrame*)> exit;
+    };
+    const Way ways[] = {
+        {"File/Exit",
+         [](CMainFrame* f) {
+             QAction* action = MenuAction(f, "&File", "E&xit");
+             ASSERT_NE(action, nullptr);
+             action->trigger();
+         }},
+        {"WM_COMMAND",
+         [](CMainFrame* f) { fw::SendMessage(f->GetSafeHwnd(), fw::WM_COMMAND, fw::ID_APP_EXIT); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        CMainFrame* f = frame;
+        QTimer::singleShot(0, [&way, f] { way.exit(f); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        watchdog.start(20000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+        EXPECT_EQ(theApp.CurrentDocument, nullptr);
+        EXPECT_EQ(theApp.ExitInstance(), 0);
+        EXPECT_EQ(theApp.DeviceList, nullptr);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(MainFrameTest, CancellingTheSaveQuestionKeepsEverything) {
