@@ -108,6 +108,8 @@ bool CRVKApp::InitInstance() {
     LogoBitmap = std::make_unique<QImage>(rvk::res::LoadBitmap(rvk::res::IDB_LOGO));
     CommandLine = CRVKCommandLine();
     fw::ParseCommandLine(m_arguments, CommandLine);
+    // "32": the drive it names answers only the older form of READ TOC.
+    CRVKDevice::SetOldTocForm(CommandLine.Px32Mode);
 
     // 6, 7. The optical drives and the SCSI list.
     FindCdromDrives();

@@ -2,6 +2,8 @@
 // the serial port, the document, and the pairing of the USB analog module.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
 #include "CRVKStatusBar.h"
@@ -133,6 +135,40 @@ TEST_F(StartupTest, CalMenuOnlyWithTheSwitch) {
     EXPECT_EQ(theApp.CommandLine.CalibrationDisc, 2);
     EXPECT_TRUE(Frame()->IsCommandChecked(ID_CAL_CD_RM3_BETA));
     EXPECT_FALSE(Frame()->IsCommandChecked(ID_CAL_DVD_SL));
+}
+
+TEST_F(StartupTest, ThirtyTwoSwitchTakesItsDriveAndTheOlderTocForm) {
+    const std::string px32 =
+        "adapter 0 id=7 max-targets=8\n"
+        "drive 0:0 type=5 removable=yes vendor=PLEXTOR product=\"CD-ROM PX-32TS\" "
+        "model=analyzer letter=D disc=demo\n";
+    struct Case {
+        const char* name;
+        std::string bench;
+        std::vector<std::string> args;
+        const char* tocCdb; // the first table-of-contents request read from the drive
+    };
+    const Case cases[] = {
+        {"standard", kOneAnalyzer, {}, "cdb=4300020000000104b300 "},
+        {"32", px32, {"/32"}, "cdb=4300000000000104b380 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            rvk::framework::MessageBoxScript script;
+            ASSERT_TRUE(Start(c.bench, c.args));
+            ASSERT_EQ(theApp.AnalyzerCount, 1);
+            ASSERT_NE(theApp.CurrentDocument, nullptr);
+            ASSERT_EQ(emulator->Ctl({"clear-log", "D"}), "ok");
+            theApp.CurrentDocument->ReadDiscInfo();
+            const std::string log = emulator->Ctl({"log", "D"});
+            const auto at = log.find("cdb=43");
+            ASSERT_NE(at, std::string::npos) << log;
+            EXPECT_EQ(log.substr(at, std::strlen(c.tocCdb)), c.tocCdb) << log;
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(StartupTest, DocumentOpensTheAnalyzerOnItsPort) {
