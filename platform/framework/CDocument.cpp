@@ -23,6 +23,8 @@ CDocument::~CDocument() {
 
 bool CDocument::OnNewDocument() {
     DeleteContents();
+    // A new document has no file yet: a save must never land on the file loaded before.
+    m_strPathName.clear();
     SetModifiedFlag(false);
     return true;
 }

@@ -27,7 +27,8 @@ public:
     // Views still attached are detached (they no longer name a document).
     ~CDocument() override;
 
-    // Called for a fresh, empty document: DeleteContents and a cleared modified flag.
+    // Called for a fresh, empty document: DeleteContents, no file name (the title stays for
+    // the template or the document to set) and a cleared modified flag.
     virtual bool OnNewDocument();
     // Loads the document from the file. This base class has no file format: it empties the
     // document and reports failure, so a document without its own loading opens nothing.

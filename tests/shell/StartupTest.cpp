@@ -171,6 +171,16 @@ TEST_F(StartupTest, ThirtyTwoSwitchTakesItsDriveAndTheOlderTocForm) {
     }
 }
 
+TEST_F(StartupTest, ANewDiscForgetsTheFileTheDocumentHeld) {
+    ASSERT_TRUE(Start(kOneAnalyzer));
+    CRVKDoc* doc = theApp.CurrentDocument;
+    ASSERT_NE(doc, nullptr);
+    doc->SetPathName(Dir() + "/data/t1.rvk");
+    doc->ReadDiscInfo();
+    EXPECT_EQ(doc->GetPathName(), "");
+    EXPECT_EQ(doc->GetTitle(), "Drive D:");
+}
+
 TEST_F(StartupTest, DocumentOpensTheAnalyzerOnItsPort) {
     ASSERT_TRUE(Start(kOneAnalyzer));
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
