@@ -174,6 +174,9 @@ bool CRVKApp::InitInstance() {
     if (CommandLine.CalibrationDisc == 0 && frame->GetMenu()->GetMenuItemCount() > 0) {
         frame->GetMenu()->DeleteMenu(kMenuCal, fw::MF_BYPOSITION);
         frame->DrawMenuBar();
+    } else {
+        // The reference disc the switch chose shows as chosen.
+        frame->CheckCalibrationDisc(CommandLine.CalibrationDisc);
     }
 
     // 15. The main window, the autoloader and the shell's file type.

@@ -2,6 +2,9 @@
 // the serial port, the document, and the pairing of the USB analog module.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <cstring>
 
 #include "CRVKDevice.h"
@@ -127,6 +130,22 @@ TEST_F(StartupTest, CalMenuOnlyWithTheSwitch) {
     ASSERT_EQ(Frame()->GetMenu()->GetMenuItemCount(), 10);
     EXPECT_EQ(Frame()->GetMenu()->GetMenuString(7), "CAL");
     EXPECT_EQ(theApp.CommandLine.CalibrationDisc, 1);
+    // Z6, the switch's disc, is the one checked, also in the popup the operator opens.
+    EXPECT_TRUE(Frame()->IsCommandChecked(ID_CAL_CD_Z6));
+    for (unsigned id :
+         {ID_CAL_CD_RM3_BETA, ID_CAL_CD_RM3_I11, ID_CAL_CD_WX2, ID_CAL_DVD_SL, ID_CAL_DVD_PLUSR})
+        EXPECT_FALSE(Frame()->IsCommandChecked(id)) << id;
+    QMenu* cd = nullptr;
+    for (QAction* top : Frame()->menuBar()->actions())
+        if (top->menu() && top->text() == "CAL")
+            for (QAction* sub : top->menu()->actions())
+                if (sub->menu() && sub->text() == "CD") cd = sub->menu();
+    ASSERT_NE(cd, nullptr);
+    emit cd->aboutToShow();
+    ASSERT_FALSE(cd->actions().isEmpty());
+    EXPECT_EQ(cd->actions()[0]->text(), "Z6");
+    EXPECT_TRUE(cd->actions()[0]->isChecked());
+    EXPECT_FALSE(cd->actions()[1]->isChecked());
     // Each reference disc checks itself and unchecks the others; none sets it back to 0.
     ASSERT_TRUE(Frame()->OnCmdMsg(ID_CAL_DVD_SL));
     EXPECT_EQ(theApp.CommandLine.CalibrationDisc, 5);
