@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRect>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "CRVKDevice.h"
@@ -15,6 +18,8 @@
 #include "StartupFixture.h"
 #include "framework/CMDIChildWnd.h"
 #include "framework/MessageBox.h"
+#include "framework/Profile.h"
+#include "framework/WindowPlacement.h"
 
 using rvk::framework::MB_ICONMASK;
 using rvk::framework::MB_ICONSTOP;
@@ -198,6 +203,78 @@ TEST_F(StartupTest, ANewDiscForgetsTheFileTheDocumentHeld) {
     doc->ReadDiscInfo();
     EXPECT_EQ(doc->GetPathName(), "");
     EXPECT_EQ(doc->GetTitle(), "Drive D:");
+}
+
+struct PlacementCase {
+    const char* name;
+    int screenWidth; // the screen is 768 high
+    bool stored;
+    uint32_t showCmd;
+    int32_t left, top, right, bottom;
+    bool maximised;
+    QRect normal; // where the window shows when not maximised
+};
+
+TEST_F(StartupTest, WindowPlacement) {
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const QRect centred(105, 91, 813, 586); // the default geometry on a 1024 × 768 screen
+    const PlacementCase cases[] = {
+        {"800 wide: maximised, the record ignored", 800, true, 1, 20, 30, 620, 430, true, {}},
+        {"800 wide, nothing stored", 800, false, 0, 0, 0, 0, 0, true, {}},
+        {"801 wide: the record applied", 801, true, 1, 20, 30, 620, 430, false, {20, 30, 600, 400}},
+        {"stored normal", 1024, true, 1, 40, 50, 840, 650, false, {40, 50, 800, 600}},
+        {"stored maximised", 1024, true, 3, 40, 50, 840, 650, true, {}},
+        {"nothing stored", 1024, false, 0, 0, 0, 0, 0, false, centred},
+        // Damaged records: the window always shows, on the screen.
+        {"hidden", 1024, true, 0, 40, 50, 840, 650, false, {40, 50, 800, 600}},
+        {"minimised", 1024, true, 2, 40, 50, 840, 650, false, {40, 50, 800, 600}},
+        {"unknown command", 1024, true, 0xFFFF, 40, 50, 840, 650, false, {40, 50, 800, 600}},
+        {"off every screen", 1024, true, 1, 5000, 5000, 5600, 5400, false, centred},
+        {"off every screen, hidden", 1024, true, 0, -3000, 40, -2000, 500, false, centred},
+        {"empty rectangle", 1024, true, 1, 600, 500, 100, 100, false, centred},
+        {"partly off: moved on", 1024, true, 1, 900, 700, 1500, 1100, false, {424, 368, 600, 400}},
+        {"extreme coordinates", 1024, true, 1, lo, lo, hi, hi, false, {0, 0, 1024, 768}},
+        {"extreme, reversed", 1024, true, 1, hi, hi, lo, lo, false, centred},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rvk::framework::OverrideScreenSize({c.screenWidth, 768});
+        if (c.stored) {
+            rvk::framework::WindowPlacement p;
+            p.showCmd = c.showCmd;
+            p.left = c.left, p.top = c.top, p.right = c.right, p.bottom = c.bottom;
+            rvk::framework::Profile profile("RVK", Dir() + "/profile");
+            profile.WriteProfileBinary("SETTINGS", "Window Placement", p.Serialize());
+            ASSERT_TRUE(profile.Flush());
+        }
+        ASSERT_TRUE(Start(kOneAnalyzer));
+        EXPECT_TRUE(Frame()->isVisible());
+        EXPECT_FALSE(Frame()->isMinimized());
+        EXPECT_EQ(Frame()->isMaximized(), c.maximised);
+        if (!c.maximised) {
+            // The platform keeps the frame's corner on the screen, its border beyond the edge.
+            const QPoint border =
+                Frame()->geometry().topLeft() - Frame()->frameGeometry().topLeft();
+            QRect normal = c.normal;
+            normal.moveTo(std::max(normal.x(), border.x()), std::max(normal.y(), border.y()));
+            EXPECT_EQ(Frame()->geometry(), normal);
+            // What closing saves is where the window is: the next start finds it there.
+            Frame()->m_bQuitOnDestroy = false;
+            Frame()->OnClose();
+            std::vector<uint8_t> saved;
+            ASSERT_TRUE(rvk::framework::Profile("RVK", Dir() + "/profile")
+                            .GetProfileBinary("SETTINGS", "Window Placement", saved));
+            const auto back = rvk::framework::WindowPlacement::Parse(saved);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->showCmd, uint32_t(rvk::framework::SW_SHOWNORMAL));
+            EXPECT_EQ(
+                QRect(back->left, back->top, back->right - back->left, back->bottom - back->top),
+                normal);
+        }
+        rvk::framework::OverrideScreenSize({});
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(StartupTest, DocumentOpensTheAnalyzerOnItsPort) {
