@@ -56,7 +56,9 @@ public:
     // Setting the title retitles the frames that show the document.
     virtual void SetTitle(const std::string& title);
     const std::string& GetTitle() const { return m_strTitle; }
-    virtual void SetPathName(const std::string& pathName);
+    // The file and, by it, the title; the file joins the application's recent-file list
+    // unless addToMru is false.
+    virtual void SetPathName(const std::string& pathName, bool addToMru = true);
     const std::string& GetPathName() const { return m_strPathName; }
 
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }

@@ -17,6 +17,7 @@
 #include "framework/Application.h"
 #include "framework/CCmdUI.h"
 #include "framework/CMDIChildWnd.h"
+#include "framework/CRecentFileList.h"
 #include "framework/CStatusBar.h"
 #include "framework/CToolBar.h"
 #include "framework/CView.h"
@@ -46,6 +47,7 @@ CMDIFrameWnd::~CMDIFrameWnd() {
     // may close documents that ask for frames.
     while (!m_children.empty())
         m_children.back()->DestroyWindow();
+    SetRecentFileList(nullptr);
     if (g_mainFrame == this) g_mainFrame = nullptr;
     if (m_bQuitOnDestroy) Application::Quit(0);
 }
@@ -243,7 +245,16 @@ void CMDIFrameWnd::UpdatePopup(QMenu* menu) {
     }
 }
 
+void CMDIFrameWnd::SetRecentFileList(CRecentFileList* list) {
+    if (m_recentFiles) m_recentFiles->SetOnChanged({});
+    m_recentFiles = list;
+    if (!list) return;
+    list->SetOnChanged([this] { DrawMenuBar(); });
+    DrawMenuBar();
+}
+
 void CMDIFrameWnd::DrawMenuBar() {
+    if (m_recentFiles) m_recentFiles->UpdateMenu(m_menu);
     QMenuBar* bar = menuBar();
     bar->clear();
     for (const MenuItem& item : m_menu.Items()) {

@@ -24,6 +24,7 @@ namespace rvk::framework {
 
 class CCmdUI;
 class CMDIChildWnd;
+class CRecentFileList;
 class CStatusBar;
 class CToolBar;
 
@@ -87,6 +88,8 @@ public:
     CMenu* GetMenu() { return &m_menu; }
     const CMenu* GetMenu() const { return &m_menu; }
     void DrawMenuBar();
+    // The recent-file list the File menu shows; the menu follows its changes. Null: none.
+    void SetRecentFileList(CRecentFileList* list);
     // A key combination ("Ctrl+A") that sends the command.
     void AddAccelerator(const std::string& keys, unsigned id);
 
@@ -129,6 +132,7 @@ private:
     std::map<unsigned, CommandHandler> m_commands;
     std::map<unsigned, UpdateHandler> m_updates;
     CMenu m_menu;
+    CRecentFileList* m_recentFiles = nullptr;
     CToolBar* m_toolBar = nullptr;
     CStatusBar* m_statusBarWidget = nullptr;
     QTimer* m_idleTimer = nullptr;

@@ -277,6 +277,42 @@ TEST_F(StartupTest, WindowPlacement) {
     }
 }
 
+TEST_F(StartupTest, RecentFilesFromTheProfileOnTheFileMenuAndBack) {
+    WriteProfile("RVK", std::string("[OPTIONS]\nRVKPort=1\n[DRIVE]\nRVKSerialNo=") +
+                            kAnalyzerSerial +
+                            "\n[Recent File List]\nFile1=/data/b.rvk\nFile2=/data/a.rvk\n");
+    ASSERT_TRUE(Start(kOneAnalyzer));
+    auto fileMenu = [this] {
+        std::vector<std::string> texts;
+        for (QAction* top : Frame()->menuBar()->actions())
+            if (top->menu() && top->text() == "&File") {
+                emit top->menu()->aboutToShow();
+                for (QAction* action : top->menu()->actions())
+                    texts.push_back(action->isSeparator()
+                                        ? "-"
+                                        : action->text().toStdString() +
+                                              (action->isEnabled() ? "" : " (grey)"));
+            }
+        return texts;
+    };
+    // Between the last separator pair, before Exit; greyed until they can be opened.
+    std::vector<std::string> menu = fileMenu();
+    ASSERT_GE(menu.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(menu.end() - 5, menu.end()),
+              (std::vector<std::string>{"-", "&1 /data/b.rvk (grey)", "&2 /data/a.rvk (grey)", "-",
+                                        "E&xit"}));
+    // A file the document takes goes first, and the list is saved at exit.
+    theApp.CurrentDocument->SetPathName("/data/c.rvk");
+    menu = fileMenu();
+    EXPECT_EQ(menu[menu.size() - 5], "&1 /data/c.rvk (grey)");
+    EXPECT_EQ(menu[menu.size() - 4], "&2 /data/b.rvk (grey)");
+    theApp.ExitInstance();
+    rvk::framework::Profile profile("RVK", Dir() + "/profile");
+    EXPECT_EQ(profile.GetProfileString("Recent File List", "File1"), "/data/c.rvk");
+    EXPECT_EQ(profile.GetProfileString("Recent File List", "File2"), "/data/b.rvk");
+    EXPECT_EQ(profile.GetProfileString("Recent File List", "File3"), "/data/a.rvk");
+}
+
 TEST_F(StartupTest, DocumentOpensTheAnalyzerOnItsPort) {
     ASSERT_TRUE(Start(kOneAnalyzer));
     EXPECT_EQ(boxes.Count(), 0u) << boxes.Texts()[0];
