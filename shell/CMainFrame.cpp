@@ -135,10 +135,7 @@ bool CMainFrame::LoadFrame(unsigned resourceId) {
 int CMainFrame::OnCreate() {
     auto* toolBar = new fw::CToolBar;
     if (!toolBar->Create(this) ||
-        !toolBar->LoadToolBar(rvk::res::MainToolBar(), [this](unsigned id) {
-            OnCmdMsg(id);
-            OnIdleUpdateCmdUI();
-        })) {
+        !toolBar->LoadToolBar(rvk::res::MainToolBar(), [this](unsigned id) { RunCommand(id); })) {
         delete toolBar;
         return -1;
     }
@@ -493,14 +490,24 @@ void CMainFrame::OnHelpWebsite() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(rvk::res::kMakerWebSite)));
 }
 
-void CMainFrame::OnCalibrationDisc(unsigned commandId) {
-    static constexpr unsigned kDiscs[] = {ID_CAL_CD_Z6,  ID_CAL_CD_RM3_BETA, ID_CAL_CD_RM3_I11,
+namespace {
+// The CAL commands in the order of their CalibrationDisc values, 1 to 6.
+constexpr unsigned kCalibrationDiscs[] = {ID_CAL_CD_Z6,  ID_CAL_CD_RM3_BETA, ID_CAL_CD_RM3_I11,
                                           ID_CAL_CD_WX2, ID_CAL_DVD_SL,      ID_CAL_DVD_PLUSR};
-    for (int i = 0; i < 6; ++i) {
-        const bool chosen = kDiscs[i] == commandId;
-        if (chosen) m_pApp->CommandLine.CalibrationDisc = i + 1;
-        GetMenu()->CheckMenuItem(kDiscs[i], chosen ? fw::MF_CHECKED : fw::MF_UNCHECKED);
-    }
+} // namespace
+
+void CMainFrame::CheckCalibrationDisc(int disc) {
+    for (int i = 0; i < 6; ++i)
+        GetMenu()->CheckMenuItem(kCalibrationDiscs[i],
+                                 i + 1 == disc ? fw::MF_CHECKED : fw::MF_UNCHECKED);
+}
+
+void CMainFrame::OnCalibrationDisc(unsigned commandId) {
+    for (int i = 0; i < 6; ++i)
+        if (kCalibrationDiscs[i] == commandId) {
+            m_pApp->CommandLine.CalibrationDisc = i + 1;
+            CheckCalibrationDisc(i + 1);
+        }
 }
 
 intptr_t CMainFrame::OnPrintAllDone() {

@@ -108,6 +108,8 @@ public:
     void OnHelpWebsite();
     // The six CAL commands: the reference disc and the menu's check mark.
     void OnCalibrationDisc(unsigned commandId);
+    // Checks the CAL item of the reference disc (1 to 6) and unchecks the others.
+    void CheckCalibrationDisc(int disc);
     // WM_PRINT_ALL_DONE: the analog pages follow the error pages when an analog or blank
     // test ran.
     intptr_t OnPrintAllDone();

@@ -18,6 +18,7 @@
 #include "chartkit/QCVersion.h"
 #include "framework/CDocManager.h"
 #include "framework/CMultiDocTemplate.h"
+#include "framework/CRecentFileList.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
 #include "framework/Profile.h"
@@ -94,8 +95,12 @@ bool CRVKApp::InitInstance() {
         return false;
     }
 
-    // 2. The profile tree "Varnet Systems" / title.
+    // 2. The profile tree "Varnet Systems" / title, with the recent-file list of 4 entries.
     m_profile = std::make_unique<fw::Profile>(Title());
+    m_pRecentFileList =
+        std::make_unique<fw::CRecentFileList>(ID_FILE_MRU_FILE1, "Recent File List", "File", 4);
+    m_pRecentFileList->ReadList(*m_profile);
+    fw::CRecentFileList::SetForApplication(m_pRecentFileList.get());
 
     // 3. The charting kit.
     if (!ChartKitVersion || ChartKitVersion() < 3) {
@@ -108,6 +113,8 @@ bool CRVKApp::InitInstance() {
     LogoBitmap = std::make_unique<QImage>(rvk::res::LoadBitmap(rvk::res::IDB_LOGO));
     CommandLine = CRVKCommandLine();
     fw::ParseCommandLine(m_arguments, CommandLine);
+    // "32": the drive it names answers only the older form of READ TOC.
+    CRVKDevice::SetOldTocForm(CommandLine.Px32Mode);
 
     // 6, 7. The optical drives and the SCSI list.
     FindCdromDrives();
@@ -161,6 +168,7 @@ bool CRVKApp::InitInstance() {
         delete frame;
         return false;
     }
+    frame->SetRecentFileList(m_pRecentFileList.get());
 
     // 13, 14. The menu.
     if (AnalyzerCount == 0) {
@@ -172,6 +180,9 @@ bool CRVKApp::InitInstance() {
     if (CommandLine.CalibrationDisc == 0 && frame->GetMenu()->GetMenuItemCount() > 0) {
         frame->GetMenu()->DeleteMenu(kMenuCal, fw::MF_BYPOSITION);
         frame->DrawMenuBar();
+    } else {
+        // The reference disc the switch chose shows as chosen.
+        frame->CheckCalibrationDisc(CommandLine.CalibrationDisc);
     }
 
     // 15. The main window, the autoloader and the shell's file type.
@@ -318,6 +329,11 @@ int CRVKApp::ExitInstance() {
     ModuleProduct.clear();
     ModuleSerial.clear();
     LogoBitmap.reset();
+    if (m_pRecentFileList) {
+        if (m_profile) m_pRecentFileList->WriteList(*m_profile);
+        fw::CRecentFileList::SetForApplication(nullptr);
+        m_pRecentFileList.reset();
+    }
     if (m_profile) m_profile->Flush();
     m_profile.reset();
     m_singleInstance.reset();

@@ -19,6 +19,7 @@ class QImage;
 namespace rvk::framework {
 class CDocManager;
 class CDocTemplate;
+class CRecentFileList;
 class Profile;
 class SingleInstance;
 } // namespace rvk::framework
@@ -50,6 +51,8 @@ public:
 
     rvk::framework::Profile* GetProfile() const { return m_profile.get(); }
     rvk::framework::CDocManager* GetDocManager() const { return m_pDocManager.get(); }
+    // The four files last opened, shown on the File menu.
+    rvk::framework::CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
 
     std::string Password;
     std::unique_ptr<CScsiDeviceList> DeviceList;
@@ -107,6 +110,7 @@ private:
     std::vector<std::string> m_arguments;
     std::unique_ptr<rvk::framework::SingleInstance> m_singleInstance;
     std::unique_ptr<rvk::framework::Profile> m_profile;
+    std::unique_ptr<rvk::framework::CRecentFileList> m_pRecentFileList;
     std::unique_ptr<rvk::framework::CDocManager> m_pDocManager;
 };
 

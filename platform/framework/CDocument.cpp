@@ -6,6 +6,7 @@
 
 #include "framework/CDocTemplate.h"
 #include "framework/CFrameWnd.h"
+#include "framework/CRecentFileList.h"
 #include "framework/CView.h"
 
 namespace rvk::framework {
@@ -23,6 +24,8 @@ CDocument::~CDocument() {
 
 bool CDocument::OnNewDocument() {
     DeleteContents();
+    // A new document has no file yet: a save must never land on the file loaded before.
+    m_strPathName.clear();
     SetModifiedFlag(false);
     return true;
 }
@@ -92,8 +95,10 @@ void CDocument::SetTitle(const std::string& title) {
     UpdateFrameCounts();
 }
 
-void CDocument::SetPathName(const std::string& pathName) {
+void CDocument::SetPathName(const std::string& pathName, bool addToMru) {
     m_strPathName = pathName;
+    if (addToMru)
+        if (CRecentFileList* list = CRecentFileList::ForApplication()) list->Add(pathName);
     // The title is the file's name without its folders.
     const auto slash = pathName.find_last_of('/');
     SetTitle(slash == std::string::npos ? pathName : pathName.substr(slash + 1));

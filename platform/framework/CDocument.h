@@ -27,7 +27,8 @@ public:
     // Views still attached are detached (they no longer name a document).
     ~CDocument() override;
 
-    // Called for a fresh, empty document: DeleteContents and a cleared modified flag.
+    // Called for a fresh, empty document: DeleteContents, no file name (the title stays for
+    // the template or the document to set) and a cleared modified flag.
     virtual bool OnNewDocument();
     // Loads the document from the file. This base class has no file format: it empties the
     // document and reports failure, so a document without its own loading opens nothing.
@@ -55,7 +56,9 @@ public:
     // Setting the title retitles the frames that show the document.
     virtual void SetTitle(const std::string& title);
     const std::string& GetTitle() const { return m_strTitle; }
-    virtual void SetPathName(const std::string& pathName);
+    // The file and, by it, the title; the file joins the application's recent-file list
+    // unless addToMru is false.
+    virtual void SetPathName(const std::string& pathName, bool addToMru = true);
     const std::string& GetPathName() const { return m_strPathName; }
 
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "framework/Application.h"
 #include "framework/CCmdUI.h"
 #include "framework/CMDIChildWnd.h"
+#include "framework/CRecentFileList.h"
 #include "framework/CStatusBar.h"
 #include "framework/CToolBar.h"
 #include "framework/CView.h"
@@ -45,6 +47,7 @@ CMDIFrameWnd::~CMDIFrameWnd() {
     // may close documents that ask for frames.
     while (!m_children.empty())
         m_children.back()->DestroyWindow();
+    SetRecentFileList(nullptr);
     if (g_mainFrame == this) g_mainFrame = nullptr;
     if (m_bQuitOnDestroy) Application::Quit(0);
 }
@@ -170,6 +173,14 @@ bool CMDIFrameWnd::OnCmdMsg(unsigned id) {
     return true;
 }
 
+bool CMDIFrameWnd::RunCommand(unsigned id) {
+    // The command may have destroyed this window (File/Exit): then nothing is updated.
+    const QPointer<CMDIFrameWnd> alive(this);
+    const bool handled = OnCmdMsg(id);
+    if (alive) OnIdleUpdateCmdUI();
+    return handled;
+}
+
 bool CMDIFrameWnd::UpdateCmdUI(CCmdUI& ui) {
     if (CView* view = GetActiveView(); view && view->OnCmdMsg(ui.m_nID, &ui)) return true;
     if (const auto it = m_updates.find(ui.m_nID); it != m_updates.end()) {
@@ -212,10 +223,7 @@ void CMDIFrameWnd::FillMenu(QMenu* menu, const std::vector<MenuItem>& items) {
             QAction* action = menu->addAction(QString::fromStdString(item.text));
             action->setData(item.id);
             const unsigned id = item.id;
-            QObject::connect(action, &QAction::triggered, this, [this, id] {
-                OnCmdMsg(id);
-                OnIdleUpdateCmdUI();
-            });
+            QObject::connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
         }
     }
     QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdatePopup(menu); });
@@ -237,7 +245,16 @@ void CMDIFrameWnd::UpdatePopup(QMenu* menu) {
     }
 }
 
+void CMDIFrameWnd::SetRecentFileList(CRecentFileList* list) {
+    if (m_recentFiles) m_recentFiles->SetOnChanged({});
+    m_recentFiles = list;
+    if (!list) return;
+    list->SetOnChanged([this] { DrawMenuBar(); });
+    DrawMenuBar();
+}
+
 void CMDIFrameWnd::DrawMenuBar() {
+    if (m_recentFiles) m_recentFiles->UpdateMenu(m_menu);
     QMenuBar* bar = menuBar();
     bar->clear();
     for (const MenuItem& item : m_menu.Items()) {
@@ -252,10 +269,7 @@ void CMDIFrameWnd::DrawMenuBar() {
             action->setData(item.id);
             action->setEnabled(IsCommandEnabled(item.id));
             const unsigned id = item.id;
-            QObject::connect(action, &QAction::triggered, this, [this, id] {
-                OnCmdMsg(id);
-                OnIdleUpdateCmdUI();
-            });
+            QObject::connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
         }
     }
 }
@@ -316,11 +330,7 @@ void CMDIFrameWnd::OnClose() {
 }
 
 intptr_t CMDIFrameWnd::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-    if (msg == WM_COMMAND) {
-        const bool handled = OnCmdMsg(static_cast<unsigned>(wParam & 0xFFFF));
-        OnIdleUpdateCmdUI();
-        return handled ? 1 : 0;
-    }
+    if (msg == WM_COMMAND) return RunCommand(static_cast<unsigned>(wParam & 0xFFFF)) ? 1 : 0;
     return CFrameWnd::OnMessage(msg, wParam, lParam);
 }
 

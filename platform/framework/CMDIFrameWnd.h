@@ -24,6 +24,7 @@ namespace rvk::framework {
 
 class CCmdUI;
 class CMDIChildWnd;
+class CRecentFileList;
 class CStatusBar;
 class CToolBar;
 
@@ -72,6 +73,9 @@ public:
     void OnUpdateCommandId(unsigned id, UpdateHandler handler);
     // Carries out the command; false when no target handles it.
     virtual bool OnCmdMsg(unsigned id);
+    // Carries out the command as a menu item, button or WM_COMMAND does, then the idle
+    // update unless the command destroyed the window.
+    bool RunCommand(unsigned id);
     // Fills ui from the handlers; false when no target handles the command.
     virtual bool UpdateCmdUI(CCmdUI& ui);
     // The state a menu item or button of the command shows now; a command greyed on the menu
@@ -84,6 +88,8 @@ public:
     CMenu* GetMenu() { return &m_menu; }
     const CMenu* GetMenu() const { return &m_menu; }
     void DrawMenuBar();
+    // The recent-file list the File menu shows; the menu follows its changes. Null: none.
+    void SetRecentFileList(CRecentFileList* list);
     // A key combination ("Ctrl+A") that sends the command.
     void AddAccelerator(const std::string& keys, unsigned id);
 
@@ -126,6 +132,7 @@ private:
     std::map<unsigned, CommandHandler> m_commands;
     std::map<unsigned, UpdateHandler> m_updates;
     CMenu m_menu;
+    CRecentFileList* m_recentFiles = nullptr;
     CToolBar* m_toolBar = nullptr;
     CStatusBar* m_statusBarWidget = nullptr;
     QTimer* m_idleTimer = nullptr;

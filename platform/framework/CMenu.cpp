@@ -82,6 +82,19 @@ MenuItem* CMenu::FindCommand(unsigned id) {
     return found;
 }
 
+std::vector<MenuItem>* CMenu::FindItemsHolding(unsigned id) {
+    std::function<std::vector<MenuItem>*(std::vector<MenuItem>&)> find =
+        [&](std::vector<MenuItem>& items) -> std::vector<MenuItem>* {
+        for (MenuItem& item : items) {
+            if (!item.separator && item.id == id) return &items;
+            if (item.IsPopup())
+                if (std::vector<MenuItem>* inner = find(item.popup)) return inner;
+        }
+        return nullptr;
+    };
+    return find(m_items);
+}
+
 const MenuItem* CMenu::FindCommand(unsigned id) const {
     return const_cast<CMenu*>(this)->FindCommand(id);
 }

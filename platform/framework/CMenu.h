@@ -67,6 +67,8 @@ public:
     // The first item with the command id, or null.
     const MenuItem* FindCommand(unsigned id) const;
     MenuItem* FindCommand(unsigned id);
+    // The items (the top level or a popup's) among which the command first stands, or null.
+    std::vector<MenuItem>* FindItemsHolding(unsigned id);
 
 private:
     std::vector<MenuItem> m_items;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "framework/CFrameWnd.h"
 #include "framework/ShowCommand.h"
@@ -65,18 +66,77 @@ WindowPlacement GetWindowPlacement(const QWidget& window) {
     return p;
 }
 
+WindowPlacement FitToScreens(const WindowPlacement& p, const std::vector<ScreenRect>& screens,
+                             const ScreenRect& fallback) {
+    WindowPlacement out = p;
+    // Hidden, minimised or an unknown command would start the window out of sight.
+    out.showCmd = p.showCmd == uint32_t(SW_SHOWMAXIMIZED) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    // In 64 bits: the record's fields may be anything a 32-bit field holds.
+    const int64_t left = p.left, top = p.top;
+    const int64_t width = int64_t(p.right) - p.left, height = int64_t(p.bottom) - p.top;
+    const ScreenRect* on = nullptr;
+    int64_t covered = 0;
+    if (width > 0 && height > 0) {
+        for (const ScreenRect& screen : screens) {
+            const int64_t sx = screen.x, sy = screen.y;
+            const int64_t w = std::min(left + width, sx + screen.width) - std::max(left, sx);
+            const int64_t h = std::min(top + height, sy + screen.height) - std::max(top, sy);
+            if (w > 0 && h > 0 && w * h > covered) {
+                covered = w * h;
+                on = &screen;
+            }
+        }
+    }
+    ScreenRect r = fallback;
+    if (on) {
+        const int64_t w = std::min<int64_t>(width, on->width);
+        const int64_t h = std::min<int64_t>(height, on->height);
+        r.x = int(std::clamp<int64_t>(left, on->x, int64_t(on->x) + on->width - w));
+        r.y = int(std::clamp<int64_t>(top, on->y, int64_t(on->y) + on->height - h));
+        r.width = int(w);
+        r.height = int(h);
+    }
+    out.left = r.x;
+    out.top = r.y;
+    out.right = r.x + r.width;
+    out.bottom = r.y + r.height;
+    return out;
+}
+
 void SetWindowPlacement(QWidget& window, const WindowPlacement& p) {
-    if (p.right > p.left && p.bottom > p.top)
-        window.setGeometry(p.left, p.top, p.right - p.left, p.bottom - p.top);
-    // A window is never restored minimised: it would start out of sight.
-    ShowWithCommand(window, p.showCmd == SW_SHOWMINIMIZED ? SW_SHOWNORMAL : int(p.showCmd));
+    const QRect now = window.geometry();
+    const WindowPlacement fitted =
+        FitToScreens(p, GetScreenRects(), {now.x(), now.y(), now.width(), now.height()});
+    window.setGeometry(fitted.left, fitted.top, fitted.right - fitted.left,
+                       fitted.bottom - fitted.top);
+    ShowWithCommand(window, int(fitted.showCmd));
+}
+
+namespace {
+ScreenSize g_screenOverride;
+} // namespace
+
+void OverrideScreenSize(ScreenSize size) {
+    g_screenOverride = size;
 }
 
 ScreenSize GetScreenSize() {
+    if (g_screenOverride.width > 0 && g_screenOverride.height > 0) return g_screenOverride;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return {};
     const QRect r = screen->geometry();
     return {r.width(), r.height()};
+}
+
+std::vector<ScreenRect> GetScreenRects() {
+    if (g_screenOverride.width > 0 && g_screenOverride.height > 0)
+        return {{0, 0, g_screenOverride.width, g_screenOverride.height}};
+    std::vector<ScreenRect> rects;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect r = screen->geometry();
+        rects.push_back({r.x(), r.y(), r.width(), r.height()});
+    }
+    return rects;
 }
 
 } // namespace rvk::framework

@@ -5,11 +5,15 @@
 
 #include "DocViewFixture.h"
 #include "framework/CDocManager.h"
+#include "framework/MessageBoxScript.h"
 
 namespace docview {
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
+using testing::Not;
+using testing::StartsWith;
 
 TEST(DocStringTest, FieldsOfTheResourceString) {
     struct Case {
@@ -116,6 +120,24 @@ TEST_F(DocTemplateTest, AFileIsLoadedIntoANewDocumentNamedAfterIt) {
     EXPECT_EQ(view->m_initialUpdates, 1);
     EXPECT_EQ(FrameOf(view)->GetWindowText(), "t1.rvk");
     EXPECT_FALSE(FrameOf(view)->isVisible()); // not asked to show
+}
+
+TEST_F(DocTemplateTest, ANewDocumentInPlaceOfALoadedFileIsNeverSavedOverIt) {
+    // A document that loaded a file and then starts anew (a new disc) forgets the file: a
+    // save of the new data must not land on it unasked.
+    CDocument* doc = m_template->OpenDocumentFile("/data/t1.rvk");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->DoFileSave());
+    ASSERT_TRUE(doc->OnNewDocument());
+    EXPECT_EQ(doc->GetPathName(), "");
+    doc->SetModifiedFlag();
+    Events().clear();
+    MessageBoxScript script;
+    script.Answer(IDYES);
+    doc->SaveModified();
+    EXPECT_EQ(script.Count(), 1u);
+    EXPECT_THAT(Events(), Not(Contains(StartsWith("OnSaveDocument"))));
+    EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(DocTemplateTest, AFailedOpenLeavesNoDocumentAndNoFrame) {

@@ -32,6 +32,11 @@ bool TestDoc::OnOpenDocument(const std::string& pathName) {
     return pathName.find("missing") == std::string::npos;
 }
 
+bool TestDoc::OnSaveDocument(const std::string& pathName) {
+    Events().push_back("OnSaveDocument " + pathName);
+    return true;
+}
+
 void TestDoc::DeleteContents() {
     Events().push_back(std::string("DeleteContents views=") + std::to_string(GetViewCount()));
 }

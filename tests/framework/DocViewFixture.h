@@ -27,6 +27,7 @@ public:
     ~TestDoc() override;
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::string& pathName) override;
+    bool OnSaveDocument(const std::string& pathName) override;
     void DeleteContents() override;
     void PreCloseFrame(CFrameWnd* frame) override;
 

@@ -52,6 +52,39 @@ TEST(WindowPlacementRecord, AppliedToAWindowAndReadBack) {
     EXPECT_EQ(now.showCmd, uint32_t(fw::SW_SHOWNORMAL));
 }
 
+TEST(WindowPlacementRecord, FittedToTheScreensItCovers) {
+    // Two screens side by side; the fallback stands for the window's default geometry.
+    const std::vector<fw::ScreenRect> screens = {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}};
+    const fw::ScreenRect fallback{105, 91, 813, 586};
+    struct Case {
+        const char* name;
+        int32_t left, top, right, bottom;
+        fw::ScreenRect expected;
+    };
+    const Case cases[] = {
+        {"on the second screen", 1200, 100, 1800, 500, {1200, 100, 600, 400}},
+        {"across both, mostly on the second", 900, 100, 1700, 500, {1024, 100, 800, 400}},
+        {"below both", 0, 2000, 400, 2300, fallback},
+        {"larger than the second", 1000, -50, 4000, 3000, {1024, 0, 1280, 1024}},
+        {"zero wide", 10, 10, 10, 300, fallback},
+    };
+    for (const Case& c : cases) {
+        fw::WindowPlacement p;
+        p.showCmd = fw::SW_SHOWMINIMIZED;
+        p.left = c.left, p.top = c.top, p.right = c.right, p.bottom = c.bottom;
+        const fw::WindowPlacement fitted = fw::FitToScreens(p, screens, fallback);
+        EXPECT_EQ((fw::ScreenRect{fitted.left, fitted.top, fitted.right - fitted.left,
+                                  fitted.bottom - fitted.top}),
+                  c.expected)
+            << c.name;
+        EXPECT_EQ(fitted.showCmd, uint32_t(fw::SW_SHOWNORMAL)) << c.name;
+    }
+    fw::WindowPlacement maximised;
+    maximised.showCmd = fw::SW_SHOWMAXIMIZED;
+    EXPECT_EQ(fw::FitToScreens(maximised, screens, fallback).showCmd,
+              uint32_t(fw::SW_SHOWMAXIMIZED));
+}
+
 TEST(MenuModel, GreyCheckAndDelete) {
     using fw::MenuItem;
     fw::CMenu menu({MenuItem::Popup("&File", {MenuItem::Command("&Open", 1), MenuItem::Separator(),

@@ -2,9 +2,13 @@
 // their order, the status-bar panes, and closing with a test running.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -300,6 +304,101 @@ TEST_F(MainFrameTest, ClosingStopsTheTestWaitsForItsWorkersThenSaves) {
     g_testThreadBlock.Abort = 0;
 }
 
+TEST_F(MainFrameTest, ClosingEndsWhatTheDriveIsDoing) {
+    struct Case {
+        const char* name;
+        uint32_t driveState;
+        bool busy;
+        const char* first; // the first command closing sends to the drive; null: neither
+    };
+    const Case cases[] = {
+        {"blank scan", 0x80, false, "cdb=f31f04000000000000000000 "},
+        {"analog test", 0x100, false, "cdb=ea17"},
+        {"ready", 1, false, nullptr},
+        {"error-rate test", 0x20, false, nullptr},
+        {"blank scan, drive busy", 0x80, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->m_bQuitOnDestroy = false;
+        doc->m_pDevice->m_state = c.driveState;
+        theApp.BusyFlag = c.busy;
+        ASSERT_EQ(emulator->Ctl({"clear-log", "D"}), "ok");
+        frame->OnClose();
+        theApp.BusyFlag = false;
+        const std::string log = emulator->Ctl({"log", "D"});
+        if (c.first) {
+            EXPECT_EQ(log.substr(0, std::strlen(c.first)), c.first) << log;
+        } else {
+            EXPECT_EQ(log.find("cdb=f31f04"), std::string::npos) << log;
+            EXPECT_EQ(log.find("cdb=ea17"), std::string::npos) << log;
+        }
+        g_testThreadBlock.Abort = 0;
+        TearDown();
+        SetUp();
+    }
+}
+
+struct SpeedCase {
+    int media;
+    uint32_t index, state;
+    int qs;
+    bool px32;
+    const char* text;
+    bool enabled;
+};
+
+TEST_F(MainFrameTest, SpeedPaneEveryIndex) {
+    constexpr int cd = kMediaCd, dvd = kMediaDvd;
+    const SpeedCase cases[] = {
+        {cd, 0, 1, 0, false, "1X", true},
+        {cd, 1, 1, 0, false, "2X", true},
+        {cd, 2, 1, 0, false, "4X", true},
+        {cd, 3, 1, 0, false, "8X MAX", true},
+        {cd, 4, 1, 0, false, "20X MAX", true},
+        {cd, 5, 1, 0, false, "40X MAX", true},
+        {cd, 5, 1, 0, true, "32X MAX", true},
+        {cd, 4, 1, 0, true, "20X MAX", true},
+        {cd, 6, 1, 0, false, "", false},
+        // Quick scan shows in every CD state.
+        {cd, 0, 1, 1, false, "1X QS", true},
+        {cd, 4, 0x20, 1, false, "20X MAX QS", true},
+        {cd, 7, 1, 1, false, " QS", false},
+        {dvd, 0, 1, 0, false, "2X", true},
+        {dvd, 1, 1, 0, false, "5X MAX", true},
+        {dvd, 2, 1, 0, false, "8X MAX", true},
+        {dvd, 3, 1, 0, false, "12X MAX", true},
+        {dvd, 4, 1, 0, false, "16X MAX", true},
+        {dvd, 5, 1, 0, false, "16X MAX", true},
+        {dvd, 6, 1, 0, false, "", false},
+        // The blank scan runs at the top speed, whatever the index.
+        {dvd, 0, 0x80, 0, false, "16X MAX", true},
+        {dvd, 9, 0x80, 0, false, "16X MAX", true},
+        // DVD: quick scan only during an error-rate or analog test.
+        {dvd, 2, 1, 1, false, "8X MAX", true},
+        {dvd, 2, 0x20, 1, false, "8X MAX QS", true},
+        {dvd, 3, 0x100, 1, false, "12X MAX QS", true},
+        {dvd, 0, 0x80, 1, false, "16X MAX", true},
+        {dvd, 8, 0x21, 1, false, " QS", false},
+    };
+    CRVKStatusBar* bar = frame->GetRVKStatusBar();
+    const int pane = bar->CommandToIndex(ID_INDICATOR_SPEED);
+    for (const SpeedCase& c : cases) {
+        MediaMode = c.media;
+        doc->m_pDevice->m_speedIndex = c.index;
+        doc->TestState = c.state;
+        frame->QS = c.qs;
+        theApp.CommandLine.Px32Mode = c.px32;
+        frame->OnIdleUpdateCmdUI();
+        const std::string what = std::string(c.media == dvd ? "DVD " : "CD ") +
+                                 std::to_string(c.index) + " state " + std::to_string(c.state) +
+                                 (c.qs ? " QS" : "") + (c.px32 ? " /32" : "");
+        EXPECT_EQ(bar->GetPaneText(pane), c.text) << what;
+        EXPECT_EQ((bar->GetPaneStyle(pane) & fw::SBPS_DISABLED) == 0, c.enabled) << what;
+    }
+    doc->TestState = 1;
+}
+
 TEST_F(MainFrameTest, ClosingTheWindowEndsTheProgram) {
     // The close box, as the operator uses it: the message loop ends once the window is gone.
     QTimer::singleShot(0, [this] { frame->close(); });
@@ -310,6 +409,49 @@ TEST_F(MainFrameTest, ClosingTheWindowEndsTheProgram) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
     EXPECT_EQ(theApp.CurrentDocument, nullptr);
+}
+
+// The action of a named item of a popup on the menu bar, as the operator chooses it.
+QAction* MenuAction(CMainFrame* frame, const QString& popup, const QString& item) {
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && top->text() == popup)
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == item) return action;
+    return nullptr;
+}
+
+TEST_F(MainFrameTest, ExitEndsTheProgramAndItsExitRuns) {
+    // Both ways close the window from inside a command: nothing may touch it afterwards.
+    struct Way {
+        const char* name;
+        std::function<void(CMainFrame*)> exit;
+    };
+    const Way ways[] = {
+        {"File/Exit",
+         [](CMainFrame* f) {
+             QAction* action = MenuAction(f, "&File", "E&xit");
+             ASSERT_NE(action, nullptr);
+             action->trigger();
+         }},
+        {"WM_COMMAND",
+         [](CMainFrame* f) { fw::SendMessage(f->GetSafeHwnd(), fw::WM_COMMAND, fw::ID_APP_EXIT); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        CMainFrame* f = frame;
+        QTimer::singleShot(0, [&way, f] { way.exit(f); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        watchdog.start(20000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+        EXPECT_EQ(theApp.CurrentDocument, nullptr);
+        EXPECT_EQ(theApp.ExitInstance(), 0);
+        EXPECT_EQ(theApp.DeviceList, nullptr);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(MainFrameTest, CancellingTheSaveQuestionKeepsEverything) {

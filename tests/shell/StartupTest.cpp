@@ -2,6 +2,14 @@
 // the serial port, the document, and the pairing of the USB analog module.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRect>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
 #include "CRVKStatusBar.h"
@@ -10,6 +18,8 @@
 #include "StartupFixture.h"
 #include "framework/CMDIChildWnd.h"
 #include "framework/MessageBox.h"
+#include "framework/Profile.h"
+#include "framework/WindowPlacement.h"
 
 using rvk::framework::MB_ICONMASK;
 using rvk::framework::MB_ICONSTOP;
@@ -125,6 +135,22 @@ TEST_F(StartupTest, CalMenuOnlyWithTheSwitch) {
     ASSERT_EQ(Frame()->GetMenu()->GetMenuItemCount(), 10);
     EXPECT_EQ(Frame()->GetMenu()->GetMenuString(7), "CAL");
     EXPECT_EQ(theApp.CommandLine.CalibrationDisc, 1);
+    // Z6, the switch's disc, is the one checked, also in the popup the operator opens.
+    EXPECT_TRUE(Frame()->IsCommandChecked(ID_CAL_CD_Z6));
+    for (unsigned id :
+         {ID_CAL_CD_RM3_BETA, ID_CAL_CD_RM3_I11, ID_CAL_CD_WX2, ID_CAL_DVD_SL, ID_CAL_DVD_PLUSR})
+        EXPECT_FALSE(Frame()->IsCommandChecked(id)) << id;
+    QMenu* cd = nullptr;
+    for (QAction* top : Frame()->menuBar()->actions())
+        if (top->menu() && top->text() == "CAL")
+            for (QAction* sub : top->menu()->actions())
+                if (sub->menu() && sub->text() == "CD") cd = sub->menu();
+    ASSERT_NE(cd, nullptr);
+    emit cd->aboutToShow();
+    ASSERT_FALSE(cd->actions().isEmpty());
+    EXPECT_EQ(cd->actions()[0]->text(), "Z6");
+    EXPECT_TRUE(cd->actions()[0]->isChecked());
+    EXPECT_FALSE(cd->actions()[1]->isChecked());
     // Each reference disc checks itself and unchecks the others; none sets it back to 0.
     ASSERT_TRUE(Frame()->OnCmdMsg(ID_CAL_DVD_SL));
     EXPECT_EQ(theApp.CommandLine.CalibrationDisc, 5);
@@ -133,6 +159,158 @@ TEST_F(StartupTest, CalMenuOnlyWithTheSwitch) {
     EXPECT_EQ(theApp.CommandLine.CalibrationDisc, 2);
     EXPECT_TRUE(Frame()->IsCommandChecked(ID_CAL_CD_RM3_BETA));
     EXPECT_FALSE(Frame()->IsCommandChecked(ID_CAL_DVD_SL));
+}
+
+TEST_F(StartupTest, ThirtyTwoSwitchTakesItsDriveAndTheOlderTocForm) {
+    const std::string px32 =
+        "adapter 0 id=7 max-targets=8\n"
+        "drive 0:0 type=5 removable=yes vendor=PLEXTOR product=\"CD-ROM PX-32TS\" "
+        "model=analyzer letter=D disc=demo\n";
+    struct Case {
+        const char* name;
+        std::string bench;
+        std::vector<std::string> args;
+        const char* tocCdb; // the first table-of-contents request read from the drive
+    };
+    const Case cases[] = {
+        {"standard", kOneAnalyzer, {}, "cdb=4300020000000104b300 "},
+        {"32", px32, {"/32"}, "cdb=4300000000000104b380 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            rvk::framework::MessageBoxScript script;
+            ASSERT_TRUE(Start(c.bench, c.args));
+            ASSERT_EQ(theApp.AnalyzerCount, 1);
+            ASSERT_NE(theApp.CurrentDocument, nullptr);
+            ASSERT_EQ(emulator->Ctl({"clear-log", "D"}), "ok");
+            theApp.CurrentDocument->ReadDiscInfo();
+            const std::string log = emulator->Ctl({"log", "D"});
+            const auto at = log.find("cdb=43");
+            ASSERT_NE(at, std::string::npos) << log;
+            EXPECT_EQ(log.substr(at, std::strlen(c.tocCdb)), c.tocCdb) << log;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(StartupTest, ANewDiscForgetsTheFileTheDocumentHeld) {
+    ASSERT_TRUE(Start(kOneAnalyzer));
+    CRVKDoc* doc = theApp.CurrentDocument;
+    ASSERT_NE(doc, nullptr);
+    doc->SetPathName(Dir() + "/data/t1.rvk");
+    doc->ReadDiscInfo();
+    EXPECT_EQ(doc->GetPathName(), "");
+    EXPECT_EQ(doc->GetTitle(), "Drive D:");
+}
+
+struct PlacementCase {
+    const char* name;
+    int screenWidth; // the screen is 768 high
+    bool stored;
+    uint32_t showCmd;
+    int32_t left, top, right, bottom;
+    bool maximised;
+    QRect normal; // where the window shows when not maximised
+};
+
+TEST_F(StartupTest, WindowPlacement) {
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const QRect centred(105, 91, 813, 586); // the default geometry on a 1024 × 768 screen
+    const PlacementCase cases[] = {
+        {"800 wide: maximised, the record ignored", 800, true, 1, 20, 30, 620, 430, true, {}},
+        {"800 wide, nothing stored", 800, false, 0, 0, 0, 0, 0, true, {}},
+        {"801 wide: the record applied", 801, true, 1, 20, 30, 620, 430, false, {20, 30, 600, 400}},
+        {"stored normal", 1024, true, 1, 40, 50, 840, 650, false, {40, 50, 800, 600}},
+        {"stored maximised", 1024, true, 3, 40, 50, 840, 650, true, {}},
+        {"nothing stored", 1024, false, 0, 0, 0, 0, 0, false, centred},
+        // Damaged records: the window always shows, on the screen.
+        {"hidden", 1024, true, 0, 40, 50, 840, 650, false, {40, 50, 800, 600}},
+        {"minimised", 1024, true, 2, 40, 50, 840, 650, false, {40, 50, 800, 600}},
+        {"unknown command", 1024, true, 0xFFFF, 40, 50, 840, 650, false, {40, 50, 800, 600}},
+        {"off every screen", 1024, true, 1, 5000, 5000, 5600, 5400, false, centred},
+        {"off every screen, hidden", 1024, true, 0, -3000, 40, -2000, 500, false, centred},
+        {"empty rectangle", 1024, true, 1, 600, 500, 100, 100, false, centred},
+        {"partly off: moved on", 1024, true, 1, 900, 700, 1500, 1100, false, {424, 368, 600, 400}},
+        {"extreme coordinates", 1024, true, 1, lo, lo, hi, hi, false, {0, 0, 1024, 768}},
+        {"extreme, reversed", 1024, true, 1, hi, hi, lo, lo, false, centred},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rvk::framework::OverrideScreenSize({c.screenWidth, 768});
+        if (c.stored) {
+            rvk::framework::WindowPlacement p;
+            p.showCmd = c.showCmd;
+            p.left = c.left, p.top = c.top, p.right = c.right, p.bottom = c.bottom;
+            rvk::framework::Profile profile("RVK", Dir() + "/profile");
+            profile.WriteProfileBinary("SETTINGS", "Window Placement", p.Serialize());
+            ASSERT_TRUE(profile.Flush());
+        }
+        ASSERT_TRUE(Start(kOneAnalyzer));
+        EXPECT_TRUE(Frame()->isVisible());
+        EXPECT_FALSE(Frame()->isMinimized());
+        EXPECT_EQ(Frame()->isMaximized(), c.maximised);
+        if (!c.maximised) {
+            // The platform keeps the frame's corner on the screen, its border beyond the edge.
+            const QPoint border =
+                Frame()->geometry().topLeft() - Frame()->frameGeometry().topLeft();
+            QRect normal = c.normal;
+            normal.moveTo(std::max(normal.x(), border.x()), std::max(normal.y(), border.y()));
+            EXPECT_EQ(Frame()->geometry(), normal);
+            // What closing saves is where the window is: the next start finds it there.
+            Frame()->m_bQuitOnDestroy = false;
+            Frame()->OnClose();
+            std::vector<uint8_t> saved;
+            ASSERT_TRUE(rvk::framework::Profile("RVK", Dir() + "/profile")
+                            .GetProfileBinary("SETTINGS", "Window Placement", saved));
+            const auto back = rvk::framework::WindowPlacement::Parse(saved);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->showCmd, uint32_t(rvk::framework::SW_SHOWNORMAL));
+            EXPECT_EQ(
+                QRect(back->left, back->top, back->right - back->left, back->bottom - back->top),
+                normal);
+        }
+        rvk::framework::OverrideScreenSize({});
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(StartupTest, RecentFilesFromTheProfileOnTheFileMenuAndBack) {
+    WriteProfile("RVK", std::string("[OPTIONS]\nRVKPort=1\n[DRIVE]\nRVKSerialNo=") +
+                            kAnalyzerSerial +
+                            "\n[Recent File List]\nFile1=/data/b.rvk\nFile2=/data/a.rvk\n");
+    ASSERT_TRUE(Start(kOneAnalyzer));
+    auto fileMenu = [this] {
+        std::vector<std::string> texts;
+        for (QAction* top : Frame()->menuBar()->actions())
+            if (top->menu() && top->text() == "&File") {
+                emit top->menu()->aboutToShow();
+                for (QAction* action : top->menu()->actions())
+                    texts.push_back(action->isSeparator()
+                                        ? "-"
+                                        : action->text().toStdString() +
+                                              (action->isEnabled() ? "" : " (grey)"));
+            }
+        return texts;
+    };
+    // Between the last separator pair, before Exit; greyed until they can be opened.
+    std::vector<std::string> menu = fileMenu();
+    ASSERT_GE(menu.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(menu.end() - 5, menu.end()),
+              (std::vector<std::string>{"-", "&1 /data/b.rvk (grey)", "&2 /data/a.rvk (grey)", "-",
+                                        "E&xit"}));
+    // A file the document takes goes first, and the list is saved at exit.
+    theApp.CurrentDocument->SetPathName("/data/c.rvk");
+    menu = fileMenu();
+    EXPECT_EQ(menu[menu.size() - 5], "&1 /data/c.rvk (grey)");
+    EXPECT_EQ(menu[menu.size() - 4], "&2 /data/b.rvk (grey)");
+    theApp.ExitInstance();
+    rvk::framework::Profile profile("RVK", Dir() + "/profile");
+    EXPECT_EQ(profile.GetProfileString("Recent File List", "File1"), "/data/c.rvk");
+    EXPECT_EQ(profile.GetProfileString("Recent File List", "File2"), "/data/b.rvk");
+    EXPECT_EQ(profile.GetProfileString("Recent File List", "File3"), "/data/a.rvk");
 }
 
 TEST_F(StartupTest, DocumentOpensTheAnalyzerOnItsPort) {
@@ -172,17 +350,73 @@ TEST_F(StartupTest, ModulePairing) {
     const std::string fail =
         "Error opening ZTA-1 device: Varnet ZTA-1\n\nAnalog measurement will not be available.";
     const std::vector<ModuleCase> cases = {
-        {"paired", "module analyzer=D serial=A12345-9999 version=1.10\n", {}, true, 1.1f, "ZTA v1.10", {}},
-        {"other analyzer's module", "module analyzer=D serial=B54321-0001 version=1.10\n", {}, false, 0, "", {}},
-        {"any module with /A", "module analyzer=D serial=B54321-0001 version=2.05\n", {"/A"}, true, 2.05f, "ZTA v2.05", {}},
-        {"late version reply", "module analyzer=D serial=A12345-0001 late-ms=400\n", {}, true, 0, "", {}},
+        {"paired",
+         "module analyzer=D serial=A12345-9999 version=1.10\n",
+         {},
+         true,
+         1.1f,
+         "ZTA v1.10",
+         {}},
+        {"other analyzer's module",
+         "module analyzer=D serial=B54321-0001 version=1.10\n",
+         {},
+         false,
+         0,
+         "",
+         {}},
+        // The first six characters decide, and only they.
+        {"five of six match",
+         "module analyzer=D serial=A1234X-0001 version=1.10\n",
+         {},
+         false,
+         0,
+         "",
+         {}},
+        {"six match, the seventh differs",
+         "module analyzer=D serial=A12345X0001 version=1.20\n",
+         {},
+         true,
+         1.2f,
+         "ZTA v1.20",
+         {}},
+        {"just the six",
+         "module analyzer=D serial=A12345 version=1.30\n",
+         {},
+         true,
+         1.3f,
+         "ZTA v1.30",
+         {}},
+        {"any module with /A",
+         "module analyzer=D serial=B54321-0001 version=2.05\n",
+         {"/A"},
+         true,
+         2.05f,
+         "ZTA v2.05",
+         {}},
+        {"late version reply",
+         "module analyzer=D serial=A12345-0001 late-ms=400\n",
+         {},
+         true,
+         0,
+         "",
+         {}},
         {"first fails to open",
          "drive 0:2 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=F "
          "disc=demo\n"
          "module analyzer=D serial=A12345-0001 fail-open=yes\n"
          "module analyzer=F serial=A12345-0002 version=3.00\n",
-         {}, true, 3.0f, "ZTA v3.00", {fail}},
-        {"wrong product", "module analyzer=D serial=A12345-0001 product=\"Other Module\"\n", {}, false, 0, "", {}},
+         {},
+         true,
+         3.0f,
+         "ZTA v3.00",
+         {fail}},
+        {"wrong product",
+         "module analyzer=D serial=A12345-0001 product=\"Other Module\"\n",
+         {},
+         false,
+         0,
+         "",
+         {}},
     };
     for (const ModuleCase& c : cases) {
         SCOPED_TRACE(c.name);
