@@ -67,16 +67,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramRunTest, BothProgramsRunSideBySide) {
-    StartEmulator(kOneAnalyzerBench);
+    // Each program on its own analyzer and its own link: RVK the lower letter, RVK2 the higher.
+    StartEmulator(kTwoAnalyzerBench);
+    SetAnalyzerPort("RVK2", 2);
     ProgramProcess& rvk = Start("rvk", {}, "rvk");
     ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
     ASSERT_TRUE(WaitForDriveCommand("D", kModeSelect)) << Err("rvk");
-    ASSERT_EQ(emulator->Ctl({"clear-log", "D"}), "ok");
 
-    // With "2" the second program takes the one analyzer as well.
-    ProgramProcess& rvk2 = Start("rvk2", {"/2"}, "rvk2");
+    ProgramProcess& rvk2 = Start("rvk2", {}, "rvk2");
     ASSERT_TRUE(WaitForInstance(rvk2, "RVK2MainFrame")) << Err("rvk2");
-    EXPECT_TRUE(WaitForDriveCommand("D", kModeSelect)) << "RVK2 never opened the analyzer";
+    EXPECT_TRUE(WaitForDriveCommand("F", kModeSelect)) << "RVK2 never opened its analyzer";
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(rvk.Running()) << Err("rvk");
     EXPECT_TRUE(rvk2.Running()) << Err("rvk2");
@@ -84,6 +84,24 @@ TEST_F(ProgramRunTest, BothProgramsRunSideBySide) {
         const BoxLog log = Boxes(run);
         EXPECT_TRUE(log.raw.empty()) << run << ":\n" << log.raw;
     }
+}
+
+// Both programs on one analyzer ("2") and one link: the link stays the first program's, also
+// for a privileged user; the second is told and runs on without it.
+TEST_F(ProgramRunTest, OneLinkServesOneProgram) {
+    StartEmulator(kOneAnalyzerBench);
+    ProgramProcess& rvk = Start("rvk", {}, "rvk");
+    ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
+    ASSERT_TRUE(WaitForDriveCommand("D", kModeSelect)) << Err("rvk");
+
+    ProgramProcess& rvk2 = Start("rvk2", {"/2"}, "rvk2");
+    ASSERT_TRUE(WaitForBoxes(rvk2, "rvk2", 2)) << Err("rvk2");
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(rvk2.Running()) << Err("rvk2");
+    EXPECT_TRUE(rvk.Running()) << Err("rvk");
+    EXPECT_EQ(Boxes("rvk2").Texts(),
+              (std::vector<std::string>{"Cannot Open COM Port", "Port Open Failed!"}));
+    EXPECT_TRUE(Boxes("rvk").raw.empty()) << Boxes("rvk").raw;
 }
 
 TEST_F(ProgramRunTest, SecondProgramWithoutTheSwitchNeedsTwoAnalyzers) {
