@@ -2,7 +2,10 @@
 // start-ups that end or go on without a manager.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "ProgramRunFixture.h"
 
@@ -14,6 +17,7 @@ namespace rvk::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 using ProgramRunTest = ProgramRunFixture;
 
@@ -65,6 +69,67 @@ INSTANTIATE_TEST_SUITE_P(
                       InstanceCase{
                           "rvk2", "rvk2", {"/2"}, "RVK2MainFrame", "RVK2 is already running"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What another user or a redirection put where the claim to run once is kept: the program
+// cannot make sure it is the only one on its analyzer, says where and why, and ends.
+TEST_F(ProgramRunTest, SquattedClaimEndsStartUp) {
+    enum class Squat { OtherUsersFolder, FolderALink, FolderOpenToOthers, LockALink, LockAFolder };
+    const struct {
+        Squat squat;
+        const char* cause;
+    } cases[] = {
+        {Squat::OtherUsersFolder, " belongs to another user (uid 65534)"},
+        {Squat::FolderALink, " is a symbolic link, not a folder"},
+        {Squat::FolderOpenToOthers, " is open to other users (mode 0755)"},
+        {Squat::LockALink, "RVKMainFrame.lock in the folder %F is a symbolic link"},
+        {Squat::LockAFolder, "RVKMainFrame.lock in the folder %F is a folder"},
+    };
+    const std::string folder = RuntimeDir() + "/rvk";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.squat));
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        switch (c.squat) {
+        case Squat::OtherUsersFolder:
+            if (geteuid() != 0) continue; // only root can give a folder away
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+            break;
+        case Squat::FolderALink:
+            fs::create_directory(Dir() + "/elsewhere", ec);
+            ASSERT_EQ(symlink((Dir() + "/elsewhere").c_str(), folder.c_str()), 0);
+            break;
+        case Squat::FolderOpenToOthers:
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+            break;
+        case Squat::LockALink:
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(
+                symlink((Dir() + "/planted").c_str(), (folder + "/RVKMainFrame.lock").c_str()), 0);
+            break;
+        case Squat::LockAFolder:
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(mkdir((folder + "/RVKMainFrame.lock").c_str(), 0700), 0);
+            break;
+        }
+        std::string cause = c.cause;
+        if (const auto at = cause.find("%F"); at != std::string::npos) cause.replace(at, 2, folder);
+        const std::string run = "squat" + std::to_string(static_cast<int>(c.squat));
+        ProgramProcess& process =
+            Start("rvk", {}, run, std::string(RVK_TEST_MANAGERS_DIR) + "/missing");
+        const auto code = process.WaitExit(10s);
+        ASSERT_TRUE(code.has_value()) << "it did not end";
+        const BoxLog log = Boxes(run);
+        ASSERT_EQ(log.boxes.size(), 1u) << log.raw;
+        const std::string& text = log.boxes[0].text;
+        EXPECT_EQ(text.rfind("RVK cannot start: ", 0), 0u) << text;
+        EXPECT_NE(text.find(folder), std::string::npos) << text;
+        EXPECT_NE(text.find(cause), std::string::npos) << text;
+        EXPECT_EQ(log.boxes[0].type & kIconMask, kIconStop);
+        EXPECT_FALSE(SocketExists("RVKMainFrame"));
+    }
+}
 
 TEST_F(ProgramRunTest, BothProgramsRunSideBySide) {
     // Each program on its own analyzer and its own link: RVK the lower letter, RVK2 the higher.
