@@ -2,8 +2,9 @@
 // The robotic autoloader on its own serial port, shared by the two programs: the first to
 // open it publishes its port in "dllmemfilemap", the other takes its own descriptor of the
 // same port. Whole cycles, detection, reset and shake synchronisation run under
-// "LoaderMutex" so that the programs never interleave on the one line. User-interface
-// thread only.
+// "LoaderMutex" so that the programs never interleave on the one line; detection, reset and
+// shake synchronisation wait for it a bounded time while dispatching messages, and a mutex
+// that cannot be had disables the loader (model 0). User-interface thread only.
 #include <cstdint>
 #include <string>
 
@@ -32,10 +33,12 @@ public:
     // Unmaps the view and closes the mapping.
     void CloseMapping();
 
+    // Nothing is sent while another command of this loader waits for the mutex.
     void Reset();
     // False when the state did not come within about 60 s or six silent reads.
     bool WaitReady(uint32_t state);
-    // 0 when the loader's shake option equals the Shake setting, else its error number.
+    // 0 when the loader's shake option equals the Shake setting, else its error number (-1
+    // when none could be read or the mutex could not be had).
     int SyncShakeSetting();
     int ClearError();
     LoaderReply LoadDisc(uint32_t inputBin);
@@ -54,6 +57,8 @@ public:
     rvk::serial::PortHandle m_hPort = rvk::serial::kInvalidPort;
 
 private:
+    bool m_waitingForMutex = false;
+
     bool TakeOverPort(uint32_t pid, uint32_t remoteFd);
     bool OpenOwnPort(uint32_t portIndex);
     // Clears m_reply and reads count bytes into it.

@@ -483,7 +483,10 @@ void CMainFrame::OnShowAnalog() {
 }
 
 void CMainFrame::OnLoaderCommand() {
-    if (Loader) Loader->Reset();
+    if (!Loader) return;
+    Loader->Reset();
+    // A loader whose mutex could not be had is disabled, as at start-up.
+    if (Loader->m_model == kLoaderNone) CloseLoader();
 }
 
 void CMainFrame::OnHelpWebsite() {

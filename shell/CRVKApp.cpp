@@ -90,8 +90,16 @@ bool CRVKApp::InitInstance() {
 
     // 1. One copy of each program per user.
     m_singleInstance = std::make_unique<fw::SingleInstance>(CMainFrame::WindowClassName());
-    if (m_singleInstance->Claim() == fw::SingleInstance::ClaimResult::AlreadyRunning) {
+    const fw::SingleInstance::ClaimResult claim = m_singleInstance->Claim();
+    if (claim == fw::SingleInstance::ClaimResult::AlreadyRunning) {
         fw::MessageBox(std::string(Title()) + " is already running", {}, MB_ICONSTOP);
+        return false;
+    }
+    // Without the claim a second copy could run on the same analyzer unnoticed.
+    if (claim != fw::SingleInstance::ClaimResult::Claimed) {
+        fw::MessageBox(std::string(Title()) + " cannot start: " +
+                           m_singleInstance->FailureReason() + ".",
+                       {}, MB_ICONSTOP);
         return false;
     }
 

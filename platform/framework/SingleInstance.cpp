@@ -45,31 +45,47 @@ std::string SingleInstance::LockPath() const {
 
 SingleInstance::ClaimResult SingleInstance::Claim() {
     if (IsClaimed()) return ClaimResult::Claimed;
-    if (!sync::IsValidObjectName(m_className)) return ClaimResult::Failed;
-    int folderFd = sync::OpenUserDirectory(m_folder);
+    m_failure.clear();
+    if (!sync::IsValidObjectName(m_className)) {
+        m_failure = "the name " + m_className + " cannot name a file";
+        return ClaimResult::Failed;
+    }
+    int folderFd = sync::OpenUserDirectory(m_folder, &m_failure);
     if (folderFd < 0) return ClaimResult::Failed;
 
     ClaimResult result = ClaimResult::Failed;
-    int lockFd = openat(folderFd, (m_className + ".lock").c_str(),
-                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lockFd >= 0) {
-        if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-            result = errno == EWOULDBLOCK ? ClaimResult::AlreadyRunning : ClaimResult::Failed;
-            close(lockFd);
+    const std::string lockName = m_className + ".lock";
+    const std::string inFolder = " in the folder " + m_folder;
+    int lockFd =
+        openat(folderFd, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lockFd < 0) {
+        const int err = errno;
+        m_failure = "the lock file " + lockName + inFolder +
+                    (err == ELOOP    ? std::string(" is a symbolic link")
+                     : err == EISDIR ? std::string(" is a folder")
+                                     : " cannot be opened: " + std::string(std::strerror(err)));
+    } else if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        result = err == EWOULDBLOCK ? ClaimResult::AlreadyRunning : ClaimResult::Failed;
+        if (result == ClaimResult::Failed)
+            m_failure =
+                "the lock file " + lockName + inFolder + " cannot be locked: " + std::strerror(err);
+        close(lockFd);
+    } else {
+        // The lock is ours, so a socket file left behind is from a holder that died.
+        std::string socketName = m_className + ".sock";
+        unlinkat(folderFd, socketName.c_str(), 0);
+        int listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listenFd >= 0 && BindInFolder(listenFd, folderFd, socketName) &&
+            listen(listenFd, 8) == 0) {
+            m_lockFd = lockFd;
+            m_listenFd = listenFd;
+            result = ClaimResult::Claimed;
         } else {
-            // The lock is ours, so a socket file left behind is from a holder that died.
-            std::string socketName = m_className + ".sock";
-            unlinkat(folderFd, socketName.c_str(), 0);
-            int listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (listenFd >= 0 && BindInFolder(listenFd, folderFd, socketName) &&
-                listen(listenFd, 8) == 0) {
-                m_lockFd = lockFd;
-                m_listenFd = listenFd;
-                result = ClaimResult::Claimed;
-            } else {
-                if (listenFd >= 0) close(listenFd);
-                close(lockFd);
-            }
+            m_failure = "the socket " + socketName + inFolder +
+                        " cannot be set up: " + std::strerror(errno);
+            if (listenFd >= 0) close(listenFd);
+            close(lockFd);
         }
     }
     close(folderFd);

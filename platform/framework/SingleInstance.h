@@ -24,6 +24,8 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     ClaimResult Claim();
+    // After a failed claim: what stood in the way, naming the folder.
+    const std::string& FailureReason() const { return m_failure; }
     void Release();
     bool IsClaimed() const { return m_lockFd >= 0; }
 
@@ -36,6 +38,7 @@ public:
 private:
     std::string m_className;
     std::string m_folder;
+    std::string m_failure;
     int m_lockFd = -1;
     int m_listenFd = -1;
 };

@@ -8,6 +8,7 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -100,7 +101,15 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, uint32_t* 
         *error = ERROR_FILE_NOT_FOUND;
         return nullptr;
     }
-    // A COM port belongs to one opener at a time.
+    // A COM port belongs to one opener at a time. The tty's exclusive mode does not bind a
+    // privileged opener, the advisory lock binds everyone; it is taken first, so a port held
+    // elsewhere is left exactly as its holder has it. The lock belongs to the open file, so a
+    // process that takes this descriptor over shares it and keeps the port held.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *error = errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+        ::close(fd);
+        return nullptr;
+    }
     if (ioctl(fd, TIOCEXCL) != 0) {
         *error = ErrorFromErrno(errno);
         ::close(fd);

@@ -24,10 +24,14 @@ void ProgramRunFixture::SetUp() {
     for (const char* sub : {"run", "profile", "data", "home", "devices"})
         fs::create_directory(m_dir + "/" + sub);
     fs::permissions(m_dir + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    // The analyzer's link on COM1 and the serial number its module carries.
     for (const char* title : {"RVK", "RVK2"})
-        std::ofstream(m_dir + "/profile/" + title + ".ini")
-            << "[OPTIONS]\nRVKPort=1\n[DRIVE]\nRVKSerialNo=A12345-0001\n";
+        SetAnalyzerPort(title, 1);
+}
+
+void ProgramRunFixture::SetAnalyzerPort(const std::string& title, int port) {
+    // The analyzer's link and the serial number its module carries.
+    std::ofstream(m_dir + "/profile/" + title + ".ini")
+        << "[OPTIONS]\nRVKPort=" << port << "\n[DRIVE]\nRVKSerialNo=A12345-0001\n";
 }
 
 void ProgramRunFixture::TearDown() {

@@ -21,12 +21,23 @@ inline const char* const kOneAnalyzerBench =
     "disc=demo\n"
     "drive 0:1 type=5 removable=yes vendor=EMULATED product=\"PLAIN CD-ROM\" letter=E disc=demo\n";
 
+// Two analyzers, D: on COM1 and F: on COM2, and a plain drive at E:.
+inline const char* const kTwoAnalyzerBench =
+    "adapter 0 id=7 max-targets=8\n"
+    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D "
+    "disc=demo\n"
+    "drive 0:1 type=5 removable=yes vendor=EMULATED product=\"PLAIN CD-ROM\" letter=E disc=demo\n"
+    "drive 0:2 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=F "
+    "disc=demo\n";
+
 class ProgramRunFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     void StartEmulator(const std::string& bench);
+    // The program's analyzer link (RVKPort, 1 for COM1); both programs start on COM1.
+    void SetAnalyzerPort(const std::string& title, int port);
 
     // The programs' environment: the emulator's libraries first on the library path unless
     // another path is given; boxes logged to the run's own file.

@@ -2,7 +2,10 @@
 // start-ups that end or go on without a manager.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "ProgramRunFixture.h"
 
@@ -14,6 +17,7 @@ namespace rvk::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 using ProgramRunTest = ProgramRunFixture;
 
@@ -66,17 +70,78 @@ INSTANTIATE_TEST_SUITE_P(
                           "rvk2", "rvk2", {"/2"}, "RVK2MainFrame", "RVK2 is already running"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What another user or a redirection put where the claim to run once is kept: the program
+// cannot make sure it is the only one on its analyzer, says where and why, and ends.
+TEST_F(ProgramRunTest, SquattedClaimEndsStartUp) {
+    enum class Squat { OtherUsersFolder, FolderALink, FolderOpenToOthers, LockALink, LockAFolder };
+    const struct {
+        Squat squat;
+        const char* cause;
+    } cases[] = {
+        {Squat::OtherUsersFolder, " belongs to another user (uid 65534)"},
+        {Squat::FolderALink, " is a symbolic link, not a folder"},
+        {Squat::FolderOpenToOthers, " is open to other users (mode 0755)"},
+        {Squat::LockALink, "RVKMainFrame.lock in the folder %F is a symbolic link"},
+        {Squat::LockAFolder, "RVKMainFrame.lock in the folder %F is a folder"},
+    };
+    const std::string folder = RuntimeDir() + "/rvk";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.squat));
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        switch (c.squat) {
+        case Squat::OtherUsersFolder:
+            if (geteuid() != 0) continue; // only root can give a folder away
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+            break;
+        case Squat::FolderALink:
+            fs::create_directory(Dir() + "/elsewhere", ec);
+            ASSERT_EQ(symlink((Dir() + "/elsewhere").c_str(), folder.c_str()), 0);
+            break;
+        case Squat::FolderOpenToOthers:
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+            break;
+        case Squat::LockALink:
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(
+                symlink((Dir() + "/planted").c_str(), (folder + "/RVKMainFrame.lock").c_str()), 0);
+            break;
+        case Squat::LockAFolder:
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(mkdir((folder + "/RVKMainFrame.lock").c_str(), 0700), 0);
+            break;
+        }
+        std::string cause = c.cause;
+        if (const auto at = cause.find("%F"); at != std::string::npos) cause.replace(at, 2, folder);
+        const std::string run = "squat" + std::to_string(static_cast<int>(c.squat));
+        ProgramProcess& process =
+            Start("rvk", {}, run, std::string(RVK_TEST_MANAGERS_DIR) + "/missing");
+        const auto code = process.WaitExit(10s);
+        ASSERT_TRUE(code.has_value()) << "it did not end";
+        const BoxLog log = Boxes(run);
+        ASSERT_EQ(log.boxes.size(), 1u) << log.raw;
+        const std::string& text = log.boxes[0].text;
+        EXPECT_EQ(text.rfind("RVK cannot start: ", 0), 0u) << text;
+        EXPECT_NE(text.find(folder), std::string::npos) << text;
+        EXPECT_NE(text.find(cause), std::string::npos) << text;
+        EXPECT_EQ(log.boxes[0].type & kIconMask, kIconStop);
+        EXPECT_FALSE(SocketExists("RVKMainFrame"));
+    }
+}
+
 TEST_F(ProgramRunTest, BothProgramsRunSideBySide) {
-    StartEmulator(kOneAnalyzerBench);
+    // Each program on its own analyzer and its own link: RVK the lower letter, RVK2 the higher.
+    StartEmulator(kTwoAnalyzerBench);
+    SetAnalyzerPort("RVK2", 2);
     ProgramProcess& rvk = Start("rvk", {}, "rvk");
     ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
     ASSERT_TRUE(WaitForDriveCommand("D", kModeSelect)) << Err("rvk");
-    ASSERT_EQ(emulator->Ctl({"clear-log", "D"}), "ok");
 
-    // With "2" the second program takes the one analyzer as well.
-    ProgramProcess& rvk2 = Start("rvk2", {"/2"}, "rvk2");
+    ProgramProcess& rvk2 = Start("rvk2", {}, "rvk2");
     ASSERT_TRUE(WaitForInstance(rvk2, "RVK2MainFrame")) << Err("rvk2");
-    EXPECT_TRUE(WaitForDriveCommand("D", kModeSelect)) << "RVK2 never opened the analyzer";
+    EXPECT_TRUE(WaitForDriveCommand("F", kModeSelect)) << "RVK2 never opened its analyzer";
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(rvk.Running()) << Err("rvk");
     EXPECT_TRUE(rvk2.Running()) << Err("rvk2");
@@ -84,6 +149,24 @@ TEST_F(ProgramRunTest, BothProgramsRunSideBySide) {
         const BoxLog log = Boxes(run);
         EXPECT_TRUE(log.raw.empty()) << run << ":\n" << log.raw;
     }
+}
+
+// Both programs on one analyzer ("2") and one link: the link stays the first program's, also
+// for a privileged user; the second is told and runs on without it.
+TEST_F(ProgramRunTest, OneLinkServesOneProgram) {
+    StartEmulator(kOneAnalyzerBench);
+    ProgramProcess& rvk = Start("rvk", {}, "rvk");
+    ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
+    ASSERT_TRUE(WaitForDriveCommand("D", kModeSelect)) << Err("rvk");
+
+    ProgramProcess& rvk2 = Start("rvk2", {"/2"}, "rvk2");
+    ASSERT_TRUE(WaitForBoxes(rvk2, "rvk2", 2)) << Err("rvk2");
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(rvk2.Running()) << Err("rvk2");
+    EXPECT_TRUE(rvk.Running()) << Err("rvk");
+    EXPECT_EQ(Boxes("rvk2").Texts(),
+              (std::vector<std::string>{"Cannot Open COM Port", "Port Open Failed!"}));
+    EXPECT_TRUE(Boxes("rvk").raw.empty()) << Boxes("rvk").raw;
 }
 
 TEST_F(ProgramRunTest, SecondProgramWithoutTheSwitchNeedsTwoAnalyzers) {

@@ -97,9 +97,11 @@ protected:
 TEST_P(LoaderProtocolTest, SendsAndReturns) {
     const Case& c = GetParam();
     shake = c.shake;
-    // Port 0 opens nothing; the port is then opened as detection would leave it.
+    // Port 0 opens nothing; the port and the mutex are then opened as detection would leave
+    // them.
     CLoader loader(0);
     ASSERT_TRUE(loader.OpenPort(2));
+    ASSERT_TRUE(loader.m_hMutex.Create("LoaderMutex", dir.Path()));
     loader.m_model = c.model;
     peer.Clear();
     peer.SetResponder(LoaderPeer::Script(c.replies));
@@ -165,6 +167,7 @@ TEST_F(LoaderFixture, SilentLoaderLeavesNoStaleAnswer) {
 TEST_F(LoaderFixture, Model2ThatDoesNotIdentifyAfterResetAsksForPowerOff) {
     CLoader loader(0);
     ASSERT_TRUE(loader.OpenPort(2));
+    ASSERT_TRUE(loader.m_hMutex.Create("LoaderMutex", dir.Path()));
     loader.m_model = 2;
     peer.SetResponder(LoaderPeer::Script({"Ferret2 Controllex"}));
     loader.Reset();

@@ -5,10 +5,14 @@
 //   holder SHARE_DIR                       takes "LoaderMutex" and holds it
 //   cycle SHARE_DIR DEVICE SCALE           holds "LoaderMutex" until told, then writes 'Z' to
 //                                          DEVICE and lets go
+//   detect SHARE_DIR UID                   as user UID (dropped to at once), opens the loader as
+//                                          RVK inside an application; sends its model, then 1
+//                                          when the only box was "Loader will be Disabled"
 // Each sends 1 (or the model) when ready and waits for a word before it ends.
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +20,8 @@
 #include "CLoader.h"
 #include "ChildProcess.h"
 #include "LoaderTypes.h"
+#include "framework/Application.h"
+#include "framework/MessageBoxScript.h"
 #include "sync/Clock.h"
 #include "sync/NamedMutex.h"
 #include "sync/NamedSharedMemory.h"
@@ -69,6 +75,21 @@ int main(int argc, char** argv) {
         if (write(fd, "Z", 1) != 1) return 4;
         tcdrain(fd);
         m.Unlock();
+        return 0;
+    }
+    if (role == "detect" && argc == 4) {
+        const uid_t uid = static_cast<uid_t>(std::atoi(argv[3]));
+        if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0 || geteuid() != uid)
+            return 3;
+        rvk::framework::Application app(argc, argv);
+        rvk::framework::MessageBoxScript boxes;
+        LoaderSettings s = LoaderSettings::ForInstance(1);
+        s.shareDirectory = dir;
+        CLoader::SetSettings(s);
+        CLoader loader(2);
+        ChildChannel::Send(static_cast<int32_t>(loader.m_model));
+        ChildChannel::Send(boxes.Texts() == std::vector<std::string>{"Loader will be Disabled"});
+        ChildChannel::Receive();
         return 0;
     }
     return 100;

@@ -2,6 +2,7 @@
 #include "LoaderFixture.h"
 
 #include "ChildProcess.h"
+#include "framework/Timers.h"
 #include "serial/Serial.h"
 #include "sync/Clock.h"
 #include "sync/NamedMutex.h"
@@ -10,6 +11,9 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -91,9 +95,9 @@ class SquatterTest : public LoaderShareTest, public ::testing::WithParamInterfac
 TEST_P(SquatterTest, IsRefused) {
     const Squatter s = GetParam();
     const std::string slave = peer.SlaveName();
-    ChildProcess squatter(RVK_LOADER_SHARE_CHILD,
-                          {"squatter", dir.Path(), s.program,
-                           s.publishTerminal ? slave : std::string("/dev/null")});
+    ChildProcess squatter(
+        RVK_LOADER_SHARE_CHILD,
+        {"squatter", dir.Path(), s.program, s.publishTerminal ? slave : std::string("/dev/null")});
     ASSERT_EQ(squatter.Receive(), 1);
     peer.SetResponder(Model1Loader());
     CLoader loader(2);
@@ -145,6 +149,89 @@ TEST_F(LoaderShareTest, DetectionWaitsForTheOtherProgramsCycle) {
     EXPECT_EQ(peer.Received(), "ZV");
     rvk->Send(1);
     EXPECT_EQ(rvk->Wait(), 0);
+}
+
+// The other program holds "LoaderMutex" and never lets go: detection, the manual reset and
+// the shake synchronisation each wait a bounded time with timers and windows served, then
+// disable the loader with its message; nothing reaches the line meanwhile.
+struct HeldMutexCase {
+    const char* name;
+    LoaderPeer::Responder loader;
+    // Run on a loader found before the mutex was taken; none: the detection itself.
+    std::function<void(CLoader&)> operation;
+};
+
+TEST_F(LoaderShareTest, MutexNeverReleasedDisablesTheLoaderAfterABoundedWait) {
+    rvk::sync::Clock::Instance().SetScale(1000);
+    const std::vector<HeldMutexCase> cases = {
+        {"detection", Model1Loader(), nullptr},
+        {"manual reset", Model1Loader(), [](CLoader& l) { l.Reset(); }},
+        {"shake synchronisation", Model3Loader(0),
+         [](CLoader& l) { EXPECT_NE(l.SyncShakeSetting(), 0); }},
+    };
+    for (const HeldMutexCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rvk::framework::MessageBoxScript script;
+        peer.SetResponder(c.loader);
+        std::unique_ptr<CLoader> loader;
+        if (c.operation) {
+            loader = std::make_unique<CLoader>(2);
+            ASSERT_NE(loader->m_model, kLoaderNone);
+        }
+        ChildProcess holder(RVK_LOADER_SHARE_CHILD, {"holder", dir.Path()});
+        ASSERT_EQ(holder.Receive(), 1);
+        peer.Clear();
+        int ticks = 0;
+        const uintptr_t timer = rvk::framework::SetTimer(1000, [&](uint32_t) { ++ticks; });
+        const uint64_t start = rvk::sync::NowMs();
+        if (c.operation)
+            c.operation(*loader);
+        else
+            loader = std::make_unique<CLoader>(2);
+        const uint64_t waited = rvk::sync::NowMs() - start;
+        rvk::framework::KillTimer(timer);
+        EXPECT_EQ(loader->m_model, kLoaderNone);
+        EXPECT_EQ(script.Texts(), std::vector<std::string>{"Loader will be Disabled"});
+        // Long enough for a cycle of the other program, and served throughout.
+        EXPECT_GE(waited, 60000u);
+        EXPECT_GE(ticks, 30);
+        EXPECT_EQ(peer.Received(), "");
+        holder.Send(1);
+        EXPECT_EQ(holder.Wait(), 0);
+    }
+}
+
+// What stands where the mutex belongs cannot be had: the loader is disabled before anything
+// is sent. The program runs as an unprivileged user in a folder of that user (the test lends
+// it the folder and the line when it runs as root).
+TEST_F(LoaderShareTest, MutexThatCannotBeHadDisablesTheLoader) {
+    enum class Plant { Fifo, InvalidHeaderOfALiveHolder };
+    const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+    for (Plant plant : {Plant::Fifo, Plant::InvalidHeaderOfALiveHolder}) {
+        SCOPED_TRACE(static_cast<int>(plant));
+        rvk::sync::testing::TempFolder own;
+        const std::string segment = own.Path() + "/LoaderMutex.mutex.shm";
+        int held = -1;
+        if (plant == Plant::Fifo) {
+            ASSERT_EQ(mkfifo(segment.c_str(), 0600), 0);
+        } else {
+            held = open(segment.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(held, 0);
+            const std::string junk(8192, '\xAB');
+            ASSERT_EQ(write(held, junk.data(), junk.size()), ssize_t(junk.size()));
+            ASSERT_EQ(flock(held, LOCK_SH), 0); // a live holder
+        }
+        for (const std::string& path : {own.Path(), segment, peer.SlaveName()})
+            ASSERT_EQ(chown(path.c_str(), user, user), 0) << path;
+        peer.SetResponder(Model1Loader());
+        ChildProcess rvk(RVK_LOADER_SHARE_CHILD, {"detect", own.Path(), std::to_string(user)});
+        EXPECT_EQ(rvk.Receive(), static_cast<int32_t>(kLoaderNone));
+        EXPECT_EQ(rvk.Receive(), 1) << "the one box is not \"Loader will be Disabled\"";
+        EXPECT_EQ(peer.Received(), "");
+        rvk.Send(1);
+        EXPECT_EQ(rvk.Wait(), 0);
+        if (held >= 0) close(held);
+    }
 }
 
 } // namespace

@@ -5,11 +5,16 @@
 #include "framework/Timers.h"
 #include "serial/Serial.h"
 #include "sync/Clock.h"
+#include "sync/Event.h"
 
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -83,4 +88,117 @@ TEST_F(SerialCommandTest, AFailedWriteIsReported) {
     m_master = -1;
     EXPECT_EQ(drive.SendSerialCommand(kAnalyzerPoll), 1);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"WriteFile Error"}));
+}
+
+// A byte that cannot go out at once: the link is full, and the write ends by its own time-out,
+// by room made while it waits, or not at all before the 500 ms wait is over. Line errors
+// (marked by the driver as FF 00 b; FF 00 00 a break) are pending on the port meanwhile.
+struct PendingCase {
+    const char* name;
+    uint32_t writeEndsMs; // the write's own time-out; 0: none
+    bool roomMade;        // the analyzer takes what is queued while the byte waits
+    bool checkParity;     // parity checking on: a marked byte is a receive-parity error
+    std::vector<uint8_t> marked;
+    int result;
+    std::vector<std::string> texts;
+};
+
+TEST_F(SerialCommandTest, PendingWriteEndsByWhatHappensWithinTheWait) {
+    namespace serial = rvk::serial;
+    const std::vector<uint8_t> frame = {0xFF, 0x00, 0x41}, brk = {0xFF, 0x00, 0x00};
+    auto join = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<PendingCase> cases = {
+        {"sent when room is made", 0, true, false, frame, 0, {}},
+        {"nothing sent by its time-out", 300, false, false, frame, 1, {}},
+        {"pending at the end, no error", 0, false, false, {}, 1, {}},
+        {"pending at the end, receive parity only", 0, false, true, frame, 1, {}},
+        {"pending at the end, frame error", 0, false, false, frame, 1, {"Tx Error: 8"}},
+        {"pending at the end, break and parity",
+         0,
+         false,
+         true,
+         join(brk, frame),
+         1,
+         {"Tx Error: 14"}},
+        {"its time-out after the wait's", 700, false, false, frame, 1, {"Tx Error: 8"}},
+    };
+    CRVKDevice drive(m_port);
+    for (const PendingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rvk::framework::MessageBoxScript script;
+        Received();
+        uint32_t ignored = 0;
+        serial::ClearCommError(m_port, &ignored, nullptr);
+
+        serial::LineSettings line;
+        line.baudRate = 38400;
+        line.checkParity = c.checkParity;
+        ASSERT_TRUE(serial::SetLineSettings(m_port, line));
+        // Fill the link: a long write, ended once the analyzer's side takes no more of it.
+        ASSERT_TRUE(serial::SetTimeouts(m_port, serial::Timeouts{}));
+        std::vector<uint8_t> filler(1 << 20, 'a');
+        serial::Overlapped fov;
+        ASSERT_EQ(serial::WritePort(m_port, filler.data(), uint32_t(filler.size()), &fov, nullptr),
+                  serial::IoResult::Pending);
+        for (uint32_t left = 0, stable = 0; stable < 20;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            serial::CommStatus status;
+            serial::ClearCommError(m_port, &ignored, &status);
+            stable = status.cbOutQue == left ? stable + 1 : 0;
+            left = status.cbOutQue;
+        }
+        ASSERT_TRUE(serial::PurgeComm(m_port, serial::PURGE_TXABORT));
+        // The driver may keep a little room it does not announce: taken byte by byte, until a
+        // byte has to wait, and that byte dropped.
+        serial::Overlapped one;
+        for (int round = 0; round < 2; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (int i = 0; i < 65536; ++i) {
+                if (serial::WritePort(m_port, "a", 1, &one, nullptr) != serial::IoResult::Completed)
+                    break;
+            }
+            ASSERT_TRUE(serial::PurgeComm(m_port, serial::PURGE_TXABORT));
+        }
+        // The marks reach the port as sent: the driver no longer doubles FF.
+        termios t{};
+        ASSERT_EQ(tcgetattr(m_master, &t), 0);
+        t.c_iflag &= ~tcflag_t(PARMRK);
+        ASSERT_EQ(tcsetattr(m_master, TCSANOW, &t), 0);
+        if (!c.marked.empty()) {
+            ASSERT_EQ(write(m_master, c.marked.data(), c.marked.size()), ssize_t(c.marked.size()));
+            const uint32_t bytes = uint32_t(c.marked.size() / 3);
+            uint8_t in[8];
+            rvk::sync::Event done;
+            serial::Overlapped rov{done.Handle()};
+            uint32_t got = 0;
+            if (serial::ReadPort(m_port, in, bytes, &rov, &got) == serial::IoResult::Pending) {
+                ASSERT_EQ(done.Wait(2000), rvk::sync::WaitResult::Signaled);
+                ASSERT_TRUE(serial::GetOverlappedResult(m_port, &rov, &got, false));
+            }
+            ASSERT_EQ(got, bytes);
+        }
+
+        ASSERT_TRUE(serial::SetTimeouts(m_port, serial::Timeouts{0, 0, 0, 0, c.writeEndsMs}));
+
+        std::string taken;
+        std::thread analyzer;
+        if (c.roomMade)
+            analyzer = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                char buf[4096];
+                for (int i = 0; i < 200 && taken.find('\0') == std::string::npos; ++i) {
+                    pollfd p{m_master, POLLIN, 0};
+                    if (poll(&p, 1, 10) != 1) continue;
+                    const ssize_t n = read(m_master, buf, sizeof buf);
+                    if (n > 0) taken.append(buf, size_t(n));
+                }
+            });
+        EXPECT_EQ(drive.SendSerialCommand(kAnalyzerPoll), c.result);
+        if (analyzer.joinable()) analyzer.join();
+        EXPECT_EQ(script.Texts(), c.texts);
+        if (c.roomMade) EXPECT_NE(taken.find('\0'), std::string::npos) << "the byte never came";
+    }
 }

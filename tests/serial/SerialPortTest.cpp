@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "serial/Serial.h"
 #include "sync/Clock.h"
 #include "sync/Event.h"
@@ -427,6 +428,37 @@ TEST_F(PtyPort, PortIsExclusiveUntilClosed) {
 
     m_port = OpenPort("COM1");
     EXPECT_NE(m_port, kInvalidPort);
+}
+
+// Another process: refused while the port is held, also when it is privileged (tests run as
+// root here), and the holder's line is left alone. A process that took the descriptor over
+// shares the hold, which outlives the opener's close.
+TEST_F(PtyPort, PortIsExclusiveBetweenProcessesForEveryUser) {
+    using rvk::sync::testing::ChildProcess;
+    LineSettings slow = AnalyzerLine();
+    slow.baudRate = 9600;
+    ASSERT_TRUE(SetLineSettings(m_port, slow));
+    {
+        ChildProcess other(RVK_SERIAL_PORT_HOLDER, {"open", "COM1"});
+        EXPECT_EQ(other.Receive(), int32_t(ERROR_ACCESS_DENIED));
+        other.Send(1);
+        EXPECT_EQ(other.Wait(), 0);
+    }
+    termios t{};
+    ASSERT_EQ(tcgetattr(m_slave, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
+
+    ChildProcess partner(RVK_SERIAL_PORT_HOLDER, {"adopt", std::to_string(getpid()),
+                                                  std::to_string(PortDescriptor(m_port))});
+    ASSERT_EQ(partner.Receive(), 0);
+    ASSERT_TRUE(ClosePort(m_port));
+    m_port = OpenPort("COM1");
+    EXPECT_EQ(m_port, kInvalidPort);
+    EXPECT_EQ(GetLastPortError(), ERROR_ACCESS_DENIED);
+    partner.Send(1);
+    EXPECT_EQ(partner.Wait(), 0);
+    m_port = OpenPort("COM1");
+    EXPECT_NE(m_port, kInvalidPort) << GetLastPortError();
 }
 
 } // namespace

@@ -7,9 +7,13 @@
 #include <QMenuBar>
 #include <QRect>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
 
+#include "CLoader.h"
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
 #include "CRVKStatusBar.h"
@@ -20,6 +24,8 @@
 #include "framework/MessageBox.h"
 #include "framework/Profile.h"
 #include "framework/WindowPlacement.h"
+#include "serial/Serial.h"
+#include "sync/NamedMutex.h"
 
 using rvk::framework::MB_ICONMASK;
 using rvk::framework::MB_ICONSTOP;
@@ -470,6 +476,63 @@ TEST_F(StartupTest, AutoloaderWithAutomationUnlessSwitchedOff) {
     ASSERT_TRUE(Start(std::string(kOneAnalyzer) + "loader model=1 port=4\n"));
     EXPECT_EQ(Frame()->Loader, nullptr);
     EXPECT_FALSE(boxes.Texts().empty());
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_LOADER_COMMAND));
+}
+
+// Each link carries the time-outs its protocol is timed by: the analyzer's writes give up
+// after 10 ms a byte and 100 ms while its reads wait for the records; the loader's reads give
+// up after 1 ms a byte and 10 s, its writes as the analyzer's.
+TEST_F(StartupTest, EachPortCarriesItsTimeouts) {
+    WriteProfile("RVK", std::string("[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\n"
+                                    "[DRIVE]\nRVKSerialNo=") +
+                            kAnalyzerSerial + "\n");
+    ASSERT_TRUE(Start(std::string(kOneAnalyzer) + "loader model=1 port=3 input=demo\n"));
+    ASSERT_NE(Frame()->Loader, nullptr);
+    const struct {
+        const char* name;
+        rvk::serial::PortHandle port;
+        rvk::serial::Timeouts expected;
+    } ports[] = {
+        {"analyzer", Frame()->ComPort, {0, 0, 0, 10, 100}},
+        {"loader", Frame()->Loader->m_hPort, {0, 1, 10000, 10, 100}},
+    };
+    for (const auto& p : ports) {
+        SCOPED_TRACE(p.name);
+        rvk::serial::Timeouts held;
+        ASSERT_TRUE(rvk::serial::GetTimeouts(p.port, &held));
+        EXPECT_EQ(held, p.expected);
+    }
+}
+
+// The manual reset while the other program holds the loader and never lets go: after a
+// bounded wait the loader is disabled and dropped, as at start-up.
+TEST_F(StartupTest, ManualResetAgainstAHolderThatNeverLetsGoDropsTheLoader) {
+    WriteProfile("RVK", std::string("[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\n"
+                                    "[DRIVE]\nRVKSerialNo=") +
+                            kAnalyzerSerial + "\n");
+    ASSERT_TRUE(Start(std::string(kOneAnalyzer) + "loader model=1 port=3 input=demo\n"));
+    ASSERT_NE(Frame()->Loader, nullptr);
+    // A thread here stands in for the other program's endless cycle.
+    std::atomic<bool> held{false}, release{false};
+    std::thread other([&] {
+        rvk::sync::NamedMutex mutex;
+        if (!mutex.Create("LoaderMutex") || mutex.Lock(0) != rvk::sync::LockResult::Acquired) {
+            held = true;
+            return;
+        }
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        mutex.Unlock();
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    rvk::sync::Clock::Instance().SetScale(1000);
+    Frame()->OnCmdMsg(ID_LOADER_COMMAND);
+    release = true;
+    other.join();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Loader will be Disabled"});
+    EXPECT_EQ(Frame()->Loader, nullptr);
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_LOADER_COMMAND));
 }
 

@@ -65,7 +65,9 @@ TEST(UserNamespace, RefusesFoldersOthersCouldReachOrRedirect) {
             ASSERT_EQ(chown(path.c_str(), 12345, 12345), 0);
             break;
         }
-        EXPECT_EQ(OpenUserDirectory(path), -1);
+        std::string why;
+        EXPECT_EQ(OpenUserDirectory(path, &why), -1);
+        EXPECT_NE(why.find(path), std::string::npos) << why; // the folder is named
         NamedSharedMemory m;
         EXPECT_FALSE(m.Create("dllmemfilemap", 80, "RVK", path));
         NamedMutex mutex;
