@@ -96,6 +96,8 @@ bool CRVKApp::InitInstance() {
 
     // 2. The profile tree "Varnet Systems" / title.
     m_profile = std::make_unique<fw::Profile>(Title());
+    m_profile->SetErrorReporter(
+        [](const std::string& message) { fw::AfxMessageBox(message, fw::MB_ICONEXCLAMATION); });
 
     // 3. The charting kit.
     if (!ChartKitVersion || ChartKitVersion() < 3) {
