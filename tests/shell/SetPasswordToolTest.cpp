@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,15 +13,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildRun.h"
+#include "MainFrameSettings.h"
 #include "SettingsPassword.h"
 #include "framework/Profile.h"
 
 namespace fs = std::filesystem;
 using rvk::framework::Profile;
+using rvk::shell::MainFrameSettings;
 using rvk::shell::SettingsPassword;
+using namespace rvk::shell::testing;
 
 namespace {
 
@@ -170,6 +176,82 @@ TEST_F(SetPasswordTool, OnATerminalNothingTypedIsEchoed) {
     EXPECT_EQ(ExitCode(status), 0) << screen;
     EXPECT_EQ(screen.find("SeeMeNot"), std::string::npos) << screen;
     EXPECT_TRUE(SettingsPassword::Verify(Stored("RVK"), "SeeMeNot"));
+}
+
+TEST_F(SetPasswordTool, APasswordSetWhileTheProgramRunsSurvivesItsSaves) {
+    for (bool programHadOne : {false, true}) {
+        SCOPED_TRACE(programHadOne ? "replacing the program's password" : "the first password");
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        if (programHadOne) {
+            Profile p("RVK", dir);
+            p.WriteProfileString("OPTIONS", "PASSWORD",
+                                 SettingsPassword::Protect("Old1", SettingsPassword::Cost::Fast));
+            ASSERT_TRUE(p.Flush());
+        }
+        // The running program holds one profile from start-up to exit.
+        Profile held("RVK", dir);
+        MainFrameSettings settings;
+        std::string password;
+        settings.LoadSettings(held, 1, password);
+        ASSERT_EQ(password.empty(), !programHadOne);
+
+        Result r = RunPiped({"RVK"}, "Installed9\nInstalled9\n");
+        ASSERT_EQ(ExitCode(r.status), 0) << r.output;
+
+        // Preferences applied, then the window closed: two saves through the same profile.
+        settings.CDSpeed = 2;
+        ASSERT_TRUE(settings.SaveSettings(held, password, SettingsPassword::Cost::Fast));
+        settings.CDSpeed = 3;
+        ASSERT_TRUE(settings.SaveSettings(held, password, SettingsPassword::Cost::Fast));
+        ASSERT_TRUE(held.Flush());
+        EXPECT_TRUE(SettingsPassword::Verify(Stored("RVK"), "Installed9"));
+        EXPECT_EQ(Profile("RVK", dir).GetProfileInt("OPTIONS", "CDSpeed", 0), 3);
+        // A program that held a password uses the installed one from its first save on.
+        EXPECT_EQ(SettingsPassword::Verify(password, "Installed9"), programHadOne);
+        EXPECT_FALSE(SettingsPassword::Verify(password, "Old1"));
+    }
+}
+
+TEST_F(SetPasswordTool, RefusesAProfileThatExistsButCannotBeRead) {
+    const std::string path = dir + "/RVK.ini";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"unreadable",
+         [&] {
+             std::ofstream(path) << "[DRIVE]\nRVKSerialNo=A1\n";
+             chmod(path.c_str(), 0);
+         },
+         "Permission denied"},
+        {"a folder", [&] { fs::create_directory(path); }, "it is a folder"},
+        {"a pipe", [&] { mkfifo(path.c_str(), 0600); }, "it is not a regular file"},
+        {"/dev/zero", [&] { fs::create_symlink("/dev/zero", path); }, "it is not a regular file"},
+    };
+    setenv("RVK_PROFILE_DIR", dir.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        c.plant();
+        if (RunningAsRoot()) {
+            // Root reads a file of mode 000: the tool runs as an unprivileged user.
+            ASSERT_EQ(chown(dir.c_str(), kUnprivileged, kUnprivileged), 0);
+            ASSERT_EQ(lchown(path.c_str(), kUnprivileged, kUnprivileged), 0);
+        }
+        const auto kind = fs::symlink_status(path).type();
+        ChildResult r = RunChild({RVK_SETPASSWORD, "RVK"}, "Pass1\nPass1\n", true);
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_NE(r.output.find(path + " cannot be read: " + c.cause), std::string::npos)
+            << r.output;
+        EXPECT_EQ(fs::symlink_status(path).type(), kind);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
+    chmod(path.c_str(), 0600);
 }
 
 } // namespace
