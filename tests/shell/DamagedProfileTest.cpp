@@ -1,6 +1,6 @@
 // The program's profile session (open, load, one value typed, save at close, flush at exit)
-// against damaged and hostile profiles, each in a process of its own, run as an unprivileged
-// user when the test runs as root. What counts: the file afterwards (untouched where it must
+// against damaged and hostile profiles, each in a process of its own (as an unprivileged user
+// where root would not see the fault). What counts: the file afterwards (untouched where it must
 // be), the boxes the operator sees, and that the session ends within its bound.
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ protected:
     }
     // The session's user owns the folder and what was planted in it, unless told otherwise.
     void GiveToSessionUser(const std::string& p) {
-        if (RunningAsRoot()) {
+        if (unprivileged && RunningAsRoot()) {
             ASSERT_EQ(lchown(p.c_str(), kUnprivileged, kUnprivileged), 0) << p;
         }
     }
@@ -83,10 +83,14 @@ protected:
     }
 
     std::string dir, path, digest, good;
+    bool unprivileged = false; // the session of the case runs as an unprivileged user
 };
 
 struct Case {
     const char* name;
+    // Root reads a file of mode 000 and writes into a read-only folder: such a case's session
+    // runs as an unprivileged user when the test runs as root.
+    bool unprivileged;
     std::function<void(DamagedProfile&)> plant;
     // Parts of the one box expected ("{path}" is the profile's path); none: no box at all.
     std::vector<std::string> box;
@@ -124,8 +128,14 @@ TEST_F(DamagedProfile, EachIsReadSafelySavedOnlyWhereItMayBeAndToldOnce) {
     };
 
     const std::vector<Case> cases = {
-        {"unreadable", regular(0), {"{path}", "cannot be read: Permission denied"}, true, nullptr},
+        {"unreadable",
+         true,
+         regular(0),
+         {"{path}", "cannot be read: Permission denied"},
+         true,
+         nullptr},
         {"a folder",
+         false,
          [this](DamagedProfile&) {
              fs::create_directory(path);
              GiveToSessionUser(path);
@@ -134,6 +144,7 @@ TEST_F(DamagedProfile, EachIsReadSafelySavedOnlyWhereItMayBeAndToldOnce) {
          true,
          nullptr},
         {"a link to a pipe",
+         false,
          [this](DamagedProfile&) {
              ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
              GiveToSessionUser(dir + "/pipe");
@@ -144,6 +155,7 @@ TEST_F(DamagedProfile, EachIsReadSafelySavedOnlyWhereItMayBeAndToldOnce) {
          true,
          nullptr},
         {"a link to /dev/zero",
+         false,
          [this](DamagedProfile&) {
              fs::create_symlink("/dev/zero", path);
              GiveToSessionUser(path);
@@ -152,6 +164,7 @@ TEST_F(DamagedProfile, EachIsReadSafelySavedOnlyWhereItMayBeAndToldOnce) {
          true,
          nullptr},
         {"larger than the cap",
+         false,
          [this](DamagedProfile&) {
              Plant(path, good + std::string(rvk::framework::kMaxProfileBytes, ';'), 0600);
              GiveToSessionUser(path);
@@ -160,6 +173,7 @@ TEST_F(DamagedProfile, EachIsReadSafelySavedOnlyWhereItMayBeAndToldOnce) {
          true,
          nullptr},
         {"60000 keys",
+         false,
          [&](DamagedProfile&) {
              Plant(path, good + "\n" + many, 0600);
              GiveToSessionUser(path);
@@ -174,21 +188,24 @@ TEST_F(DamagedProfile, EachIsReadSafelySavedOnlyWhereItMayBeAndToldOnce) {
              EXPECT_NE(out.find("password: set"), std::string::npos);
          }},
         {"another user's",
+         false,
          [this](DamagedProfile&) {
-             Plant(path, good, 0644); // root's, and the session runs as another user
+             Plant(path, good, 0644);
+             ASSERT_EQ(chown(path.c_str(), kUnprivileged, kUnprivileged), 0);
          },
          {"{path}", "is ignored: it belongs to another user", "rvk-setpassword RVK"},
          false,
          [&](DamagedProfile&, const std::string& out) {
              struct stat st {};
              ASSERT_EQ(stat(path.c_str(), &st), 0);
-             EXPECT_EQ(st.st_uid, kUnprivileged);
+             EXPECT_EQ(st.st_uid, geteuid());
              EXPECT_EQ(st.st_mode & 0777, 0600u);
              EXPECT_EQ(keyOf(path, "PASSWORD"), ""); // not saved as the user's own
              EXPECT_EQ(keyOf(path, "RVKSerialNo"), "A12345-0001");
              EXPECT_NE(out.find("password: none"), std::string::npos);
          }},
         {"writable by others",
+         false,
          regular(0666),
          {"{path}", "is ignored: other users can change it"},
          false,
@@ -201,6 +218,7 @@ TEST_F(DamagedProfile, EachIsReadSafelySavedOnlyWhereItMayBeAndToldOnce) {
              EXPECT_NE(out.find("password: none"), std::string::npos);
          }},
         {"a digest of hostile cost",
+         false,
          [&](DamagedProfile&) {
              std::string text = good;
              text.replace(text.find(digest), digest.size(), hostile);
@@ -215,6 +233,7 @@ TEST_F(DamagedProfile, EachIsReadSafelySavedOnlyWhereItMayBeAndToldOnce) {
              EXPECT_NE(out.find("password: none"), std::string::npos);
          }},
         {"in a read-only folder",
+         true,
          [this](DamagedProfile&) {
              Plant(path, good, 0600);
              GiveToSessionUser(path);
@@ -226,6 +245,7 @@ TEST_F(DamagedProfile, EachIsReadSafelySavedOnlyWhereItMayBeAndToldOnce) {
              EXPECT_NE(out.find("saved: 0"), std::string::npos);
          }},
         {"a link to the real file",
+         false,
          [this](DamagedProfile&) {
              fs::create_directory(dir + "/real");
              GiveToSessionUser(dir + "/real");
@@ -253,12 +273,13 @@ TEST_F(DamagedProfile, EachIsReadSafelySavedOnlyWhereItMayBeAndToldOnce) {
             std::printf("[ NOTE     ] \"%s\" needs root to plant another user's file\n", c.name);
             continue;
         }
+        unprivileged = c.unprivileged;
         GiveToSessionUser(dir);
         c.plant(*this);
         if (HasFatalFailure()) return;
         const std::string before = Snapshot(path);
 
-        ChildResult r = RunChild({PROFILE_SESSION_CHILD, dir, "RVK"}, {}, true);
+        ChildResult r = RunChild({PROFILE_SESSION_CHILD, dir, "RVK"}, {}, c.unprivileged);
         ASSERT_FALSE(r.timedOut) << r.output;
         ASSERT_EQ(r.code, 0) << r.output;
 

@@ -30,11 +30,6 @@ using namespace rvk::shell::testing;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string output;
-};
-
 class SetPasswordTool : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,42 +49,13 @@ protected:
         _exit(127);
     }
 
-    static std::string Drain(int fd) {
-        std::string out;
-        char buf[256];
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 20000) <= 0) break;
-            ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        return out;
-    }
-
     // Input through a pipe; stderr and stdout collected.
-    Result RunPiped(const std::vector<std::string>& args, const std::string& input) {
-        int in[2], out[2];
-        EXPECT_EQ(pipe(in), 0);
-        EXPECT_EQ(pipe(out), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            close(in[1]);
-            close(out[0]);
-            ExecTool(args);
-        }
-        close(in[0]);
-        close(out[1]);
-        EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        close(in[1]);
-        Result r;
-        r.output = Drain(out[0]);
-        close(out[0]);
-        waitpid(pid, &r.status, 0);
-        return r;
+    ChildResult RunPiped(const std::vector<std::string>& args, const std::string& input,
+                         bool unprivileged = false) {
+        setenv("RVK_PROFILE_DIR", dir.c_str(), 1);
+        std::vector<std::string> command{RVK_SETPASSWORD};
+        command.insert(command.end(), args.begin(), args.end());
+        return RunChild(command, input, unprivileged);
     }
 
     std::string Stored(const std::string& title) {
@@ -115,8 +81,8 @@ TEST_F(SetPasswordTool, SetsAProtectedPasswordAndKeepsTheOtherSettings) {
         p.WriteProfileInt("OPTIONS", "RVKPort", 3);
         ASSERT_TRUE(p.Flush());
     }
-    Result r = RunPiped({"RVK2"}, "Tr1cky Pass\nTr1cky Pass\n");
-    EXPECT_EQ(ExitCode(r.status), 0) << r.output;
+    ChildResult r = RunPiped({"RVK2"}, "Tr1cky Pass\nTr1cky Pass\n");
+    EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output.find("Tr1cky"), std::string::npos);
     const std::string stored = Stored("RVK2");
     EXPECT_TRUE(SettingsPassword::IsProtected(stored)) << stored;
@@ -141,8 +107,8 @@ TEST_F(SetPasswordTool, RefusesAMismatchAnEmptyPasswordAndCommandLinePasswords) 
         {{"OTHER"}, "one\none\n", 2}, {{}, "", 2},
     };
     for (const Case& c : cases) {
-        Result r = RunPiped(c.args, c.input);
-        EXPECT_EQ(ExitCode(r.status), c.code) << c.input << r.output;
+        ChildResult r = RunPiped(c.args, c.input);
+        EXPECT_EQ(r.code, c.code) << c.input << r.output;
         EXPECT_EQ(Stored("RVK"), "<missing>");
     }
 }
@@ -196,8 +162,8 @@ TEST_F(SetPasswordTool, APasswordSetWhileTheProgramRunsSurvivesItsSaves) {
         settings.LoadSettings(held, 1, password);
         ASSERT_EQ(password.empty(), !programHadOne);
 
-        Result r = RunPiped({"RVK"}, "Installed9\nInstalled9\n");
-        ASSERT_EQ(ExitCode(r.status), 0) << r.output;
+        ChildResult r = RunPiped({"RVK"}, "Installed9\nInstalled9\n");
+        ASSERT_EQ(r.code, 0) << r.output;
 
         // Preferences applied, then the window closed: two saves through the same profile.
         settings.CDSpeed = 2;
@@ -231,19 +197,19 @@ TEST_F(SetPasswordTool, RefusesAProfileThatExistsButCannotBeRead) {
         {"a pipe", [&] { mkfifo(path.c_str(), 0600); }, "it is not a regular file"},
         {"/dev/zero", [&] { fs::create_symlink("/dev/zero", path); }, "it is not a regular file"},
     };
-    setenv("RVK_PROFILE_DIR", dir.c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir);
         fs::create_directory(dir);
         c.plant();
-        if (RunningAsRoot()) {
-            // Root reads a file of mode 000: the tool runs as an unprivileged user.
+        // Root reads a file of mode 000: for that one the tool runs as an unprivileged user.
+        const bool unprivileged = std::string(c.name) == "unreadable";
+        if (unprivileged && RunningAsRoot()) {
             ASSERT_EQ(chown(dir.c_str(), kUnprivileged, kUnprivileged), 0);
             ASSERT_EQ(lchown(path.c_str(), kUnprivileged, kUnprivileged), 0);
         }
         const auto kind = fs::symlink_status(path).type();
-        ChildResult r = RunChild({RVK_SETPASSWORD, "RVK"}, "Pass1\nPass1\n", true);
+        ChildResult r = RunPiped({"RVK"}, "Pass1\nPass1\n", unprivileged);
         ASSERT_FALSE(r.timedOut) << r.output;
         EXPECT_EQ(r.code, 1) << r.output;
         EXPECT_NE(r.output.find(path + " cannot be read: " + c.cause), std::string::npos)
@@ -251,7 +217,6 @@ TEST_F(SetPasswordTool, RefusesAProfileThatExistsButCannotBeRead) {
         EXPECT_EQ(fs::symlink_status(path).type(), kind);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     }
-    chmod(path.c_str(), 0600);
 }
 
 } // namespace
