@@ -153,8 +153,10 @@ int CMainFrame::OnCreate() {
     statusBar->GetProgressCtrl()->SetBarColor(0x00808000); // RGB(0, 128, 128)
     AddPaneUpdates();
 
-    if (fw::Profile* profile = m_pApp->GetProfile())
-        LoadSettings(*profile, InstanceNumber, m_pApp->Password);
+    if (fw::Profile* profile = m_pApp->GetProfile()) {
+        const std::string notice = LoadSettings(*profile, InstanceNumber, m_pApp->Password);
+        if (!notice.empty()) AfxMessageBox(notice, fw::MB_ICONEXCLAMATION);
+    }
     if (m_pApp->AnalyzerCount > 0 && RVKPort != 0 && !OpenComPort(RVKPort))
         AfxMessageBox("Port Open Failed!", MB_ICONSTOP);
     return 0;

@@ -97,7 +97,9 @@ void CPassword::OnOK() {
         return;
     }
     const QString prompt = m_prompt->text();
-    if (prompt == kEnterNew) {
+    if (prompt == kEnterNew && !SettingsPassword::Acceptable(text)) {
+        // Refused as the installation command refuses it: the prompt stays.
+    } else if (prompt == kEnterNew) {
         Wipe(NewPassword);
         NewPassword = std::move(text);
         m_prompt->setText(kConfirm);

@@ -105,6 +105,8 @@ bool CRVKApp::InitInstance() {
 
     // 2. The profile tree "Varnet Systems" / title, with the recent-file list of 4 entries.
     m_profile = std::make_unique<fw::Profile>(Title());
+    m_profile->SetErrorReporter(
+        [](const std::string& message) { fw::AfxMessageBox(message, fw::MB_ICONEXCLAMATION); });
     m_pRecentFileList =
         std::make_unique<fw::CRecentFileList>(ID_FILE_MRU_FILE1, "Recent File List", "File", 4);
     m_pRecentFileList->ReadList(*m_profile);

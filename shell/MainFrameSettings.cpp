@@ -419,9 +419,24 @@ const Option kOptions[] = {
     {"AnalogTests", &M::CDTests, 0}, // the second key of CDTests: read last, so it wins
 };
 
+// A stored password is taken only from the user's own file that no one else can change, and
+// only when checking a text against it costs no more than the program's own digests. Else it
+// is dropped and the returned notice says why.
+std::string DropUntrustedPassword(const Profile& profile, std::string& password) {
+    if (password.empty()) return {};
+    std::string why = profile.TrustProblem();
+    if (why.empty() && SettingsPassword::TooCostly(password))
+        why = "checking it would take more work than " + profile.Title() + " allows";
+    if (why.empty()) return {};
+    password.clear();
+    return "The settings password in " + profile.FilePath() + " is ignored: " + why + ".\n" +
+           SettingsPassword::HowToSet(profile.Title());
+}
+
 } // namespace
 
-void MainFrameSettings::LoadSettings(Profile& profile, int instanceNumber, std::string& password) {
+std::string MainFrameSettings::LoadSettings(Profile& profile, int instanceNumber,
+                                            std::string& password) {
     const Profile& p = profile;
 
     RVKSerialNo = p.GetProfileString("DRIVE", "RVKSerialNo", "");
@@ -435,6 +450,7 @@ void MainFrameSettings::LoadSettings(Profile& profile, int instanceNumber, std::
             LoaderPort = LoaderPort < 0 ? 0 : LoaderPort > 4 ? 4 : LoaderPort;
     }
     password = p.GetProfileString("OPTIONS", "PASSWORD", "");
+    const std::string notice = DropUntrustedPassword(profile, password);
 
     for (int i = 0; i < kUserFieldCount; ++i)
         UserLabels[i] = p.GetProfileString("USER", "LABEL" + std::to_string(i),
@@ -459,6 +475,10 @@ void MainFrameSettings::LoadSettings(Profile& profile, int instanceNumber, std::
                         d.single[i]);
 
     LoadCalibration(p, Calibration);
+    if (!profile.OpenError().empty())
+        return profile.OpenError() + "\n" + profile.Title() +
+               " runs on the default settings and does not save them.";
+    return notice;
 }
 
 bool MainFrameSettings::SaveSettings(Profile& profile, std::string& password,
@@ -476,6 +496,10 @@ bool MainFrameSettings::SaveSettings(Profile& profile, std::string& password,
             password = stored;
             profile.WriteProfileString("OPTIONS", "PASSWORD", stored);
         }
+    } else if (!profile.TrustProblem().empty() &&
+               !profile.GetProfileString("OPTIONS", "PASSWORD").empty()) {
+        // The ignored password of a file that is not the user's own is not saved as theirs.
+        profile.WriteProfileString("OPTIONS", "PASSWORD", "");
     }
 
     for (int i = 0; i < kUserFieldCount; ++i)
@@ -493,7 +517,15 @@ bool MainFrameSettings::SaveSettings(Profile& profile, std::string& password,
     SaveCalibration(profile, Calibration);
     if (!WindowPlacement.empty())
         profile.WriteProfileBinary("SETTINGS", "Window Placement", WindowPlacement);
-    return profile.Flush();
+    if (!profile.Flush()) return false;
+    // The save kept a password that the installation command set meanwhile (the program did
+    // not change its own): from now on that one is in force, and the next save keeps it too.
+    // With none in memory none is taken up before the next start.
+    if (!password.empty()) {
+        std::string now = profile.GetProfileString("OPTIONS", "PASSWORD");
+        if (!now.empty() && !SettingsPassword::TooCostly(now)) password = std::move(now);
+    }
+    return true;
 }
 
 std::vector<std::uint8_t> MainFrameSettings::ReadWindowPlacement(const Profile& profile) {

@@ -74,11 +74,15 @@ public:
     rvk::shell::SingleCharts SingleCharts{};
 
     // instanceNumber 1 is RVK, 2 RVK2 (its analyzer port defaults to COM2). The profile's
-    // PASSWORD goes into password as stored.
-    void LoadSettings(rvk::framework::Profile& profile, int instanceNumber, std::string& password);
+    // PASSWORD goes into password as stored, unless the file is not the user's own or the
+    // digest costs more than the program's own. Returns what the operator is to be told (why
+    // the file cannot be used, or why its password is ignored), empty when all is well.
+    std::string LoadSettings(rvk::framework::Profile& profile, int instanceNumber,
+                             std::string& password);
 
     // Writes the whole model. password is written protected; a plain one is protected in
     // memory too. Returns false when the profile could not be saved (reported once by it).
+    // Keys changed on disk meanwhile that the model did not change are kept (see Profile).
     bool SaveSettings(rvk::framework::Profile& profile, std::string& password,
                       SettingsPassword::Cost cost = SettingsPassword::Cost::Interactive);
 

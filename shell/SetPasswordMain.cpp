@@ -80,6 +80,15 @@ int main(int argc, char** argv) {
     std::string title = argv[1];
     if (title != "RVK" && title != "RVK2") return Usage();
 
+    // A profile that exists but cannot be read is refused before anything is asked: it is
+    // never replaced by a file that holds only the password.
+    rvk::framework::Profile profile(title);
+    if (!profile.OpenError().empty()) {
+        std::fprintf(stderr, "rvk-setpassword: %s\nNothing changed.\n",
+                     profile.OpenError().c_str());
+        return 1;
+    }
+
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGHUP, OnSignal);
@@ -93,7 +102,7 @@ int main(int argc, char** argv) {
         std::fputs("rvk-setpassword: no password given; nothing changed.\n", stderr);
         return 1;
     }
-    if (first.empty()) {
+    if (!rvk::shell::SettingsPassword::Acceptable(first)) {
         Wipe(first);
         Wipe(second);
         std::fputs("rvk-setpassword: an empty password is not allowed; nothing changed.\n", stderr);
@@ -116,7 +125,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    rvk::framework::Profile profile(title);
     profile.WriteProfileString("OPTIONS", "PASSWORD", stored);
     if (!profile.Flush()) return 1; // the profile has reported why
     std::fprintf(stderr, "The settings password of %s is set (%s).\n", title.c_str(),

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +13,27 @@ namespace {
 bool Ready() {
     static const bool ok = sodium_init() >= 0;
     return ok;
+}
+
+// The value of name= in the digest's parameter field ("m=65536,t=2,p=1"); a missing or
+// unreadable one reads as the largest value, so it never passes a ceiling.
+std::uint64_t Parameter(std::string_view params, std::string_view name) {
+    size_t pos = 0;
+    while (pos <= params.size()) {
+        size_t end = params.find(',', pos);
+        if (end == std::string_view::npos) end = params.size();
+        std::string_view item = params.substr(pos, end - pos);
+        if (item.size() > name.size() && item.substr(0, name.size()) == name &&
+            item[name.size()] == '=') {
+            std::uint64_t v = 0;
+            const char* first = item.data() + name.size() + 1;
+            const char* last = item.data() + item.size();
+            auto [ptr, ec] = std::from_chars(first, last, v);
+            return ec == std::errc() && ptr == last ? v : UINT64_MAX;
+        }
+        pos = end + 1;
+    }
+    return UINT64_MAX;
 }
 
 } // namespace
@@ -40,8 +63,25 @@ bool SettingsPassword::IsProtected(std::string_view stored) {
                                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
 }
 
+bool SettingsPassword::TooCostly(std::string_view stored) {
+    if (!IsProtected(stored)) return false;
+    // "$argon2id$v=19$m=...,t=...,p=...$salt$hash": the field that starts with "m=".
+    size_t pos = 0;
+    std::string_view params;
+    while ((pos = stored.find('$', pos)) != std::string_view::npos) {
+        ++pos;
+        if (stored.substr(pos, 2) == "m=") {
+            params = stored.substr(pos, stored.find('$', pos) - pos);
+            break;
+        }
+    }
+    return Parameter(params, "t") > crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE ||
+           Parameter(params, "m") > crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE / 1024 ||
+           Parameter(params, "p") > 1;
+}
+
 bool SettingsPassword::Verify(std::string_view stored, std::string_view text) {
-    if (stored.empty()) return false;
+    if (stored.empty() || TooCostly(stored)) return false;
     if (IsProtected(stored)) {
         std::string s(stored);
         return crypto_pwhash_str_verify(s.c_str(), text.data(), text.size()) == 0;
@@ -55,10 +95,16 @@ std::string SettingsPassword::StoredForm(std::string_view stored, Cost cost) {
     return Protect(stored, cost);
 }
 
+bool SettingsPassword::Acceptable(std::string_view text) {
+    return !text.empty();
+}
+
 std::string SettingsPassword::NoPasswordMessage(std::string_view title) {
-    std::string t(title);
-    return "No settings password is set for " + t +
-           ".\nSet one with the command: rvk-setpassword " + t;
+    return "No settings password is set for " + std::string(title) + ".\n" + HowToSet(title);
+}
+
+std::string SettingsPassword::HowToSet(std::string_view title) {
+    return "Set one with the command: rvk-setpassword " + std::string(title);
 }
 
 } // namespace rvk::shell

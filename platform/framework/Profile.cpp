@@ -6,27 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace rvk::framework {
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+// Names compare without regard to ASCII letter case: they are looked up folded.
+std::string Fold(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -126,7 +120,105 @@ std::string Unescape(std::string_view v) {
 
 constexpr std::string_view kBinaryPrefix = "hex:";
 
+// Where a save must go: a profile kept as a symbolic link is written at the link's target,
+// so the link stays a link. A missing file (or a dangling link's target) is where it would be.
+std::string SaveTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path p = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec)) || ec) break;
+        fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return p.string();
+}
+
+enum class ReadResult { Read, Missing, Failed };
+
+// Reads a profile file: only a regular file, and at most kMaxProfileBytes of it. The open
+// never blocks (a pipe planted in its place) and no device is read. On failure why says so.
+ReadResult ReadFile(const std::string& path, std::string& text, struct stat& st, std::string& why) {
+    text.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadResult::Missing;
+        why = std::strerror(errno);
+        return ReadResult::Failed;
+    }
+    auto failed = [&](std::string reason) {
+        ::close(fd);
+        why = std::move(reason);
+        text.clear();
+        return ReadResult::Failed;
+    };
+    if (::fstat(fd, &st) != 0) return failed(std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return failed("it is a folder");
+    if (!S_ISREG(st.st_mode)) return failed("it is not a regular file");
+    const std::string tooLarge = "it is larger than " + std::to_string(kMaxProfileBytes) + " bytes";
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxProfileBytes) return failed(tooLarge);
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return failed(std::strerror(errno));
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > kMaxProfileBytes) return failed(tooLarge);
+    }
+    ::close(fd);
+    return ReadResult::Read;
+}
+
+std::string TrustProblemOf(const struct stat& st) {
+    if (st.st_uid != ::geteuid()) return "it belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "other users can change it";
+    return {};
+}
+
+// Holds an exclusive lock on a folder while it lives: the programs that save a profile
+// (the program itself and the installation command) take turns at its folder.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 } // namespace
+
+Profile::Section& Profile::Tree::Get(std::string_view name) {
+    auto [it, added] = index.try_emplace(Fold(name), sections.size());
+    if (added) sections.push_back(Section{std::string(name), {}, {}});
+    return sections[it->second];
+}
+
+Profile::Entry& Profile::Tree::Get(Section& section, std::string_view key) {
+    auto [it, added] = section.index.try_emplace(Fold(key), section.entries.size());
+    if (added) section.entries.push_back(Entry{std::string(key), {}, std::nullopt});
+    return section.entries[it->second];
+}
+
+const Profile::Entry* Profile::Tree::Find(std::string_view section, std::string_view key) const {
+    auto s = index.find(Fold(section));
+    if (s == index.end()) return nullptr;
+    const Section& sec = sections[s->second];
+    auto e = sec.index.find(Fold(key));
+    return e == sec.index.end() ? nullptr : &sec.entries[e->second];
+}
 
 Profile::Profile(std::string title, std::string folder)
     : m_title(std::move(title)), m_folder(folder.empty() ? DefaultFolder() : std::move(folder)) {
@@ -136,7 +228,7 @@ Profile::Profile(std::string title, std::string folder)
 }
 
 Profile::~Profile() {
-    if (m_dirty) Flush();
+    Flush();
 }
 
 std::string Profile::DefaultFolder() {
@@ -156,70 +248,60 @@ void Profile::SetErrorReporter(std::function<void(const std::string&)> reporter)
     m_reporter = std::move(reporter);
 }
 
-void Profile::Load() {
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in) return; // no profile yet, or unreadable: every value takes its default
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-
-    std::string current;
-    bool inSection = false;
+Profile::Tree Profile::Parse(const std::string& input) {
+    std::string_view text = input;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    Tree tree;
+    Section* current = nullptr;
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line = Trim(std::string_view(text).substr(pos, end - pos));
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = Trim(text.substr(pos, end - pos));
         pos = end + 1;
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             size_t close = line.find(']');
-            if (close == std::string_view::npos) {
-                inSection = false; // a damaged header: skip its keys rather than misfile them
-                continue;
-            }
-            current = std::string(Trim(line.substr(1, close - 1)));
-            inSection = true;
+            // A damaged header: its keys are skipped rather than misfiled.
+            current = close == std::string_view::npos ? nullptr
+                                                      : &tree.Get(Trim(line.substr(1, close - 1)));
             continue;
         }
         size_t eq = line.find('=');
-        if (!inSection || eq == std::string_view::npos) continue;
+        if (!current || eq == std::string_view::npos) continue;
         std::string_view key = Trim(line.substr(0, eq));
         if (key.empty()) continue;
-        Set(current, key, Unescape(Trim(line.substr(eq + 1))));
+        Entry& e = tree.Get(*current, key);
+        e.value = Unescape(Trim(line.substr(eq + 1)));
+        e.base = e.value;
     }
-    m_dirty = false;
+    return tree;
+}
+
+void Profile::Load() {
+    std::string text, why;
+    struct stat st {};
+    switch (ReadFile(m_path, text, st, why)) {
+    case ReadResult::Missing:
+        return; // no profile yet: every value takes its default
+    case ReadResult::Failed:
+        m_openError = "The settings file " + m_path + " cannot be read: " + why + ".";
+        return;
+    case ReadResult::Read:
+        break;
+    }
+    m_trustProblem = TrustProblemOf(st);
+    m_tree = Parse(text);
 }
 
 const std::string* Profile::Find(std::string_view section, std::string_view key) const {
-    for (const Section& s : m_sections) {
-        if (!EqualNoCase(s.name, section)) continue;
-        for (const Entry& e : s.entries)
-            if (EqualNoCase(e.key, key)) return &e.value;
-        return nullptr;
-    }
-    return nullptr;
+    const Entry* e = m_tree.Find(section, key);
+    return e ? &e->value : nullptr;
 }
 
 void Profile::Set(std::string_view section, std::string_view key, std::string value) {
-    m_dirty = true;
-    Section* sec = nullptr;
-    for (Section& s : m_sections)
-        if (EqualNoCase(s.name, section)) {
-            sec = &s;
-            break;
-        }
-    if (!sec) {
-        m_sections.push_back(Section{std::string(section), {}});
-        sec = &m_sections.back();
-    }
-    for (Entry& e : sec->entries)
-        if (EqualNoCase(e.key, key)) {
-            e.value = std::move(value);
-            return;
-        }
-    sec->entries.push_back(Entry{std::string(key), std::move(value)});
+    m_tree.Get(m_tree.Get(section), key).value = std::move(value);
 }
-
 int Profile::GetProfileInt(std::string_view section, std::string_view key, int def) const {
     const std::string* v = Find(section, key);
     if (!v) return def;
@@ -284,9 +366,9 @@ void Profile::WriteProfileBinary(std::string_view section, std::string_view key,
     Set(section, key, std::move(v));
 }
 
-std::string Profile::Serialise() const {
+std::string Profile::Serialise(const Tree& tree) {
     std::string out;
-    for (const Section& s : m_sections) {
+    for (const Section& s : tree.sections) {
         if (!out.empty()) out += '\n';
         out += '[' + s.name + "]\n";
         for (const Entry& e : s.entries)
@@ -295,25 +377,59 @@ std::string Profile::Serialise() const {
     return out;
 }
 
+bool Profile::Fail(const std::string& what, int err) {
+    m_lastError = "Cannot save the settings to " + m_path + ": " + what +
+                  (err ? std::string(" (") + std::strerror(err) + ")" : std::string());
+    if (!m_failing && m_reporter) m_reporter(m_lastError);
+    m_failing = true;
+    return false;
+}
+
 bool Profile::Flush() {
-    if (!m_dirty) return true;
-    auto fail = [this](const std::string& what, int err) {
-        m_lastError = "Cannot save the settings to " + m_path + ": " + what +
-                      (err ? std::string(" (") + std::strerror(err) + ")" : std::string());
-        if (m_reporter) m_reporter(m_lastError);
+    if (!m_openError.empty()) {
+        m_lastError = m_openError;
         return false;
-    };
+    }
+    bool changed = !m_trustProblem.empty();
+    for (const Section& s : m_tree.sections)
+        for (const Entry& e : s.entries)
+            changed = changed || e.Changed();
+    if (!changed) return true;
 
+    const std::string target = SaveTarget(m_path);
+    const std::string folder = std::filesystem::path(target).parent_path().string();
     std::error_code ec;
-    std::filesystem::create_directories(m_folder, ec);
-    if (ec) return fail("cannot create the folder", ec.value());
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return Fail("cannot create the folder", ec.value());
 
-    std::string tmp = m_path + ".XXXXXX";
+    // What is on disk now, with this process's changes laid over it.
+    FolderLock lock(folder);
+    if (lock.Fd() < 0) return Fail("cannot open the folder", errno);
+    std::string text, why;
+    struct stat st {};
+    Tree merged;
+    switch (ReadFile(target, text, st, why)) {
+    case ReadResult::Failed:
+        return Fail("the file on disk cannot be read: " + why, 0);
+    case ReadResult::Read:
+        merged = Parse(text);
+        break;
+    case ReadResult::Missing:
+        break;
+    }
+    for (const Section& s : m_tree.sections)
+        for (const Entry& e : s.entries)
+            if (e.Changed()) merged.Get(merged.Get(s.name), e.key).value = e.value;
+    for (Section& s : merged.sections)
+        for (Entry& e : s.entries)
+            e.base = e.value;
+
+    std::string tmp = target + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return fail("cannot create a temporary file", errno);
+    if (fd < 0) return Fail("cannot create a temporary file", errno);
     ::fchmod(fd, S_IRUSR | S_IWUSR);
 
-    const std::string data = Serialise();
+    const std::string data = Serialise(merged);
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -322,7 +438,7 @@ bool Profile::Flush() {
             int err = n < 0 ? errno : ENOSPC;
             ::close(fd);
             ::unlink(tmp.c_str());
-            return fail("write failed", err);
+            return Fail("write failed", err);
         }
         done += static_cast<size_t>(n);
     }
@@ -330,24 +446,22 @@ bool Profile::Flush() {
         int err = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
-        return fail("sync failed", err);
+        return Fail("sync failed", err);
     }
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        return fail("close failed", err);
+        return Fail("close failed", err);
     }
-    if (::rename(tmp.c_str(), m_path.c_str()) != 0) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        return fail("cannot replace the profile", err);
+        return Fail("cannot replace the profile", err);
     }
-    int dir = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    m_dirty = false;
+    ::fsync(lock.Fd());
+    m_tree = std::move(merged);
+    m_trustProblem.clear();
+    m_failing = false;
     m_lastError.clear();
     return true;
 }

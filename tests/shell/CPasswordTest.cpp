@@ -116,6 +116,34 @@ TEST_F(CPasswordTest, MistypedConfirmationStartsOverAndKeepsTheOldPassword) {
     EXPECT_FALSE(SettingsPassword::Verify(theApp.Password, "alpha"));
 }
 
+TEST_F(CPasswordTest, AnEmptyNewPasswordIsRefusedAndThePromptStays) {
+    const std::string stored = theApp.Password;
+    CPassword dialog;
+    driver.WhenShown("CPassword", [&](QDialog& d) {
+        CheckChange(d);
+        Enter(d, "Secret7");
+        for (int i = 0; i < 2; ++i) {
+            Enter(d, "");
+            ASSERT_TRUE(d.isVisible());
+            EXPECT_EQ(Prompt(d), "Enter new password...");
+            EXPECT_EQ(d.focusWidget(), d.findChild<QLineEdit*>("Password"));
+        }
+        EXPECT_EQ(theApp.Password, stored);
+        // A mistyped confirmation goes back to the same refusal.
+        Enter(d, "gamma");
+        Enter(d, "gama");
+        Enter(d, "");
+        EXPECT_EQ(Prompt(d), "Enter new password...");
+        Enter(d, "gamma");
+        EXPECT_EQ(Prompt(d), "Confirm password...");
+        Enter(d, "gamma");
+    });
+    EXPECT_EQ(dialog.DoModal(), 165);
+    EXPECT_TRUE(SettingsPassword::Verify(theApp.Password, "gamma"));
+    EXPECT_FALSE(SettingsPassword::Verify(theApp.Password, ""));
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST_F(CPasswordTest, CancelOrEscapeDuringAChangeKeepsTheOldPassword) {
     const std::string stored = theApp.Password;
     for (bool escape : {false, true}) {

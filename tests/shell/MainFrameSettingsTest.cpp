@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "framework/Profile.h"
 
 namespace fs = std::filesystem;
@@ -560,6 +562,58 @@ TEST_F(SettingsTest, WithNoPasswordInMemoryTheSaveLeavesAnInstalledOneAlone) {
     Save(s);
     EXPECT_EQ(Get("OPTIONS", "PASSWORD"), installed);
     EXPECT_EQ(password, "");
+}
+
+TEST_F(SettingsTest, APasswordThatCannotBeTrustedIsIgnoredAndTheOperatorTold) {
+    const std::string digest = SettingsPassword::Protect("Secret7", Cost::Fast);
+    std::string hostile = digest;
+    hostile.replace(hostile.find("m=8,t=1"), 7, "m=8,t=200");
+    const std::string path = dir + "/RVK.ini";
+    struct Case {
+        const char* name;
+        std::string stored;
+        mode_t mode;
+        std::string why;
+        std::string savedAfter; // the file's PASSWORD after a save
+    };
+    const Case cases[] = {
+        {"writable by others", digest, 0666, "other users can change it", ""},
+        {"dearer than the program's own", hostile, 0600,
+         "checking it would take more work than RVK allows", hostile},
+        {"sound", digest, 0600, "", digest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("OPTIONS", "PASSWORD", c.stored);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        Profile p("RVK", dir);
+        MainFrameSettings s;
+        const std::string notice = s.LoadSettings(p, 1, password);
+        if (c.why.empty()) {
+            EXPECT_EQ(notice, "");
+            EXPECT_EQ(password, c.stored);
+        } else {
+            EXPECT_EQ(notice, "The settings password in " + path + " is ignored: " + c.why +
+                                  ".\nSet one with the command: rvk-setpassword RVK");
+            EXPECT_EQ(password, "");
+        }
+        ASSERT_TRUE(s.SaveSettings(p, password, Cost::Fast));
+        EXPECT_EQ(Get("OPTIONS", "PASSWORD"), c.savedAfter);
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+TEST_F(SettingsTest, AProfileThatCannotBeReadIsToldAndNeverSaved) {
+    fs::create_directory(dir + "/RVK.ini");
+    Profile p("RVK", dir);
+    MainFrameSettings s;
+    EXPECT_EQ(s.LoadSettings(p, 1, password),
+              "The settings file " + dir +
+                  "/RVK.ini cannot be read: it is a folder.\nRVK runs on the default settings "
+                  "and does not save them.");
+    EXPECT_EQ(s.CDSpeed, 4);
+    EXPECT_FALSE(s.SaveSettings(p, password, Cost::Fast));
+    EXPECT_TRUE(fs::is_directory(dir + "/RVK.ini"));
 }
 
 TEST_F(SettingsTest, TheWindowPlacementIsReadOnlyWhenWhole) {

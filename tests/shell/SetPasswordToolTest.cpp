@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,22 +13,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildRun.h"
+#include "MainFrameSettings.h"
 #include "SettingsPassword.h"
 #include "framework/Profile.h"
 
 namespace fs = std::filesystem;
 using rvk::framework::Profile;
+using rvk::shell::MainFrameSettings;
 using rvk::shell::SettingsPassword;
+using namespace rvk::shell::testing;
 
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string output;
-};
 
 class SetPasswordTool : public ::testing::Test {
 protected:
@@ -48,42 +49,13 @@ protected:
         _exit(127);
     }
 
-    static std::string Drain(int fd) {
-        std::string out;
-        char buf[256];
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 20000) <= 0) break;
-            ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        return out;
-    }
-
     // Input through a pipe; stderr and stdout collected.
-    Result RunPiped(const std::vector<std::string>& args, const std::string& input) {
-        int in[2], out[2];
-        EXPECT_EQ(pipe(in), 0);
-        EXPECT_EQ(pipe(out), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            close(in[1]);
-            close(out[0]);
-            ExecTool(args);
-        }
-        close(in[0]);
-        close(out[1]);
-        EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-        close(in[1]);
-        Result r;
-        r.output = Drain(out[0]);
-        close(out[0]);
-        waitpid(pid, &r.status, 0);
-        return r;
+    ChildResult RunPiped(const std::vector<std::string>& args, const std::string& input,
+                         bool unprivileged = false) {
+        setenv("RVK_PROFILE_DIR", dir.c_str(), 1);
+        std::vector<std::string> command{RVK_SETPASSWORD};
+        command.insert(command.end(), args.begin(), args.end());
+        return RunChild(command, input, unprivileged);
     }
 
     std::string Stored(const std::string& title) {
@@ -109,8 +81,8 @@ TEST_F(SetPasswordTool, SetsAProtectedPasswordAndKeepsTheOtherSettings) {
         p.WriteProfileInt("OPTIONS", "RVKPort", 3);
         ASSERT_TRUE(p.Flush());
     }
-    Result r = RunPiped({"RVK2"}, "Tr1cky Pass\nTr1cky Pass\n");
-    EXPECT_EQ(ExitCode(r.status), 0) << r.output;
+    ChildResult r = RunPiped({"RVK2"}, "Tr1cky Pass\nTr1cky Pass\n");
+    EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output.find("Tr1cky"), std::string::npos);
     const std::string stored = Stored("RVK2");
     EXPECT_TRUE(SettingsPassword::IsProtected(stored)) << stored;
@@ -135,8 +107,8 @@ TEST_F(SetPasswordTool, RefusesAMismatchAnEmptyPasswordAndCommandLinePasswords) 
         {{"OTHER"}, "one\none\n", 2}, {{}, "", 2},
     };
     for (const Case& c : cases) {
-        Result r = RunPiped(c.args, c.input);
-        EXPECT_EQ(ExitCode(r.status), c.code) << c.input << r.output;
+        ChildResult r = RunPiped(c.args, c.input);
+        EXPECT_EQ(r.code, c.code) << c.input << r.output;
         EXPECT_EQ(Stored("RVK"), "<missing>");
     }
 }
@@ -170,6 +142,81 @@ TEST_F(SetPasswordTool, OnATerminalNothingTypedIsEchoed) {
     EXPECT_EQ(ExitCode(status), 0) << screen;
     EXPECT_EQ(screen.find("SeeMeNot"), std::string::npos) << screen;
     EXPECT_TRUE(SettingsPassword::Verify(Stored("RVK"), "SeeMeNot"));
+}
+
+TEST_F(SetPasswordTool, APasswordSetWhileTheProgramRunsSurvivesItsSaves) {
+    for (bool programHadOne : {false, true}) {
+        SCOPED_TRACE(programHadOne ? "replacing the program's password" : "the first password");
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        if (programHadOne) {
+            Profile p("RVK", dir);
+            p.WriteProfileString("OPTIONS", "PASSWORD",
+                                 SettingsPassword::Protect("Old1", SettingsPassword::Cost::Fast));
+            ASSERT_TRUE(p.Flush());
+        }
+        // The running program holds one profile from start-up to exit.
+        Profile held("RVK", dir);
+        MainFrameSettings settings;
+        std::string password;
+        settings.LoadSettings(held, 1, password);
+        ASSERT_EQ(password.empty(), !programHadOne);
+
+        ChildResult r = RunPiped({"RVK"}, "Installed9\nInstalled9\n");
+        ASSERT_EQ(r.code, 0) << r.output;
+
+        // Preferences applied, then the window closed: two saves through the same profile.
+        settings.CDSpeed = 2;
+        ASSERT_TRUE(settings.SaveSettings(held, password, SettingsPassword::Cost::Fast));
+        settings.CDSpeed = 3;
+        ASSERT_TRUE(settings.SaveSettings(held, password, SettingsPassword::Cost::Fast));
+        ASSERT_TRUE(held.Flush());
+        EXPECT_TRUE(SettingsPassword::Verify(Stored("RVK"), "Installed9"));
+        EXPECT_EQ(Profile("RVK", dir).GetProfileInt("OPTIONS", "CDSpeed", 0), 3);
+        // A program that held a password uses the installed one from its first save on.
+        EXPECT_EQ(SettingsPassword::Verify(password, "Installed9"), programHadOne);
+        EXPECT_FALSE(SettingsPassword::Verify(password, "Old1"));
+    }
+}
+
+TEST_F(SetPasswordTool, RefusesAProfileThatExistsButCannotBeRead) {
+    const std::string path = dir + "/RVK.ini";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"unreadable",
+         [&] {
+             std::ofstream(path) << "[DRIVE]\nRVKSerialNo=A1\n";
+             chmod(path.c_str(), 0);
+         },
+         "Permission denied"},
+        {"a folder", [&] { fs::create_directory(path); }, "it is a folder"},
+        {"a pipe", [&] { mkfifo(path.c_str(), 0600); }, "it is not a regular file"},
+        {"/dev/zero", [&] { fs::create_symlink("/dev/zero", path); }, "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        c.plant();
+        // Root reads a file of mode 000: for that one the tool runs as an unprivileged user.
+        const bool unprivileged = std::string(c.name) == "unreadable";
+        if (unprivileged && RunningAsRoot()) {
+            ASSERT_EQ(chown(dir.c_str(), kUnprivileged, kUnprivileged), 0);
+            ASSERT_EQ(lchown(path.c_str(), kUnprivileged, kUnprivileged), 0);
+        }
+        const auto kind = fs::symlink_status(path).type();
+        ChildResult r = RunPiped({"RVK"}, "Pass1\nPass1\n", unprivileged);
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_NE(r.output.find(path + " cannot be read: " + c.cause), std::string::npos)
+            << r.output;
+        EXPECT_EQ(fs::symlink_status(path).type(), kind);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
 }
 
 } // namespace

@@ -68,4 +68,31 @@ TEST(SettingsPassword, TheStoredFormProtectsPlainValuesAndKeepsTheRest) {
     EXPECT_EQ(SettingsPassword::StoredForm("", Cost::Fast), "");
 }
 
+TEST(SettingsPassword, DigestsDearerThanTheProgramsOwnAreNoPassword) {
+    const std::string own = SettingsPassword::Protect("pw");
+    const std::string fast = SettingsPassword::Protect("pw", Cost::Fast);
+    EXPECT_FALSE(SettingsPassword::TooCostly(own));
+    EXPECT_FALSE(SettingsPassword::TooCostly(fast));
+    EXPECT_FALSE(SettingsPassword::TooCostly("Secret")); // a plain password costs nothing
+    const std::string params = "m=65536,t=2,p=1";
+    const size_t at = own.find(params);
+    ASSERT_NE(at, std::string::npos);
+    for (const char* dear : {"m=65536,t=3,p=1", "m=65536,t=200,p=1", "m=65537,t=2,p=1",
+                             "m=4194304,t=1,p=1", "m=65536,t=2,p=2", "m=65536,t=4294967295,p=1"}) {
+        std::string hostile = own;
+        hostile.replace(at, params.size(), dear);
+        ASSERT_TRUE(SettingsPassword::IsProtected(hostile)) << hostile;
+        EXPECT_TRUE(SettingsPassword::TooCostly(hostile)) << dear;
+        // Refused without being computed, whatever is typed.
+        EXPECT_FALSE(SettingsPassword::Verify(hostile, "pw")) << dear;
+        EXPECT_FALSE(SettingsPassword::Verify(hostile, hostile)) << dear;
+    }
+}
+
+TEST(SettingsPassword, OneRuleForANewPassword) {
+    EXPECT_FALSE(SettingsPassword::Acceptable(""));
+    EXPECT_TRUE(SettingsPassword::Acceptable(" "));
+    EXPECT_TRUE(SettingsPassword::Acceptable("x"));
+}
+
 } // namespace

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "CLoader.h"
 #include "CRVKDevice.h"
@@ -547,6 +550,42 @@ TEST_F(StartupTest, ExitInstanceLeavesNothingBehind) {
     EXPECT_EQ(theApp.MainViewTemplate, nullptr);
     // The instance claim went with it: the program can start again.
     EXPECT_TRUE(theApp.InitInstance());
+}
+
+TEST_F(StartupTest, AProfileThatCannotBeReadIsToldOnceAndLeftAsItIs) {
+    // A link to a pipe: opening it must not wait for a writer.
+    const std::string path = Dir() + "/profile/RVK.ini";
+    std::filesystem::remove(path);
+    ASSERT_EQ(mkfifo((Dir() + "/pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(Dir() + "/pipe", path);
+    ASSERT_TRUE(Start(kOneAnalyzer));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "The settings file " + path +
+                                 " cannot be read: it is not a regular file.\nRVK runs on the "
+                                 "default settings and does not save them."});
+    Frame()->OnClose();
+    theApp.ExitInstance();
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(std::filesystem::read_symlink(path), Dir() + "/pipe");
+    EXPECT_TRUE(std::filesystem::is_fifo(Dir() + "/pipe"));
+}
+
+TEST_F(StartupTest, ASaveThatFailsIsToldOnceInABox) {
+    // A folder that cannot be made, even by root: the save at close, the one at exit and the
+    // profile's last one all fail.
+    setenv("RVK_PROFILE_DIR", "/proc/rvk-no-such-folder", 1);
+    ASSERT_TRUE(Start(kOneAnalyzer));
+    EXPECT_EQ(boxes.Count(), 0u);
+    Frame()->OnClose();
+    theApp.ExitInstance();
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind("Cannot save the settings to /proc/rvk-no-such-folder/RVK.ini: "
+                                  "cannot create the folder",
+                                  0),
+              0u)
+        << shown[0].text;
+    EXPECT_EQ(shown[0].caption, "RVK");
 }
 
 } // namespace
