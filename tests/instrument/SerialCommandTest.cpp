@@ -199,6 +199,8 @@ TEST_F(SerialCommandTest, PendingWriteEndsByWhatHappensWithinTheWait) {
         EXPECT_EQ(drive.SendSerialCommand(kAnalyzerPoll), c.result);
         if (analyzer.joinable()) analyzer.join();
         EXPECT_EQ(script.Texts(), c.texts);
-        if (c.roomMade) EXPECT_NE(taken.find('\0'), std::string::npos) << "the byte never came";
+        if (c.roomMade) {
+            EXPECT_NE(taken.find('\0'), std::string::npos) << "the byte never came";
+        }
     }
 }
