@@ -6,6 +6,7 @@
 
 #include "CRVKDevice.h"
 #include "framework/MessageBox.h"
+#include "framework/CloseGuard.h"
 #include "framework/MessagePump.h"
 #include "serial/Serial.h"
 #include "sync/Clock.h"
@@ -75,6 +76,9 @@ public:
     Outcome Result() const { return m_outcome; }
 
 private:
+    // The wait serves messages and the caller goes on using the loader: a close of the main
+    // window, which deletes the loader, waits for the end of the call.
+    framework::CloseGuard m_closeLater;
     sync::NamedMutex& m_mutex;
     Outcome m_outcome = Outcome::Unavailable;
 };

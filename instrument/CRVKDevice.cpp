@@ -4,6 +4,7 @@
 #include "DriveBuffer.h"
 #include "MediaMode.h"
 #include "framework/MessageBox.h"
+#include "framework/CloseGuard.h"
 #include "framework/MessagePump.h"
 #include "serial/Serial.h"
 #include "sync/Event.h"
@@ -280,6 +281,9 @@ int CRVKDevice::SendSerialCommand(uint8_t command) {
 
 int CRVKDevice::MoveTray(bool /*open*/, bool noWait) {
     SendSerialCommand(kAnalyzerTray);
-    if (!noWait) rvk::framework::WaitAndPumpMessages(2000);
+    if (!noWait) {
+        rvk::framework::CloseGuard closeLater;
+        rvk::framework::WaitAndPumpMessages(2000);
+    }
     return 0;
 }

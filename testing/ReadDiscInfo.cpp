@@ -24,6 +24,7 @@
 #include "ViewHint.h"
 #include "framework/CMDIChildWnd.h"
 #include "framework/CView.h"
+#include "framework/CloseGuard.h"
 #include "framework/MessagePump.h"
 #include "framework/WaitCursor.h"
 #include "sync/Clock.h"
@@ -101,6 +102,7 @@ void CRVKDoc::ReadDiscInfo() {
     TestState = kBusyReading;
     device.m_state = kBusyReading;
     fw::CWaitCursor wait;
+    fw::CloseGuard closeLater; // the read serves messages; a close waits for its end
     std::optional<DiscReadCommands> commands(std::in_place, device, kReadBoundMs);
     auto clearDisc = [&] {
         for (auto& row : TrackTable)

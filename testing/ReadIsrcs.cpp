@@ -5,6 +5,7 @@
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
 #include "ViewHint.h"
+#include "framework/CloseGuard.h"
 #include "framework/MessagePump.h"
 
 #include <cstdio>
@@ -27,6 +28,7 @@ void ShowProgress(CRVKDoc& doc, float percent) {
 ScsiResult CRVKDevice::ReadIsrcs(uint32_t firstTrack) {
     CRVKDoc* doc = theApp.CurrentDocument;
     if (!doc) return m_result;
+    rvk::framework::CloseGuard closeLater; // the document must outlast the pumped loop
     if (StatusOutput* status = theApp.m_pMainWnd ? theApp.m_pMainWnd->GetStatusBar() : nullptr)
         status->SetPaneText(1, "GET ISRC");
     ShowProgress(*doc, 0);

@@ -2,9 +2,11 @@
 #include "framework/ShowCommand.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include "framework/CDocument.h"
+#include "framework/CloseGuard.h"
 #include "framework/CMDIFrameWnd.h"
 #include "framework/CView.h"
 
@@ -59,6 +61,13 @@ void CMDIChildWnd::MDIActivate() {
 
 void CMDIChildWnd::OnMDIActivate(bool, CMDIChildWnd*, CMDIChildWnd*) {}
 
+void CMDIChildWnd::RequestClose() {
+    QPointer<CMDIChildWnd> self(this);
+    CloseGuard::CloseWhenFree([self] {
+        if (self) self->OnClose();
+    });
+}
+
 void CMDIChildWnd::OnClose() {
     CDocument* document = GetActiveDocument();
     if (document) {
@@ -76,7 +85,7 @@ void CMDIChildWnd::OnClose() {
 
 void CMDIChildWnd::closeEvent(QCloseEvent* event) {
     event->ignore();
-    QTimer::singleShot(0, this, [this] { OnClose(); });
+    QTimer::singleShot(0, this, [this] { RequestClose(); });
 }
 
 bool CMDIChildWnd::AttachView(CView* view) {

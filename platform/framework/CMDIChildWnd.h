@@ -34,6 +34,9 @@ public:
     // The frame's close command: closes the document when this frame is the last that shows
     // it, else destroys only this frame.
     virtual void OnClose();
+    // A close asked for by the close box or a command: OnClose now, or once the operations
+    // that hold a CloseGuard have ended.
+    void RequestClose();
 
 protected:
     bool AttachView(CView* view) override;

@@ -16,6 +16,7 @@
 
 #include "framework/Application.h"
 #include "framework/CCmdUI.h"
+#include "framework/CloseGuard.h"
 #include "framework/CMDIChildWnd.h"
 #include "framework/CRecentFileList.h"
 #include "framework/CStatusBar.h"
@@ -129,9 +130,9 @@ void CMDIFrameWnd::OnSubWindowActivated(QMdiSubWindow* window) {
 }
 
 void CMDIFrameWnd::AddFrameworkCommands() {
-    OnCommandId(ID_APP_EXIT, [this] { OnClose(); });
+    OnCommandId(ID_APP_EXIT, [this] { RequestClose(); });
     OnCommandId(ID_FILE_CLOSE, [this] {
-        if (CMDIChildWnd* child = MDIGetActive()) child->OnClose();
+        if (CMDIChildWnd* child = MDIGetActive()) child->RequestClose();
     });
     OnUpdateCommandId(ID_FILE_CLOSE, [this](CCmdUI& ui) { ui.Enable(MDIGetActive() != nullptr); });
     OnCommandId(ID_WINDOW_CASCADE, [this] { m_mdiArea->cascadeSubWindows(); });
@@ -325,6 +326,13 @@ void CMDIFrameWnd::OnIdleUpdateCmdUI() {
     }
 }
 
+void CMDIFrameWnd::RequestClose() {
+    QPointer<CMDIFrameWnd> self(this);
+    CloseGuard::CloseWhenFree([self] {
+        if (self) self->OnClose();
+    });
+}
+
 void CMDIFrameWnd::OnClose() {
     DestroyWindow();
 }
@@ -342,7 +350,7 @@ void CMDIFrameWnd::showEvent(QShowEvent* event) {
 
 void CMDIFrameWnd::closeEvent(QCloseEvent* event) {
     event->ignore();
-    QTimer::singleShot(0, this, [this] { OnClose(); });
+    QTimer::singleShot(0, this, [this] { RequestClose(); });
 }
 
 } // namespace rvk::framework

@@ -104,6 +104,9 @@ public:
 
     // The window was asked to close (its close box, ID_APP_EXIT). The default destroys it.
     virtual void OnClose();
+    // A close asked for by the close box or a command: OnClose now, or once the operations
+    // that hold a CloseGuard have ended.
+    void RequestClose();
     // The program ends when this window is destroyed.
     bool m_bQuitOnDestroy = false;
 

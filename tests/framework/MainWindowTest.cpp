@@ -5,10 +5,14 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 
 #include "framework/CCmdUI.h"
 #include "framework/CMDIFrameWnd.h"
 #include "framework/CMenu.h"
+#include "framework/CloseGuard.h"
+#include "framework/MessagePump.h"
 #include "framework/WindowPlacement.h"
 
 namespace fw = rvk::framework;
@@ -22,7 +26,7 @@ TEST(WindowPlacementRecord, FortyFourLittleEndianBytes) {
     const std::vector<uint8_t> bytes = p.Serialize();
     ASSERT_EQ(bytes.size(), 44u);
     EXPECT_EQ(bytes[0], 44);
-    EXPECT_EQ(bytes[8], 3); // show command
+    EXPECT_EQ(bytes[8], 3);     // show command
     EXPECT_EQ(bytes[12], 0xFF); // no minimised position: -1
     EXPECT_EQ(bytes[28], 105);
     EXPECT_EQ(bytes[36], 918 & 0xFF);
@@ -113,11 +117,14 @@ TEST(CommandRouting, HandlersEnableUpdatesDecideAndTheBarFollows) {
     bool allowed = false;
     frame.OnCommandId(10, [&] { ++ran; });
     frame.OnCommandId(11, [&] { ++ran; });
-    frame.OnUpdateCommandId(11, [&](fw::CCmdUI& ui) { ui.Enable(allowed); ui.SetCheck(allowed); });
-    frame.SetMenu(fw::CMenu({MenuItem::Popup("&Test", {MenuItem::Command("A", 10),
-                                                        MenuItem::Command("B", 11),
-                                                        MenuItem::Command("C", 12)}),
-                             MenuItem::Command("E&ject!", 13)}));
+    frame.OnUpdateCommandId(11, [&](fw::CCmdUI& ui) {
+        ui.Enable(allowed);
+        ui.SetCheck(allowed);
+    });
+    frame.SetMenu(
+        fw::CMenu({MenuItem::Popup("&Test", {MenuItem::Command("A", 10), MenuItem::Command("B", 11),
+                                             MenuItem::Command("C", 12)}),
+                   MenuItem::Command("E&ject!", 13)}));
     // A command with a handler is enabled; one nobody handles is greyed.
     EXPECT_TRUE(frame.IsCommandEnabled(10));
     EXPECT_FALSE(frame.IsCommandEnabled(11));
@@ -155,6 +162,53 @@ TEST(CommandRouting, HandlersEnableUpdatesDecideAndTheBarFollows) {
     frame.GetMenu()->EnableMenuItem(0, fw::MF_BYPOSITION | fw::MF_GRAYED);
     frame.DrawMenuBar();
     EXPECT_FALSE(frame.menuBar()->actions()[0]->isEnabled());
+}
+
+// A frame that counts its closes and destroys itself on the first, as a main window does.
+class ClosingFrame : public fw::CMDIFrameWnd {
+public:
+    explicit ClosingFrame(int& closes) : m_closes(closes) {}
+    void OnClose() override {
+        ++m_closes;
+        deleteLater();
+    }
+
+private:
+    int& m_closes;
+};
+
+TEST(CloseGuard, ACloseDuringAGuardedWaitWaitsForItsEnd) {
+    struct Way {
+        const char* name;
+        std::function<void(fw::CMDIFrameWnd*)> close;
+    };
+    const Way ways[] = {
+        {"close box", [](fw::CMDIFrameWnd* f) { f->close(); }},
+        {"Exit command", [](fw::CMDIFrameWnd* f) { f->OnCmdMsg(fw::ID_APP_EXIT); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        int closes = 0;
+        QPointer<ClosingFrame> frame = new ClosingFrame(closes);
+        {
+            fw::CloseGuard guard;
+            QTimer::singleShot(10, frame, [&way, f = frame.data()] { way.close(f); });
+            fw::WaitAndPumpMessages(100);
+            EXPECT_EQ(closes, 0);
+            EXPECT_FALSE(frame.isNull()); // still there for the operation that waited
+            EXPECT_TRUE(fw::CloseGuard::Held());
+        }
+        EXPECT_FALSE(fw::CloseGuard::Held());
+        for (int i = 0; i < 50 && !frame.isNull(); ++i)
+            fw::WaitAndPumpMessages(10);
+        EXPECT_EQ(closes, 1);
+        EXPECT_TRUE(frame.isNull());
+    }
+    // Without a guard the close is carried out at once.
+    int closes = 0;
+    QPointer<ClosingFrame> frame = new ClosingFrame(closes);
+    frame->OnCmdMsg(fw::ID_APP_EXIT);
+    EXPECT_EQ(closes, 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRect>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "StartupFixture.h"
 #include "framework/CMDIChildWnd.h"
 #include "framework/MessageBox.h"
+#include "framework/MessagePump.h"
 #include "framework/Profile.h"
 #include "framework/WindowPlacement.h"
 #include "serial/Serial.h"
@@ -53,7 +55,12 @@ TEST_F(StartupTest, BoxesInOrderAndWhatFollows) {
         {"no analyzer", kNoAnalyzer, 1, {}, {"No RVK Drive Found"}, 0},
         {"RVK2 with one", kOneAnalyzer, 2, {}, {"Second RVK Drive Not Found"}, 0},
         {"RVK2 with one and /2", kOneAnalyzer, 2, {"/2"}, {}, 1},
-        {"RVK2 with none", kNoAnalyzer, 2, {}, {"No RVK Drive Found", "Second RVK Drive Not Found"}, 0},
+        {"RVK2 with none",
+         kNoAnalyzer,
+         2,
+         {},
+         {"No RVK Drive Found", "Second RVK Drive Not Found"},
+         0},
         {"no drives", empty.c_str(), 1, {}, {"No RVK Drive Found"}, 0},
     };
     for (const BoxCase& c : cases) {
@@ -71,7 +78,8 @@ TEST_F(StartupTest, BoxesInOrderAndWhatFollows) {
             for (unsigned id : {ID_EJECT, ID_FILE_CREATE_IMAGE, ID_VIEW_DATA_DISC})
                 EXPECT_EQ(Frame()->GetMenu()->FindCommand(id)->grayed, c.analyzers == 0) << id;
             // The frame's own title; a maximised child adds " - [its title]" while it is so.
-            const std::string title = c.instance == 2 ? "Varnet Systems RVK2" : "Varnet Systems RVK";
+            const std::string title =
+                c.instance == 2 ? "Varnet Systems RVK2" : "Varnet Systems RVK";
             EXPECT_EQ(Frame()->GetWindowText().substr(0, title.size() + 1),
                       c.analyzers ? title + " " : title);
         }
@@ -93,8 +101,8 @@ TEST_F(StartupTest, NoAdaptersIsReportedAndStartUpGoesOn) {
 TEST_F(StartupTest, OldChartingKitEndsStartUp) {
     theApp.ChartKitVersion = [] { return 2; };
     EXPECT_FALSE(Start(kOneAnalyzer));
-    EXPECT_EQ(boxes.Texts(),
-              std::vector<std::string>{"Old Version of the Charting Tools!\nYour program will abort!"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                                 "Old Version of the Charting Tools!\nYour program will abort!"});
     EXPECT_TRUE(rvk::chartkit::QCTerminated());
     EXPECT_EQ(Frame(), nullptr);
 }
@@ -341,7 +349,8 @@ TEST_F(StartupTest, DocumentOpensTheAnalyzerOnItsPort) {
 TEST_F(StartupTest, PortThatCannotOpenIsReportedTwice) {
     WriteProfile("RVK", "[OPTIONS]\nRVKPort=3\n");
     ASSERT_TRUE(Start(kOneAnalyzer));
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Cannot Open COM Port", "Port Open Failed!"}));
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"Cannot Open COM Port", "Port Open Failed!"}));
     EXPECT_EQ(Frame()->ComPort, rvk::serial::kInvalidPort);
 }
 
@@ -455,7 +464,8 @@ TEST_F(StartupTest, WithoutAnalyzerNoModuleAndErrorRatesOnly) {
 
 TEST_F(StartupTest, AutoloaderWithAutomationUnlessSwitchedOff) {
     const std::string profile = std::string("[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\n"
-                                            "[DRIVE]\nRVKSerialNo=") + kAnalyzerSerial + "\n";
+                                            "[DRIVE]\nRVKSerialNo=") +
+                                kAnalyzerSerial + "\n";
     const std::string withLoader = std::string(kOneAnalyzer) + "loader model=1 port=3 input=demo\n";
 
     WriteProfile("RVK", profile);
@@ -507,36 +517,75 @@ TEST_F(StartupTest, EachPortCarriesItsTimeouts) {
     }
 }
 
+// A thread that stands in for the other program in an endless cycle: it holds "LoaderMutex"
+// until it is dropped.
+class OtherProgramHoldingTheLoader {
+public:
+    OtherProgramHoldingTheLoader() {
+        m_thread = std::thread([this] {
+            rvk::sync::NamedMutex mutex;
+            const bool locked =
+                mutex.Create("LoaderMutex") && mutex.Lock(0) == rvk::sync::LockResult::Acquired;
+            m_held = true;
+            if (!locked) return;
+            while (!m_release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            mutex.Unlock();
+        });
+        while (!m_held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~OtherProgramHoldingTheLoader() {
+        m_release = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_held{false}, m_release{false};
+    std::thread m_thread;
+};
+
+class LoaderWaitTest : public StartupTest {
+protected:
+    void StartWithALoader() {
+        WriteProfile("RVK", std::string("[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\n"
+                                        "[DRIVE]\nRVKSerialNo=") +
+                                kAnalyzerSerial + "\n");
+        ASSERT_TRUE(Start(std::string(kOneAnalyzer) + "loader model=1 port=3 input=demo\n"));
+        ASSERT_NE(Frame()->Loader, nullptr);
+    }
+};
+
 // The manual reset while the other program holds the loader and never lets go: after a
 // bounded wait the loader is disabled and dropped, as at start-up.
-TEST_F(StartupTest, ManualResetAgainstAHolderThatNeverLetsGoDropsTheLoader) {
-    WriteProfile("RVK", std::string("[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\n"
-                                    "[DRIVE]\nRVKSerialNo=") +
-                            kAnalyzerSerial + "\n");
-    ASSERT_TRUE(Start(std::string(kOneAnalyzer) + "loader model=1 port=3 input=demo\n"));
-    ASSERT_NE(Frame()->Loader, nullptr);
-    // A thread here stands in for the other program's endless cycle.
-    std::atomic<bool> held{false}, release{false};
-    std::thread other([&] {
-        rvk::sync::NamedMutex mutex;
-        if (!mutex.Create("LoaderMutex") || mutex.Lock(0) != rvk::sync::LockResult::Acquired) {
-            held = true;
-            return;
-        }
-        held = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        mutex.Unlock();
-    });
-    while (!held)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    rvk::sync::Clock::Instance().SetScale(1000);
-    Frame()->OnCmdMsg(ID_LOADER_COMMAND);
-    release = true;
-    other.join();
+TEST_F(LoaderWaitTest, ManualResetAgainstAHolderThatNeverLetsGoDropsTheLoader) {
+    StartWithALoader();
+    {
+        OtherProgramHoldingTheLoader other;
+        rvk::sync::Clock::Instance().SetScale(1000);
+        Frame()->OnCmdMsg(ID_LOADER_COMMAND);
+    }
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Loader will be Disabled"});
     EXPECT_EQ(Frame()->Loader, nullptr);
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_LOADER_COMMAND));
+}
+
+// The close box during that wait: the loader and the frame outlast the wait, and the window
+// closes when it has ended.
+TEST_F(LoaderWaitTest, ClosingWhileTheLoaderWaitsClosesAfterTheWait) {
+    StartWithALoader();
+    Frame()->m_bQuitOnDestroy = false;
+    {
+        OtherProgramHoldingTheLoader other;
+        rvk::sync::Clock::Instance().SetScale(1000);
+        QTimer::singleShot(20, [] { theApp.m_pMainWnd->close(); });
+        Frame()->OnCmdMsg(ID_LOADER_COMMAND);
+    }
+    ASSERT_NE(theApp.m_pMainWnd, nullptr); // the close waited
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Loader will be Disabled"});
+    for (int i = 0; i < 100 && theApp.m_pMainWnd; ++i)
+        rvk::framework::WaitAndPumpMessages(10);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
 }
 
 TEST_F(StartupTest, ExitInstanceLeavesNothingBehind) {
