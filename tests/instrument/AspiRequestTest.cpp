@@ -104,6 +104,27 @@ protected:
     }
 };
 
+// The manager learns how long the caller waits, so that it can give the drive as long.
+TEST_F(AspiRequestTiming, TheRequestCarriesItsTimeOutToTheManager) {
+    const struct {
+        uint32_t waitMs;
+        uint16_t field;
+    } cases[] = {{1000, 1}, {1500, 2}, {120000, 120}, {7200000, 7200}, {kInfinite, kAspiNoTimeout}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.waitMs);
+        m.Reset();
+        m.AddAdapter(7, 8);
+        auto inq = MakeInquiry(5, "VARNET  ", "RVK CD ANALYZER ", "1.00");
+        m.AddDevice(0, 0, 0, inq.data());
+        m.DefaultGood(1);
+        CAspiRequest r = MakeTur();
+        EXPECT_EQ(r.Execute(c.waitMs), ASPI_OK);
+        const auto log = m.Log(SC_EXEC_SCSI_CMD);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].timeoutSec, c.field);
+    }
+}
+
 TEST_F(AspiRequestTiming, NeverCompletingRequestIsAbortedWithinItsBounds) {
     ScriptedReply hang = Hang(-1);
     m.QueueReply(&hang);

@@ -164,6 +164,7 @@ EXPORT uint32_t SendASPI32Command(void* srb) {
         std::memcpy(entry.cdb, b->CDBByte, 16);
         entry.cdbLength = b->SRB_CDBLen;
         entry.bufferLength = b->SRB_BufLen;
+        entry.timeoutSec = b->SRB_TimeoutSec;
         if ((b->SRB_Flags & SRB_DIR_OUT) && b->SRB_BufPointer)
             std::memcpy(entry.dataOut, b->SRB_BufPointer, std::min<uint32_t>(32, b->SRB_BufLen));
         s.log.push_back(entry);

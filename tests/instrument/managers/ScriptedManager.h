@@ -26,6 +26,7 @@ struct ScriptedLogEntry {
     uint8_t cdbLength;
     uint32_t bufferLength;
     uint8_t dataOut[32]; // the first bytes sent with a data-out request
+    uint16_t timeoutSec; // SRB_TimeoutSec as the request carried it
 };
 
 void Scripted_Reset();
