@@ -1,12 +1,8 @@
 #include "BenchFile.h"
 
-#include "AnalyzerDrive.h"
-#include "DiscLibrary.h"
-#include "PlainDrive.h"
 #include "TextCodec.h"
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 namespace rvk::emulator {
@@ -24,11 +20,17 @@ const char* const kDemoBench =
 namespace {
 
 bool ParseText(const std::string& value, size_t width, std::string& out) {
-    if (value.size() > width) return false;
-    for (char c : value)
+    if (value.size() > width || !IsPrintable(value)) return false;
+    out = value + std::string(width - value.size(), ' ');
+    return true;
+}
+
+} // namespace
+
+bool IsPrintable(const std::string& text) {
+    for (char c : text)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
             return false;
-    out = value + std::string(width - value.size(), ' ');
     return true;
 }
 
@@ -42,8 +44,6 @@ bool ParseYesNo(const std::string& value, bool& out) {
     return true;
 }
 
-} // namespace
-
 bool ParseScsiAddress(const std::string& text, ScsiAddress& address) {
     std::vector<std::string> parts;
     std::string part;
@@ -56,14 +56,6 @@ bool ParseScsiAddress(const std::string& text, ScsiAddress& address) {
     auto lun = parts.size() == 3 ? ParseNumberIn(parts[2], 0, 7) : std::optional<int64_t>(0);
     if (!ha || !target || !lun) return false;
     address = {uint8_t(*ha), uint8_t(*target), uint8_t(*lun)};
-    return true;
-}
-
-bool ParseDriveWords(const std::vector<std::string>& words, DriveIdentity& identity,
-                     std::string& error) {
-    DriveSetup setup;
-    if (!ParseDriveWords(words, setup, error)) return false;
-    identity = setup.identity;
     return true;
 }
 
@@ -107,14 +99,8 @@ bool ParseDriveWords(const std::vector<std::string>& words, DriveSetup& setup, s
             else
                 ok = false;
         } else if (kv.key == "model") {
-            if (kv.value == "analyzer")
-                setup.model = DriveSetup::Model::Analyzer;
-            else if (kv.value == "plain")
-                setup.model = DriveSetup::Model::Plain;
-            else if (kv.value == "basic")
-                setup.model = DriveSetup::Model::Basic;
-            else
-                ok = false;
+            setup.model = kv.value; // the bench knows its models
+            ok = !kv.value.empty();
         } else if (kv.key == "disc") {
             setup.disc = kv.value;
             ok = !kv.value.empty();
@@ -174,250 +160,6 @@ bool ParseAdapterWords(const std::vector<std::string>& words, HostAdapter& adapt
         }
     }
     return true;
-}
-
-namespace {
-std::function<void(AnalyzerDrive&)> g_analyzerAttach;
-} // namespace
-
-void SetAnalyzerAttach(std::function<void(AnalyzerDrive&)> attach) {
-    g_analyzerAttach = std::move(attach);
-}
-
-std::unique_ptr<ScsiDevice> MakeDevice(const DriveIdentity& identity) {
-    DriveSetup setup;
-    setup.identity = identity;
-    std::string error;
-    return MakeDevice(setup, error);
-}
-
-std::unique_ptr<ScsiDevice> MakeDevice(const DriveSetup& setup, std::string& error) {
-    const DriveIdentity& id = setup.identity;
-    DriveSetup::Model model = setup.model;
-    if (model == DriveSetup::Model::Auto) {
-        if (id.vendor == "VARNET  " && id.product == "RVK CD ANALYZER ")
-            model = DriveSetup::Model::Analyzer;
-        else
-            model = id.peripheralType == 5 ? DriveSetup::Model::Plain : DriveSetup::Model::Basic;
-    }
-    if (model == DriveSetup::Model::Basic) {
-        if (!setup.disc.empty()) {
-            error = "only CD drives hold a disc";
-            return nullptr;
-        }
-        return std::make_unique<ScsiDevice>(id);
-    }
-    std::unique_ptr<CdDrive> drive;
-    if (model == DriveSetup::Model::Analyzer) {
-        auto analyzer = std::make_unique<AnalyzerDrive>(id);
-        if (g_analyzerAttach) g_analyzerAttach(*analyzer);
-        drive = std::move(analyzer);
-    } else
-        drive = std::make_unique<PlainDrive>(id, setup.readCd, setup.readOffset);
-    if (!setup.disc.empty()) {
-        auto disc = DiscLibrary::Find(setup.disc, error);
-        if (!disc) return nullptr;
-        drive->InsertDisc(disc, true);
-    }
-    if (setup.trayOpen) drive->SetTrayOpen(true);
-    return drive;
-}
-
-bool ParseLoaderWords(const std::vector<std::string>& words, LoaderSetup& loader,
-                      std::string& error) {
-    loader = LoaderSetup{};
-    bool haveModel = false, havePort = false;
-    for (const std::string& word : words) {
-        KeyValue kv = SplitKeyValue(word);
-        bool ok = true;
-        if (kv.key == "model") {
-            auto v = ParseNumberIn(kv.value, 1, 3);
-            ok = haveModel = bool(v);
-            if (v) loader.model = int(*v);
-        } else if (kv.key == "port") {
-            auto v = ParseNumberIn(kv.value, 1, 4);
-            ok = havePort = bool(v);
-            if (v) loader.port = int(*v);
-        } else if (kv.key == "input") {
-            std::istringstream in(kv.value);
-            std::string name;
-            while (ok && std::getline(in, name, ',')) {
-                // Every disc is checked now so a bad name fails the bench, not a load.
-                std::string why;
-                ok = !name.empty() && DiscLibrary::Find(name, why) != nullptr;
-                if (!ok) {
-                    error = "loader input disc '" + name + "': " + (why.empty() ? "empty" : why);
-                    return false;
-                }
-                loader.input.push_back(name);
-            }
-            ok = ok && !kv.value.empty() && kv.value.back() != ',';
-        } else if (kv.key == "output-capacity" || kv.key == "reject-capacity") {
-            auto v = ParseNumberIn(kv.value, 0, 100000);
-            ok = bool(v);
-            if (v)
-                (kv.key[0] == 'o' ? loader.outputCapacity : loader.rejectCapacity) = unsigned(*v);
-        } else if (kv.key == "serves") {
-            std::string letters;
-            for (size_t i = 0; ok && i < kv.value.size(); ++i) {
-                char c = char(std::toupper(static_cast<unsigned char>(kv.value[i])));
-                if (i % 2 == 1)
-                    ok = kv.value[i] == ',';
-                else
-                    ok = std::isalpha(static_cast<unsigned char>(c)) &&
-                         letters.find(c) == std::string::npos;
-                if (ok && i % 2 == 0) letters += c;
-            }
-            ok = ok && !letters.empty() && kv.value.back() != ',';
-            loader.serves = letters;
-        } else if (kv.key == "move-ms") {
-            auto v = ParseNumberIn(kv.value, 0, 60000);
-            ok = bool(v);
-            if (v) loader.moveMs = uint32_t(*v);
-        } else {
-            error = "unknown loader setting '" + word + "'";
-            return false;
-        }
-        if (!ok) {
-            error = "bad value in '" + word + "'";
-            return false;
-        }
-    }
-    if (!haveModel || !havePort) {
-        error = "loader needs model= and port=";
-        return false;
-    }
-    return true;
-}
-
-namespace {
-std::function<bool(const ModuleSetup&, std::string&)> g_moduleAttach;
-} // namespace
-
-void SetModuleAttach(std::function<bool(const ModuleSetup&, std::string&)> attach) {
-    g_moduleAttach = std::move(attach);
-}
-
-bool ParseModuleWords(const std::vector<std::string>& words, ModuleSetup& module,
-                      std::string& error) {
-    module = ModuleSetup{};
-    bool haveSerial = false;
-    auto printable = [](const std::string& text) {
-        for (char c : text)
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-                return false;
-        return true;
-    };
-    for (const std::string& word : words) {
-        KeyValue kv = SplitKeyValue(word);
-        bool ok = true;
-        if (kv.key == "analyzer") {
-            ok = kv.value.size() == 1 && std::isalpha(static_cast<unsigned char>(kv.value[0]));
-            if (ok) module.analyzer = char(std::toupper(static_cast<unsigned char>(kv.value[0])));
-        } else if (kv.key == "serial") {
-            // The program pairs on the first six characters; a product string holds 255.
-            ok = haveSerial = kv.value.size() >= 6 && kv.value.size() <= 255 && printable(kv.value);
-            module.serial = kv.value;
-        } else if (kv.key == "product") {
-            ok = !kv.value.empty() && kv.value.size() <= 255 && printable(kv.value);
-            module.product = kv.value;
-        } else if (kv.key == "version") {
-            // Read back by the program as a decimal number: digits and at most one point.
-            size_t points = 0, digits = 0;
-            for (char c : kv.value) {
-                if (c == '.')
-                    ++points;
-                else if (std::isdigit(static_cast<unsigned char>(c)))
-                    ++digits;
-                else
-                    ok = false;
-            }
-            ok = ok && digits > 0 && points <= 1 && kv.value.size() <= 5;
-            module.version = kv.value + std::string(5 - std::min<size_t>(5, kv.value.size()), ' ');
-        } else if (kv.key == "fail-open") {
-            ok = ParseYesNo(kv.value, module.failOpen);
-        } else if (kv.key == "late-ms") {
-            auto v = ParseNumberIn(kv.value, 0, 600000);
-            ok = bool(v);
-            if (v) module.lateMs = uint32_t(*v);
-        } else {
-            error = "unknown module setting '" + word + "'";
-            return false;
-        }
-        if (!ok) {
-            error = "bad value in '" + word + "'";
-            return false;
-        }
-    }
-    if (!module.analyzer || !haveSerial) {
-        error = "module needs analyzer= and serial=";
-        return false;
-    }
-    return true;
-}
-
-bool LoadBench(const std::string& text, ScsiBus& bus, std::string& error,
-               std::optional<LoaderSetup>* loader) {
-    bool haveLoader = false;
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& message) {
-        error = LineError(number, message);
-        return false;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        auto words = SplitWords(line);
-        if (!words) return fail("unterminated quote");
-        // A word starting with '#' begins a comment that runs to the end of the line.
-        for (size_t i = 0; i < words->size(); ++i) {
-            if ((*words)[i][0] == '#') {
-                words->resize(i);
-                break;
-            }
-        }
-        if (words->empty()) continue;
-        std::vector<std::string> rest(words->begin() + 1, words->end());
-        std::string message;
-        if ((*words)[0] == "adapter") {
-            HostAdapter adapter;
-            if (!ParseAdapterWords(rest, adapter, message) || !bus.AddAdapter(adapter, message))
-                return fail(message);
-        } else if ((*words)[0] == "drive") {
-            DriveSetup drive;
-            if (!ParseDriveWords(rest, drive, message)) return fail(message);
-            auto device = MakeDevice(drive, message);
-            if (!device || !bus.AddDrive(std::move(device), message)) return fail(message);
-        } else if ((*words)[0] == "module") {
-            ModuleSetup setup;
-            if (!ParseModuleWords(rest, setup, message)) return fail(message);
-            if (!bus.AddressOfLetter(setup.analyzer))
-                return fail(std::string("module: no drive ") + setup.analyzer + " on the bench");
-            if (g_moduleAttach && !g_moduleAttach(setup, message)) return fail(message);
-        } else if ((*words)[0] == "loader") {
-            LoaderSetup setup;
-            if (haveLoader) return fail("only one loader");
-            if (!ParseLoaderWords(rest, setup, message)) return fail(message);
-            haveLoader = true;
-            if (loader) *loader = setup;
-        } else {
-            return fail("unknown entry '" + (*words)[0] + "'");
-        }
-    }
-    return true;
-}
-
-bool LoadBenchFile(const std::string& path, ScsiBus& bus, std::string& error,
-                   std::optional<LoaderSetup>* loader) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read " + path;
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return LoadBench(text.str(), bus, error, loader);
 }
 
 } // namespace rvk::emulator

@@ -4,20 +4,41 @@
 
 namespace rvk::emulator {
 
-void CommandLog::Add(const ScsiCommand& command) {
+void CommandLog::Add(const ScsiCommand& command, const std::string& misuse) {
+    Entry entry{command.cdb, command.direction, command.transferLength, misuse};
+    if (!misuse.empty()) {
+        ++m_misuseCount;
+        if (m_misuses.size() >= kMaxMisuses) m_misuses.pop_front();
+        m_misuses.push_back(entry);
+    }
     if (m_entries.size() >= kMaxEntries) m_entries.pop_front();
-    m_entries.push_back({command.cdb, command.direction, command.transferLength});
+    m_entries.push_back(std::move(entry));
+}
+
+std::string CommandLog::Line(const Entry& e) {
+    std::string line = "cdb=" + ToHex(e.cdb) + " dir=" + DirectionName(e.direction) +
+                       " len=" + std::to_string(e.length);
+    if (!e.misuse.empty()) line += " misuse=" + QuoteWord(e.misuse);
+    return line + "\n";
 }
 
 std::string CommandLog::Describe() const {
     std::string out;
-    for (const Entry& e : m_entries) {
-        const char* dir = e.direction == DataDirection::In    ? "in"
-                          : e.direction == DataDirection::Out ? "out"
-                                                              : "none";
-        out += "cdb=" + ToHex(e.cdb) + " dir=" + dir + " len=" + std::to_string(e.length) + "\n";
-    }
+    for (const Entry& e : m_entries)
+        out += Line(e);
     return out;
+}
+
+std::string CommandLog::DescribeMisuses() const {
+    std::string out;
+    for (const Entry& e : m_misuses)
+        out += Line(e);
+    return out;
+}
+
+void CommandLog::ClearMisuses() {
+    m_misuses.clear();
+    m_misuseCount = 0;
 }
 
 } // namespace rvk::emulator

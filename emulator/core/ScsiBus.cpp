@@ -109,7 +109,7 @@ BusReply ScsiBus::Execute(const ScsiAddress& address, const ScsiCommand& command
         return reply;
     }
     BusDrive& drive = it->second;
-    drive.log.Add(command);
+    drive.log.Add(command, drive.device->Commands().Misuse(command));
     FaultEffect effect = drive.faults.Apply(command.Opcode());
     reply.delayMs = effect.delayMs;
     reply.hang = effect.hang;

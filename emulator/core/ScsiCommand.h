@@ -8,6 +8,11 @@ namespace rvk::emulator {
 
 enum class DataDirection : uint8_t { None, In, Out };
 
+// "in", "out" or "none", as the bus protocol and the logs write it.
+inline const char* DirectionName(DataDirection direction) {
+    return direction == DataDirection::In ? "in" : direction == DataDirection::Out ? "out" : "none";
+}
+
 struct ScsiCommand {
     std::vector<uint8_t> cdb;
     DataDirection direction = DataDirection::None;

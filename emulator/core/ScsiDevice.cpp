@@ -37,6 +37,19 @@ void ScsiDevice::Execute(const ScsiCommand& command, ScsiResponse& response) {
     }
 }
 
+const CommandTable& ScsiDevice::BasicCommands() {
+    static const CommandTable table = {
+        {kTestUnitReady, "TEST UNIT READY", 6, DataDirection::None, false},
+        {kRequestSense, "REQUEST SENSE", 6, DataDirection::In, false},
+        {kInquiry, "INQUIRY", 6, DataDirection::In, false},
+    };
+    return table;
+}
+
+const CommandTable& ScsiDevice::Commands() const {
+    return BasicCommands();
+}
+
 void ScsiDevice::NoteCheckCondition(const std::vector<uint8_t>& sense) {
     m_lastSense = sense;
 }

@@ -2,6 +2,7 @@
 // The device model behind one drive: the bus hands it each command. This base answers what
 // every SCSI device answers (INQUIRY, TEST UNIT READY, REQUEST SENSE) and refuses the rest
 // with ILLEGAL REQUEST; richer models derive from it and pass on what they do not handle.
+#include "CommandTable.h"
 #include "DriveIdentity.h"
 #include "ScsiCommand.h"
 #include "SenseData.h"
@@ -18,6 +19,10 @@ public:
     const DriveIdentity& Identity() const { return m_identity; }
 
     virtual void Execute(const ScsiCommand& command, ScsiResponse& response);
+    // What this model knows, for the bus to check what the program sends.
+    virtual const CommandTable& Commands() const;
+    // The commands every SCSI device answers.
+    static const CommandTable& BasicCommands();
 
     // The bus reports every check condition here, injected ones too, so that REQUEST SENSE
     // answers what the last command ended with.

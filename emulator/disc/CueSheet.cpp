@@ -5,7 +5,6 @@
 #include "TextCodec.h"
 
 #include <cctype>
-#include <sstream>
 
 namespace rvk::emulator {
 
@@ -33,39 +32,32 @@ std::shared_ptr<const CdDisc> CueSheet::Parse(const std::string& text, const std
     disc->recording = RecordingMode::Dao;
     std::vector<std::shared_ptr<ImageFile>> files;
     std::vector<CueTrack> tracks;
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& message) {
-        error = LineError(number, message);
-        return nullptr;
+    auto fail = [](std::string& message, const std::string& why) {
+        message = why;
+        return false;
     };
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto words = SplitWords(line);
-        if (!words) return fail("unterminated quote");
-        if (words->empty()) continue;
-        const std::string key = Upper((*words)[0]);
-        const size_t n = words->size();
-        if (key == "REM") continue;
+    auto line = [&](int number, const std::vector<std::string>& words, std::string& message) {
+        const std::string key = Upper(words[0]);
+        const size_t n = words.size();
+        if (key == "REM") return true;
         if (key == "CATALOG" && n == 2) {
-            disc->mcn = (*words)[1];
+            disc->mcn = words[1];
         } else if (key == "FILE" && n >= 2) {
-            if (n == 3 && Upper((*words)[2]) != "BINARY") return fail("only BINARY files are read");
-            const std::string& name = (*words)[1];
+            if (n == 3 && Upper(words[2]) != "BINARY")
+                return fail(message, "only BINARY files are read");
+            const std::string& name = words[1];
             std::string path = !name.empty() && name[0] == '/' ? name : baseDir + "/" + name;
-            auto file = ImageFile::Open(path, error);
-            if (!file) return fail(error);
+            auto file = ImageFile::Open(path, message);
+            if (!file) return false;
             files.push_back(file);
         } else if (key == "TRACK" && n == 3) {
-            if (files.empty()) return fail("TRACK before FILE");
-            auto v = ParseNumberIn((*words)[1], 1, 99);
-            if (!v) return fail("bad track number");
+            if (files.empty()) return fail(message, "TRACK before FILE");
+            auto v = ParseNumberIn(words[1], 1, 99);
+            if (!v) return fail(message, "bad track number");
             CueTrack t;
             t.track.number = int(*v);
             t.file = files.size() - 1;
-            const std::string mode = Upper((*words)[2]);
+            const std::string mode = Upper(words[2]);
             if (mode == "AUDIO")
                 t.track.mode = TrackMode::Audio, t.track.source.sectorSize = 2352;
             else if (mode == "MODE1/2352")
@@ -75,32 +67,32 @@ std::shared_ptr<const CdDisc> CueSheet::Parse(const std::string& text, const std
             else if (mode == "MODE1/2048")
                 t.track.mode = TrackMode::Mode1, t.track.source.sectorSize = 2048;
             else
-                return fail("unsupported track mode '" + (*words)[2] + "'");
+                return fail(message, "unsupported track mode '" + words[2] + "'");
             t.track.control = t.track.IsData() ? 4 : 0;
             t.line = number;
             tracks.push_back(t);
         } else if (key == "INDEX" && n == 3) {
-            if (tracks.empty()) return fail("INDEX before TRACK");
-            auto index = ParseNumberIn((*words)[1], 0, 99);
+            if (tracks.empty()) return fail(message, "INDEX before TRACK");
+            auto index = ParseNumberIn(words[1], 0, 99);
             int32_t at = 0;
-            if (!index || (*words)[2].find(':') == std::string::npos ||
-                !ParseSectorTime((*words)[2], at) || at > kMaxCdLeadOut)
-                return fail("bad INDEX");
+            if (!index || words[2].find(':') == std::string::npos ||
+                !ParseSectorTime(words[2], at) || at > kMaxCdLeadOut)
+                return fail(message, "bad INDEX");
             if (*index == 0) tracks.back().index0 = at;
             if (*index == 1) tracks.back().index1 = at;
         } else if (key == "PREGAP" && n == 2) {
             int32_t gap = 0;
-            if (tracks.empty() || !ParseSectorTime((*words)[1], gap) || gap < 0 ||
-                gap > kMaxCdLeadOut)
-                return fail("bad PREGAP (0 to " + std::to_string(kMaxCdLeadOut) + " sectors)");
+            if (tracks.empty() || !ParseSectorTime(words[1], gap) || gap < 0 || gap > kMaxCdLeadOut)
+                return fail(message,
+                            "bad PREGAP (0 to " + std::to_string(kMaxCdLeadOut) + " sectors)");
             tracks.back().extraPregap = gap;
         } else if (key == "ISRC" && n == 2) {
-            if (tracks.empty()) return fail("ISRC before TRACK");
-            tracks.back().track.isrc = (*words)[1];
+            if (tracks.empty()) return fail(message, "ISRC before TRACK");
+            tracks.back().track.isrc = words[1];
         } else if (key == "FLAGS") {
-            if (tracks.empty()) return fail("FLAGS before TRACK");
+            if (tracks.empty()) return fail(message, "FLAGS before TRACK");
             for (size_t i = 1; i < n; ++i) {
-                std::string f = Upper((*words)[i]);
+                std::string f = Upper(words[i]);
                 if (f == "DCP")
                     tracks.back().track.control |= 2;
                 else if (f == "PRE")
@@ -115,9 +107,11 @@ std::shared_ptr<const CdDisc> CueSheet::Parse(const std::string& text, const std
             size_t track = tracks.empty() ? 0 : size_t(tracks.back().track.number);
             auto& texts = disc->cdText.texts[size_t(kind)];
             if (texts.size() <= track) texts.resize(track + 1);
-            texts[track] = (*words)[1];
+            texts[track] = words[1];
         }
-    }
+        return true;
+    };
+    if (!ReadLines(text, false, line, error)) return nullptr;
     if (tracks.empty()) {
         error = "no tracks";
         return nullptr;
@@ -129,9 +123,8 @@ std::shared_ptr<const CdDisc> CueSheet::Parse(const std::string& text, const std
     };
     auto beyond = [&](const CueTrack& t, int64_t lba) {
         if (lba <= kMaxCdLeadOut) return false;
-        number = t.line;
-        fail("track " + std::to_string(t.track.number) + " reaches LBA " + std::to_string(lba) +
-             ", past the 100 minutes a CD holds");
+        error = LineError(t.line, "track " + std::to_string(t.track.number) + " reaches LBA " +
+                                      std::to_string(lba) + ", past the 100 minutes a CD holds");
         return true;
     };
     CdSession session;
@@ -139,8 +132,9 @@ std::shared_ptr<const CdDisc> CueSheet::Parse(const std::string& text, const std
     for (size_t i = 0; i < tracks.size(); ++i) {
         CueTrack& t = tracks[i];
         if (t.index1 < 0) {
-            number = t.line;
-            return fail("track " + std::to_string(t.track.number) + " has no INDEX 01");
+            error =
+                LineError(t.line, "track " + std::to_string(t.track.number) + " has no INDEX 01");
+            return nullptr;
         }
         if (i > 0 && t.file != tracks[i - 1].file) fileBase += sectorsOf(tracks[i - 1]);
         extra += t.extraPregap;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 namespace rvk::emulator {
@@ -360,39 +359,20 @@ bool ParseDecimal(const std::string& text, double& value) {
 std::shared_ptr<const CdDisc>
 DiscDescription::Parse(const std::string& text, const std::string& baseDir, std::string& error) {
     Parser parser(baseDir);
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& message) {
-        error = LineError(number, message);
+    if (!ReadLines(
+            text, true,
+            [&](int number, const std::vector<std::string>& words, std::string& message) {
+                return parser.Line(number, words, message);
+            },
+            error))
         return nullptr;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto words = SplitWords(line);
-        if (!words) return fail("unterminated quote");
-        for (size_t i = 0; i < words->size(); ++i)
-            if (!(*words)[i].empty() && (*words)[i][0] == '#') {
-                words->resize(i);
-                break;
-            }
-        if (words->empty()) continue;
-        std::string message;
-        if (!parser.Line(number, *words, message)) return fail(message);
-    }
     if (!parser.Finish(error)) return nullptr;
     return parser.disc;
 }
 
 std::shared_ptr<const CdDisc> DiscDescription::Load(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read " + path;
-        return nullptr;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
+    auto text = ReadTextFile(path, error);
+    if (!text) return nullptr;
     auto ends = [&](const char* suffix) {
         std::string s = suffix;
         if (path.size() < s.size()) return false;
@@ -401,8 +381,8 @@ std::shared_ptr<const CdDisc> DiscDescription::Load(const std::string& path, std
             c = char(std::tolower(static_cast<unsigned char>(c)));
         return tail == s;
     };
-    auto disc = ends(".cue") ? CueSheet::Parse(text.str(), DirectoryOf(path), error)
-                             : Parse(text.str(), DirectoryOf(path), error);
+    auto disc = ends(".cue") ? CueSheet::Parse(*text, DirectoryOf(path), error)
+                             : Parse(*text, DirectoryOf(path), error);
     if (!disc) error = path + ": " + error;
     return disc;
 }

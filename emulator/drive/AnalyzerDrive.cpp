@@ -4,6 +4,17 @@ namespace rvk::emulator {
 
 AnalyzerDrive::AnalyzerDrive(DriveIdentity identity) : CdDrive(std::move(identity)) {}
 
+const CommandTable& AnalyzerDrive::Commands() const {
+    using D = DataDirection;
+    static const CommandTable table(CdCommands(), {
+                                                      {0xD8, "READ CD-DA", 12, D::In, true},
+                                                      {0xEA, "MEASURE", 12, D::In, true},
+                                                      {0xF3, "BLANK SCAN", 12, D::None, true},
+                                                      {0xF5, "SCAN RESULTS", 12, D::In, true},
+                                                  });
+    return table;
+}
+
 AnalyzerDrive::~AnalyzerDrive() {
     // The side reads this drive: stop calling it before it goes.
     m_measurement = nullptr;

@@ -32,6 +32,8 @@ public:
     double SectorsPerSecond() const override { return CdDrive::SectorsPerSecond(); }
     void ToggleTray() override;
 
+    const CommandTable& Commands() const override;
+
 protected:
     bool ExecuteModel(const ScsiCommand& command, ScsiResponse& response) override;
     void AfterRead(int32_t lba, uint32_t count) override;

@@ -56,6 +56,27 @@ void Cut(ScsiResponse& response, size_t allocation) {
 }
 } // namespace
 
+const CommandTable& CdDrive::CdCommands() {
+    using D = DataDirection;
+    static const CommandTable table(
+        BasicCommands(), {
+                             {kTestUnitReady, "TEST UNIT READY", 6, D::None, true},
+                             {kModeSelect6, "MODE SELECT(6)", 6, D::Out, false},
+                             {kReserve6, "RESERVE(6)", 6, D::None, false},
+                             {kRelease6, "RELEASE(6)", 6, D::None, false},
+                             {kReadCapacity, "READ CAPACITY", 10, D::In, true},
+                             {kRead10, "READ(10)", 10, D::In, true},
+                             {kSeek10, "SEEK(10)", 10, D::None, true},
+                             {kReadSubChannel, "READ SUB-CHANNEL", 10, D::In, true},
+                             {kReadToc, "READ TOC", 10, D::In, true},
+                             {kGetConfiguration, "GET CONFIGURATION", 10, D::In, false},
+                             {kReadTrackInformation, "READ TRACK INFORMATION", 10, D::In, true},
+                             {kRead12, "READ(12)", 12, D::In, true},
+                             {kReadDvdStructure, "READ DVD STRUCTURE", 12, D::In, true},
+                         });
+    return table;
+}
+
 CdDrive::CdDrive(DriveIdentity identity)
     : ScsiDevice(std::move(identity)), m_nowMs([] { return rvk::sync::NowMs(); }),
       m_sleepMs([](uint32_t ms) { rvk::sync::SleepMs(ms); }) {}
@@ -201,9 +222,7 @@ void CdDrive::Execute(const ScsiCommand& raw, ScsiResponse& response) {
             ScsiDevice::Execute(raw, response);
             return;
         }
-        const bool needsMedium =
-            op != kModeSelect6 && op != kReserve6 && op != kRelease6 && op != kGetConfiguration;
-        if (!RefuseForMedium(response, needsMedium)) {
+        if (!RefuseForMedium(response, Commands().NeedsMedium(op))) {
             switch (op) {
             case kTestUnitReady:
                 break;

@@ -34,6 +34,9 @@ public:
     ~CdDrive() override;
 
     void Execute(const ScsiCommand& command, ScsiResponse& response) override;
+    const CommandTable& Commands() const override { return CdCommands(); }
+    // The commands of every CD drive here.
+    static const CommandTable& CdCommands();
 
     // The tray and the disc. Insert closes the tray on the disc (it becomes ready after the
     // spin-up time, then reports a unit attention once); ready=true skips both (a bench start).

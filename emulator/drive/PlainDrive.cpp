@@ -5,6 +5,16 @@ namespace rvk::emulator {
 PlainDrive::PlainDrive(DriveIdentity identity, bool readCd, int32_t readOffsetSamples)
     : CdDrive(std::move(identity)), m_readCd(readCd), m_readOffset(readOffsetSamples) {}
 
+const CommandTable& PlainDrive::Commands() const {
+    using D = DataDirection;
+    // READ CD stays known when the bench refuses it: a misused one is still misuse.
+    static const CommandTable table(CdCommands(), {
+                                                      {0xBE, "READ CD", 12, D::In, true},
+                                                      {0xD8, "READ CD-DA", 12, D::In, true},
+                                                  });
+    return table;
+}
+
 bool PlainDrive::ExecuteModel(const ScsiCommand& c, ScsiResponse& response) {
     const uint8_t op = c.Opcode();
     if (op == 0xBE && m_readCd) {

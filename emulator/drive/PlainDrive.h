@@ -10,6 +10,8 @@ class PlainDrive : public CdDrive {
 public:
     PlainDrive(DriveIdentity identity, bool readCd, int32_t readOffsetSamples);
 
+    const CommandTable& Commands() const override;
+
 protected:
     bool ExecuteModel(const ScsiCommand& command, ScsiResponse& response) override;
 

@@ -25,7 +25,7 @@
 //   answer comes when the disc is picked up (half the move time): '0' taken, '1' nothing to
 //   take or the disc not taken, '6' the destination cannot take it (try again). 'R' answers
 //   once the move has ended: '0', or the last move's failure digit.
-#include "BenchFile.h"
+#include "LoaderSetup.h"
 #include "LoaderWorld.h"
 
 #include <atomic>

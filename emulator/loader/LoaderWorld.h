@@ -8,7 +8,7 @@
 // open and empty; with several trays the first of them in `serves` order. An unload takes the
 // disc from the first open tray, in `serves` order, that holds one. The disc stays in the open
 // tray; the program closes the tray itself (its serial link's tray byte).
-#include "BenchFile.h"
+#include "LoaderSetup.h"
 #include "ScsiBus.h"
 
 #include <cstdint>

@@ -22,7 +22,7 @@ namespace {
 constexpr uint32_t kMaxTransfer = 16u << 20;
 }
 
-EmulatorServer::EmulatorServer(ScsiBus& bus) : m_bus(bus), m_control(bus) {}
+EmulatorServer::EmulatorServer(Bench& bench) : m_bench(bench), m_bus(bench.Bus()) {}
 
 EmulatorServer::~EmulatorServer() {
     Stop();
@@ -141,14 +141,8 @@ void EmulatorServer::Serve(SocketConnection& connection) {
         ServeScsi(connection, *words);
         return;
     }
-    if (!words->empty() && (*words)[0] == "usb") {
-        if (m_moduleSession)
-            m_moduleSession(connection, *words);
-        else
-            connection.WriteLine("error no USB modules");
-        return;
-    }
-    std::string answer = m_control.Handle(*words);
+    if (m_bench.Serve(connection, *words)) return;
+    std::string answer = m_bench.Handle(*words);
     connection.WriteAll(answer.data(), answer.size());
 }
 

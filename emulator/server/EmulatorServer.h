@@ -1,7 +1,8 @@
 #pragma once
 // The emulator's socket: each connection carries one request, either a SCSI request from the
-// manager library or a control command, answered on the same connection.
-#include "ControlInterface.h"
+// manager library, a session of a kind on the bench (the module library's "usb"), or a
+// control command, answered on the same connection.
+#include "Bench.h"
 #include "ScsiBus.h"
 
 #include <atomic>
@@ -18,7 +19,7 @@ class SocketConnection;
 
 class EmulatorServer {
 public:
-    explicit EmulatorServer(ScsiBus& bus);
+    explicit EmulatorServer(Bench& bench);
     ~EmulatorServer();
 
     // Creates the socket (only its user may connect). Refuses a path where another emulator
@@ -27,9 +28,6 @@ public:
     // Serves until SIGINT or SIGTERM; those signals must be blocked in every thread already.
     void Run();
     void Stop();
-    // Serves the connections that begin with "usb" (the module library's sessions).
-    using ModuleSession = std::function<void(SocketConnection&, const std::vector<std::string>&)>;
-    void SetModuleSession(ModuleSession session) { m_moduleSession = std::move(session); }
 
 private:
     struct Worker {
@@ -44,9 +42,8 @@ private:
     bool WaitWhileClientStays(int fd, uint32_t ms);
     void ReapWorkers(bool all);
 
+    Bench& m_bench;
     ScsiBus& m_bus;
-    ControlInterface m_control;
-    ModuleSession m_moduleSession;
     std::string m_path;
     int m_listenFd = -1;
     std::mutex m_workersLock;

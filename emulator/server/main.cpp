@@ -1,11 +1,12 @@
 // rvk-emulator [--bench FILE] [--socket PATH]: the instrument emulator, in the foreground
 // until SIGINT or SIGTERM. Ready when its socket accepts.
-#include "AnalyzerDrive.h"
-#include "AnalyzerMeasurement.h"
-#include "AutoLoader.h"
+#include "AnalyzerLinks.h"
+#include "Bench.h"
 #include "BenchFile.h"
-#include "ControlInterface.h"
+#include "BusKind.h"
+#include "CdDriveKind.h"
 #include "EmulatorServer.h"
+#include "LoaderKind.h"
 #include "ScsiBus.h"
 #include "SocketPath.h"
 #include "UsbModuleRack.h"
@@ -14,8 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
 
 using namespace rvk::emulator;
@@ -49,54 +48,28 @@ int main(int argc, char** argv) {
     const char* serialDir = std::getenv("RVK_SERIAL_DIR");
     const std::string serialFolder =
         serialDir && *serialDir ? std::string(serialDir) : socketPath + ".serial";
-    int analyzers = 0;
-    int loaderPort = 0; // an analyzer added later skips the loader's name
-    SetAnalyzerAttach([&](AnalyzerDrive& drive) {
-        auto side = std::make_unique<AnalyzerMeasurement>(
-            drive, AnalyzerLinkSettings{serialFolder,
-                                        ++analyzers == loaderPort ? ++analyzers : analyzers});
-        std::string why;
-        if (!side->Start(&why))
-            std::fprintf(stderr, "rvk-emulator: serial link of analyzer %d: %s\n", analyzers,
-                         why.c_str());
-        drive.OwnMeasurementSide(std::move(side));
-    });
 
-    // The USB analog modules of the bench, served on the same socket.
-    UsbModuleRack modules;
-    SetModuleAttach(
-        [&modules](const ModuleSetup& setup, std::string& why) { return modules.Add(setup, why); });
-    SetModuleControl(
-        [&modules](const std::vector<std::string>& words) { return modules.Control(words); });
-
+    // The kinds of device on the bench, each registering its lines, commands and ports.
     ScsiBus bus;
+    Bench bench(bus);
+    AddBusKind(bench);
+    AddCdDriveKinds(bench);
+    AddAnalyzerLinks(bench, serialFolder);
+    UsbModuleRack modules;
+    modules.AddTo(bench);
+    LoaderKind loader(bench, serialFolder);
+
     std::string error;
-    std::optional<LoaderSetup> loaderSetup;
-    bool loaded = benchPath.empty() ? LoadBench(kDemoBench, bus, error)
-                                    : LoadBenchFile(benchPath, bus, error, &loaderSetup);
-    if (!loaded) {
+    if (!(benchPath.empty() ? bench.Load(kDemoBench, error) : bench.LoadFile(benchPath, error))) {
         std::fprintf(stderr, "rvk-emulator: %s%s%s\n", benchPath.c_str(),
                      benchPath.empty() ? "" : ": ", error.c_str());
         return 2;
     }
-    // The loader's port sits beside the analyzers' links and must not take one of their names.
-    std::unique_ptr<AutoLoader> loader;
-    if (loaderSetup) {
-        if (loaderSetup->port <= analyzers) {
-            std::fprintf(stderr, "rvk-emulator: %s: loader port COM%d is an analyzer's link\n",
-                         benchPath.c_str(), loaderSetup->port);
-            return 2;
-        }
-        loaderPort = loaderSetup->port;
-        loader = std::make_unique<AutoLoader>(bus, *loaderSetup, serialFolder);
-        if (!loader->Start(&error)) {
-            std::fprintf(stderr, "rvk-emulator: loader port: %s\n", error.c_str());
-            return 1;
-        }
-        SetLoaderControl(
-            [&loader](const std::vector<std::string>& words) { return loader->Control(words); });
+    if (!loader.Start(error)) {
+        std::fprintf(stderr, "rvk-emulator: loader port: %s\n", error.c_str());
+        return 1;
     }
-    EmulatorServer server(bus);
+    EmulatorServer server(bench);
     if (!server.Listen(socketPath, error)) {
         std::fprintf(stderr, "rvk-emulator: %s\n", error.c_str());
         return 1;
@@ -104,12 +77,6 @@ int main(int argc, char** argv) {
     std::printf("rvk-emulator: listening on %s, serial links in %s\n", socketPath.c_str(),
                 serialFolder.c_str());
     std::fflush(stdout);
-    server.SetModuleSession(
-        [&modules](SocketConnection& connection, const std::vector<std::string>& words) {
-            modules.Serve(connection, words);
-        });
     server.Run();
-    SetLoaderControl({});
-    SetModuleControl({});
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "ControlClient.h"
 #include "SocketConnection.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -107,6 +109,12 @@ EmulatorProcess::~EmulatorProcess() {
 }
 
 void EmulatorProcess::Stop() {
+    if (m_pid > 0 && m_started) {
+        // An emulator that no longer answers has nothing to report here.
+        const std::string misuse = Ctl({"misuse"});
+        if (misuse != "ok" && misuse.rfind("error ", 0) != 0)
+            ADD_FAILURE() << "the emulator's drives logged misuse:\n" << misuse;
+    }
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         int status = 0;

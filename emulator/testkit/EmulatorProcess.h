@@ -1,6 +1,8 @@
 #pragma once
 // Runs build/bin/rvk-emulator as a child process for a test: a bench given as text, a socket
-// in a private temporary folder, RVK_EMULATOR pointing at it while the object lives.
+// in a private temporary folder, RVK_EMULATOR pointing at it while the object lives. When it
+// stops, the test fails if the drives logged misuse (commands that do not fit their command
+// tables); a test that misuses a drive on purpose sends "clear-misuse" after it.
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -24,7 +26,8 @@ public:
     // "error <why>" (also when the emulator does not answer).
     std::string Ctl(const std::vector<std::string>& args) const;
 
-    // Stops the emulator now (SIGTERM, then waits); the destructor does the same.
+    // Stops the emulator now (SIGTERM, then waits), failing the test on logged misuse; the
+    // destructor does the same.
     void Stop();
 
 private:

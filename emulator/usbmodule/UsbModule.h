@@ -1,7 +1,7 @@
 #pragma once
 // One emulated USB analog module: what its bench line says, and its receive queue. A reply
 // joins the queue at once but may be read only from the program time it is due.
-#include "BenchFile.h"
+#include "ModuleSetup.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,5 +1,6 @@
 #include "UsbModuleRack.h"
 
+#include "Bench.h"
 #include "SocketConnection.h"
 #include "TextCodec.h"
 #include "sync/Clock.h"
@@ -12,15 +13,26 @@ namespace rvk::emulator {
 
 namespace {
 
-std::string Error(const std::string& why) {
-    return "error " + why + "\n";
-}
-
 const char* YesNo(bool value) {
     return value ? "yes" : "no";
 }
 
 } // namespace
+
+void UsbModuleRack::AddTo(Bench& bench) {
+    bench.AddEntry("module", [this, &bench](const auto& words, std::string& error) {
+        ModuleSetup setup;
+        if (!ParseModuleWords(words, setup, error)) return false;
+        if (!bench.Bus().AddressOfLetter(setup.analyzer))
+            return error = std::string("module: no drive ") + setup.analyzer + " on the bench",
+                   false;
+        return Add(setup, error);
+    });
+    bench.AddVerb("module", [this](const auto& args) { return Control(args); });
+    bench.AddSession("usb", [this](SocketConnection& connection, const auto& words) {
+        Serve(connection, words);
+    });
+}
 
 bool UsbModuleRack::Add(const ModuleSetup& setup, std::string& error) {
     std::lock_guard guard(m_lock);
@@ -58,7 +70,7 @@ std::string UsbModuleRack::Control(const std::vector<std::string>& args) {
         for (const auto& m : m_modules)
             if (args[1].size() == 1 && m->Setup().analyzer == std::toupper(args[1][0]))
                 module = m.get();
-        if (!module) return Error("no module for analyzer " + args[1]);
+        if (!module) return ErrorAnswer("no module for analyzer " + args[1]);
         // Checked whole before any of it applies.
         std::optional<bool> failOpen;
         std::optional<int64_t> lateMs;
@@ -69,14 +81,15 @@ std::string UsbModuleRack::Control(const std::vector<std::string>& args) {
             else if (kv.key == "late-ms" && (lateMs = ParseNumberIn(kv.value, 0, 600000)))
                 continue;
             else
-                return Error("bad module fault '" + args[i] + "'");
+                return ErrorAnswer("bad module fault '" + args[i] + "'");
         }
-        if (!failOpen && !lateMs) return Error("module fault needs fail-open= or late-ms=");
+        if (!failOpen && !lateMs) return ErrorAnswer("module fault needs fail-open= or late-ms=");
         if (failOpen) module->SetFailOpen(*failOpen);
         if (lateMs) module->SetLateMs(uint32_t(*lateMs));
         return "ok\n";
     }
-    return Error("usage: module list | module fault <analyzer> [fail-open=yes|no] [late-ms=N]");
+    return ErrorAnswer(
+        "usage: module list | module fault <analyzer> [fail-open=yes|no] [late-ms=N]");
 }
 
 void UsbModuleRack::Serve(SocketConnection& connection, const std::vector<std::string>& words) {

@@ -10,10 +10,16 @@
 
 namespace rvk::emulator {
 
+class Bench;
 class SocketConnection;
 
 class UsbModuleRack {
 public:
+    // Registers the modules' kind: "module" bench lines (each for an analyzer on the bench
+    // already), the "module ..." control commands and the library's "usb" connections. The
+    // rack must outlive the bench's use.
+    void AddTo(Bench& bench);
+
     // False with a message when the analyzer has a module already.
     bool Add(const ModuleSetup& setup, std::string& error);
 

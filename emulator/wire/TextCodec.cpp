@@ -1,11 +1,39 @@
 #include "TextCodec.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace rvk::emulator {
 
 std::string LineError(int line, const std::string& message) {
     return "line " + std::to_string(line) + ": " + message;
+}
+
+bool ReadLines(const std::string& text, bool hashComments, const LineHandler& each,
+               std::string& error) {
+    std::istringstream in(text);
+    std::string line, message;
+    for (int number = 1; std::getline(in, line); ++number) {
+        auto words = SplitWords(line);
+        if (!words) return error = LineError(number, "unterminated quote"), false;
+        for (size_t i = 0; hashComments && i < words->size(); ++i)
+            if (!(*words)[i].empty() && (*words)[i][0] == '#') words->resize(i);
+        if (words->empty()) continue;
+        if (!each(number, *words, message)) return error = LineError(number, message), false;
+    }
+    return true;
+}
+
+std::optional<std::string> ReadTextFile(const std::string& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 std::optional<std::vector<std::string>> SplitWords(const std::string& line) {
@@ -121,6 +149,14 @@ std::optional<std::vector<uint8_t>> FromHex(const std::string& text) {
         out.push_back(uint8_t(hi << 4 | lo));
     }
     return out;
+}
+
+std::string OkAnswer(const std::string& body) {
+    return "ok\n" + body;
+}
+
+std::string ErrorAnswer(const std::string& why) {
+    return "error " + why + "\n";
 }
 
 std::string HexByte(unsigned value) {

@@ -2,6 +2,7 @@
 // The small text conventions shared by the bench file, the control protocol and the bus
 // protocol: tokens with optional "quoted" parts, key=value words, numbers and hex bytes.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,19 @@ KeyValue SplitKeyValue(const std::string& word);
 // An error of a line-based file: "line N: message".
 std::string LineError(int line, const std::string& message);
 
+// Reads the text of a line-based file (the bench, disc descriptions, CUE sheets) one line at a
+// time as words (SplitWords; a '\r' before the newline is a blank). Lines without words are
+// skipped; with hashComments a word starting with '#' ends the line's words. each(number,
+// words, message) returning false stops the reading with error "line N: message"; a quote
+// left open is "line N: unterminated quote".
+using LineHandler =
+    std::function<bool(int number, const std::vector<std::string>& words, std::string& message)>;
+bool ReadLines(const std::string& text, bool hashComments, const LineHandler& each,
+               std::string& error);
+
+// The whole file; nothing (error "cannot read PATH") when it cannot be read.
+std::optional<std::string> ReadTextFile(const std::string& path, std::string& error);
+
 // Decimal, or hexadecimal with 0x; an optional leading '-'. Whole text or nothing.
 std::optional<int64_t> ParseNumber(const std::string& text);
 // A number in [low, high].
@@ -34,6 +48,10 @@ inline std::string ToHex(const std::vector<uint8_t>& bytes) {
     return ToHex(bytes.data(), bytes.size());
 }
 std::optional<std::vector<uint8_t>> FromHex(const std::string& text);
+
+// Control answers: "ok\n" and the body's lines, or "error <why>\n".
+std::string OkAnswer(const std::string& body = {});
+std::string ErrorAnswer(const std::string& why);
 
 // "0x12" style, for answers.
 std::string HexByte(unsigned value);

@@ -1,4 +1,5 @@
 #include "BenchFile.h"
+#include "DemoTestBench.h"
 #include "EmulatorProcess.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,10 @@ TEST(BenchFile, LoadsAdaptersAndDrivesWithTheirSettings) {
         "adapter 1 id=3 max-targets=0\n"
         "drive 0:2 type=0 vendor=\"AB C\" product=DISK revision=9 ansi=3 flags=0x32 letter=none\n"
         "  drive 1:6:1 type=5 removable=yes vendor=V product=\"P Q\" letter=g   # lower case\n";
-    ScsiBus bus;
+    TestBench bench;
+    ScsiBus& bus = bench.bus;
     std::string error;
-    ASSERT_TRUE(LoadBench(text, bus, error)) << error;
+    ASSERT_TRUE(bench.Load(text, error)) << error;
     EXPECT_EQ(bus.AdapterCount(), 2u);
     EXPECT_EQ(bus.Adapter(1)->ownId, 3);
     EXPECT_EQ(bus.Adapter(1)->maxTargets, 0); // reported as given
@@ -43,9 +45,10 @@ TEST(BenchFile, LoadsAdaptersAndDrivesWithTheirSettings) {
 }
 
 TEST(BenchFile, DemoBenchHasTheAnalyzerOnDAndAPlainDriveOnE) {
-    ScsiBus bus;
+    DemoTestBench bench;
+    ScsiBus& bus = bench.bus;
     std::string error;
-    ASSERT_TRUE(LoadBench(kDemoBench, bus, error)) << error;
+    ASSERT_TRUE(bench.Load(kDemoBench, error)) << error;
     EXPECT_EQ(bus.Letters(), "DE");
     EXPECT_EQ(bus.Adapter(0)->ownId, 7);
     EXPECT_EQ(bus.Adapter(0)->maxTargets, 8);
@@ -66,9 +69,9 @@ struct BadBench {
 class BenchFileErrors : public testing::TestWithParam<BadBench> {};
 
 TEST_P(BenchFileErrors, NameTheLine) {
-    ScsiBus bus;
+    TestBench bench;
     std::string error;
-    EXPECT_FALSE(LoadBench(GetParam().text, bus, error));
+    EXPECT_FALSE(bench.Load(GetParam().text, error));
     EXPECT_EQ(error.rfind(GetParam().linePrefix, 0), 0u) << error;
 }
 
@@ -157,10 +160,10 @@ protected:
 TEST_F(HugeDiscFiles, FailTheBenchNamingBothLines) {
     for (const Bad& b : kBad) {
         SCOPED_TRACE(b.file);
-        ScsiBus bus;
+        TestBench bench;
         std::string error;
-        EXPECT_FALSE(LoadBench("adapter 0\ndrive 0:0 vendor=A product=B disc=" + Path(b) + "\n",
-                               bus, error));
+        EXPECT_FALSE(
+            bench.Load("adapter 0\ndrive 0:0 vendor=A product=B disc=" + Path(b) + "\n", error));
         EXPECT_EQ(error, "line 2: " + Path(b) + ": " + b.error);
     }
 }

@@ -1,11 +1,11 @@
 // The drives' disc commands, called on the device models directly with a fake program clock.
 #include "AnalyzerDrive.h"
 #include "BenchFile.h"
-#include "ControlInterface.h"
 #include "DiscDescription.h"
 #include "DiscLibrary.h"
 #include "PlainDrive.h"
 #include "ScsiBus.h"
+#include "TestBench.h"
 
 #include <gtest/gtest.h>
 
@@ -367,16 +367,16 @@ TEST(PlainDriveTest, ReadCdOfNoSectorsOutsideEveryTrack) {
 }
 
 TEST(DiscControl, InsertRemoveSwapTrayAndLbaFaultsOverTheControlInterface) {
-    ScsiBus bus;
+    TestBench bench;
     std::string error;
-    ASSERT_TRUE(LoadBench("adapter 0\n"
-                          "drive 0:0 vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D"
-                          " disc=audio\n"
-                          "drive 0:1 vendor=X product=Y letter=E read-cd=no read-offset=-6\n"
-                          "drive 0:2 type=0 vendor=DISK product=Z\n",
-                          bus, error))
+    ASSERT_TRUE(bench.Load("adapter 0\n"
+                           "drive 0:0 vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D"
+                           " disc=audio\n"
+                           "drive 0:1 vendor=X product=Y letter=E read-cd=no read-offset=-6\n"
+                           "drive 0:2 type=0 vendor=DISK product=Z\n",
+                           error))
         << error;
-    ControlInterface ctl(bus);
+    const Bench& ctl = bench.bench;
     EXPECT_EQ(ctl.Handle({"disc", "D", "show"}),
               "ok\ntray=closed disc=\"AUDIO TEST\" state=ready speed=40X\n");
     EXPECT_EQ(ctl.Handle({"disc", "D", "insert", "data"}).rfind("error drive D holds a disc", 0),
@@ -396,9 +396,8 @@ TEST(DiscControl, InsertRemoveSwapTrayAndLbaFaultsOverTheControlInterface) {
     EXPECT_EQ(ctl.Handle({"lba-fault", "D", "16", "to=10"}), "error to= lies before the LBA\n");
     EXPECT_EQ(ctl.Handle({"clear-lba-faults", "D"}), "ok\n");
     // A bench naming a disc that is not there names the line.
-    ScsiBus other;
-    EXPECT_FALSE(
-        LoadBench("adapter 0\ndrive 0:0 vendor=X product=Y disc=nothing-here\n", other, error));
+    TestBench other;
+    EXPECT_FALSE(other.Load("adapter 0\ndrive 0:0 vendor=X product=Y disc=nothing-here\n", error));
     EXPECT_EQ(error.rfind("line 2: no shipped disc 'nothing-here'", 0), 0u) << error;
 }
 

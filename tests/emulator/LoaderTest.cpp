@@ -9,8 +9,8 @@
 
 #include "AnalyzerDrive.h"
 #include "AutoLoader.h"
-#include "BenchFile.h"
-#include "ControlInterface.h"
+#include "LoaderKind.h"
+#include "TestBench.h"
 #include "serial/Serial.h"
 #include "sync/Clock.h"
 
@@ -27,7 +27,9 @@ constexpr char kTwoAnalyzers[] =
 class LoaderTest : public ::testing::Test {
 protected:
     fs::path folder;
-    ScsiBus bus;
+    TestBench bench;
+    ScsiBus& bus = bench.bus;
+    LoaderKind loaderKind{bench.bench, ""};
     std::unique_ptr<AutoLoader> loader;
     serial::PortHandle port = serial::kInvalidPort;
     std::atomic<uint64_t> driveNow{1000};
@@ -40,10 +42,9 @@ protected:
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         folder = templ;
         std::string error;
-        std::optional<LoaderSetup> setup;
-        ASSERT_TRUE(LoadBench(std::string(kTwoAnalyzers) + "loader " + loaderLine + "\n", bus,
-                              error, &setup))
+        ASSERT_TRUE(bench.Load(std::string(kTwoAnalyzers) + "loader " + loaderLine + "\n", error))
             << error;
+        const std::optional<LoaderSetup>& setup = loaderKind.Setup();
         ASSERT_TRUE(setup);
         for (char letter : {'D', 'E'})
             Drive(letter).SetTiming([this] { return driveNow.load(); }, [](uint32_t) {});
@@ -308,28 +309,34 @@ TEST(LoaderBench, LoaderLinesAreChecked) {
         {"model=1 port=3 colour=red", "unknown loader setting 'colour=red'"},
     };
     for (const Case& c : cases) {
-        ScsiBus bus;
+        TestBench bench;
+        LoaderKind kind(bench.bench, "");
         std::string error;
-        EXPECT_FALSE(LoadBench(std::string("loader ") + c.words + "\n", bus, error)) << c.words;
+        EXPECT_FALSE(bench.Load(std::string("loader ") + c.words + "\n", error)) << c.words;
         EXPECT_EQ(error.rfind(std::string("line 1: ") + c.error, 0), 0u) << error;
     }
-    ScsiBus bus;
+    TestBench bench;
+    LoaderKind kind(bench.bench, "");
     std::string error;
-    std::optional<LoaderSetup> setup;
-    ASSERT_TRUE(LoadBench("loader model=2 port=4 input=audio,demo output-capacity=5 serves=e,d\n",
-                          bus, error, &setup))
+    ASSERT_TRUE(
+        bench.Load("loader model=2 port=4 input=audio,demo output-capacity=5 serves=e,d\n", error))
         << error;
+    const std::optional<LoaderSetup>& setup = kind.Setup();
+    ASSERT_TRUE(setup);
     EXPECT_EQ(setup->model, 2);
     EXPECT_EQ(setup->input, (Strings{"audio", "demo"}));
     EXPECT_EQ(setup->outputCapacity, 5u);
     EXPECT_EQ(setup->serves, "ED");
-    EXPECT_FALSE(LoadBench("loader model=1 port=3\nloader model=1 port=4\n", bus, error));
+    TestBench twice;
+    LoaderKind twiceKind(twice.bench, "");
+    EXPECT_FALSE(twice.Load("loader model=1 port=3\nloader model=1 port=4\n", error));
     EXPECT_EQ(error, "line 2: only one loader");
 }
 
 TEST(LoaderBench, ControlWithoutLoaderSaysSo) {
-    ScsiBus bus;
-    ControlInterface control(bus);
+    TestBench bench;
+    LoaderKind kind(bench.bench, "");
+    const Bench& control = bench.bench;
     EXPECT_EQ(control.Handle({"loader", "show"}), "error no loader on this bench\n");
 }
 

@@ -1,6 +1,7 @@
 // The bus and the base device model without the socket: bytes as the drive sends them.
 #include "BenchFile.h"
-#include "ControlInterface.h"
+#include "DemoTestBench.h"
+#include "TextCodec.h"
 
 #include "aspi/Aspi.h"
 
@@ -14,7 +15,7 @@ class Bus : public testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(LoadBench(kDemoBench, bus, error)) << error;
+        ASSERT_TRUE(bench.Load(kDemoBench, error)) << error;
     }
     BusReply Run(std::vector<uint8_t> cdb, uint32_t length, DataDirection dir = DataDirection::In) {
         ScsiCommand c;
@@ -32,9 +33,10 @@ protected:
             words.push_back(line.substr(start, end - start));
             start = end + 1;
         }
-        return ControlInterface(bus).Handle(words);
+        return bench.bench.Handle(words);
     }
-    ScsiBus bus;
+    DemoTestBench bench;
+    ScsiBus& bus = bench.bus;
 };
 
 TEST_F(Bus, RequestSenseReportsTheLastCheckConditionOnce) {
@@ -81,6 +83,92 @@ TEST_F(Bus, BadFaultCommandsAreRefused) {
                              "fault Z hang", "fault 0:5 hang", "fault D sense count=x"}) {
         EXPECT_EQ(Ctl(line).rfind("error ", 0), 0u) << line;
     }
+}
+
+} // namespace
+
+namespace {
+
+// What the program may send and what it may not, against each drive's command table.
+TEST_F(Bus, CommandsThatDoNotFitTheirTableAreLoggedAsMisuse) {
+    using D = DataDirection;
+    struct Case {
+        std::vector<uint8_t> cdb;
+        uint32_t length;
+        D direction;
+        const char* misuse; // nullptr: fits
+    } cases[] = {
+        {{0x43, 0, 2, 0, 0, 0, 0, 0, 12, 0}, 12, D::In, nullptr},
+        {{0x43, 0, 2, 0, 0, 0, 0, 0, 12, 0, 0, 0},
+         12,
+         D::In,
+         "READ TOC (0x43) takes a 10-byte CDB, not 12"},
+        {{0x43, 0, 2, 0, 0, 0, 0, 0, 12, 0},
+         12,
+         D::Out,
+         "READ TOC (0x43) reads data in, not dir=out len=12"},
+        {{0x15, 0, 0, 0, 8, 0}, 8, D::In, "MODE SELECT(6) (0x15) sends data out, not dir=in len=8"},
+        {{0x15, 0, 0, 0, 8, 0},
+         8,
+         D::None,
+         "MODE SELECT(6) (0x15) sends data out, not dir=none len=8"},
+        {{0x15, 0, 0, 0, 8, 0}, 8, D::Out, nullptr},
+        {{0x2B, 0, 0, 0, 0, 16, 0, 0, 0, 0},
+         32,
+         D::In,
+         "SEEK(10) (0x2b) moves no data, not dir=in len=32"},
+        {{0x12, 0, 0, 0, 96, 0}, 96, D::None, nullptr}, // no direction given: read
+        {{0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         0,
+         D::None,
+         "TEST UNIT READY (0x00) takes a 6-byte CDB, not 10"},
+        {{0xF3, 0x1F, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, D::None, nullptr},
+        {{0xF3, 0x1F, 4, 0, 0, 0, 0, 0, 0, 0},
+         0,
+         D::None,
+         "BLANK SCAN (0xf3) takes a 12-byte CDB, not 10"},
+        {{0xEA, 0x15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, D::None, nullptr},
+        {{0xAD, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, D::In, nullptr},
+        {{0xEE, 0, 0, 0, 0, 0, 0, 0}, 0, D::None, nullptr}, // unknown: refused, no misuse
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToHex(c.cdb));
+        ASSERT_EQ(Ctl("clear-log"), "ok\n");
+        ASSERT_EQ(Ctl("clear-misuse"), "ok\n");
+        Run(c.cdb, c.length, c.direction);
+        const std::string line = "cdb=" + ToHex(c.cdb) + " dir=" + DirectionName(c.direction) +
+                                 " len=" + std::to_string(c.length);
+        if (!c.misuse) {
+            EXPECT_EQ(Ctl("log D"), "ok\n" + line + "\n");
+            EXPECT_EQ(Ctl("misuse"), "ok\n");
+            continue;
+        }
+        const std::string logged = line + " misuse=" + QuoteWord(c.misuse) + "\n";
+        EXPECT_EQ(Ctl("log D"), "ok\n" + logged);
+        EXPECT_EQ(Ctl("misuse"), "ok\n0:0:0 " + logged);
+        EXPECT_EQ(Ctl("misuse E"), "ok\n");
+    }
+}
+
+TEST_F(Bus, MisuseOutlastsClearingTheLogAndIsCountedPastWhatIsKept) {
+    const std::vector<uint8_t> readCdShort = {0xBE, 0, 0, 0, 0, 0, 0, 0, 1, 0x10};
+    ScsiCommand c;
+    c.cdb = readCdShort;
+    c.direction = DataDirection::In;
+    c.transferLength = 2048;
+    for (size_t i = 0; i < CommandLog::kMaxMisuses + 2; ++i)
+        bus.Execute({0, 1, 0}, c);
+    EXPECT_EQ(Ctl("clear-log"), "ok\n");
+    const std::string misuse = Ctl("misuse E");
+    EXPECT_EQ(misuse.rfind("ok\n0:1:0 cdb=" + ToHex(readCdShort) + " dir=in len=2048 misuse=" +
+                               QuoteWord("READ CD (0xbe) takes a 12-byte CDB, not 10") + "\n",
+                           0),
+              0u)
+        << misuse.substr(0, 200);
+    EXPECT_NE(misuse.find("\n0:1:0 more=2\n"), std::string::npos);
+    EXPECT_EQ(Ctl("clear-misuse E"), "ok\n");
+    EXPECT_EQ(Ctl("misuse"), "ok\n");
+    EXPECT_EQ(Ctl("misuse Z").rfind("error no drive Z", 0), 0u);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Module lines of the bench, checked as the emulator loads them, and how they read back.
-#include "BenchFile.h"
+#include "TestBench.h"
 #include "UsbModuleRack.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +12,11 @@ constexpr char kDrives[] =
     "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D\n";
 
 struct RackBench : ::testing::Test {
-    void SetUp() override {
-        SetModuleAttach(
-            [this](const ModuleSetup& s, std::string& why) { return rack.Add(s, why); });
-    }
-    void TearDown() override { SetModuleAttach({}); }
+    void SetUp() override { rack.AddTo(bench.bench); }
     bool Load(const std::string& moduleLines) {
-        ScsiBus bus;
-        return LoadBench(std::string(kDrives) + moduleLines, bus, error);
+        return bench.Load(std::string(kDrives) + moduleLines, error);
     }
+    TestBench bench;
     UsbModuleRack rack;
     std::string error;
 };
@@ -48,11 +44,10 @@ TEST_F(RackBench, BadModuleLinesNameTheirLine) {
         "module analyzer=D serial=A12345\nmodule analyzer=D serial=A99999", // one per analyzer
     };
     for (const char* line : bad) {
-        UsbModuleRack fresh;
-        SetModuleAttach(
-            [&fresh](const ModuleSetup& s, std::string& why) { return fresh.Add(s, why); });
-        ScsiBus bus;
-        EXPECT_FALSE(LoadBench(std::string(kDrives) + line + "\n", bus, error)) << line;
+        TestBench fresh;
+        UsbModuleRack freshRack;
+        freshRack.AddTo(fresh.bench);
+        EXPECT_FALSE(fresh.Load(std::string(kDrives) + line + "\n", error)) << line;
         EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
     }
 }
