@@ -70,8 +70,9 @@ void TraceNotSent(const ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdb
 // After the command ran: the request's status bytes, the sense when there is some, the result.
 void TraceRan(const ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdbLength,
               uint32_t bufferLength, uint8_t direction, ScsiResult result,
-              std::chrono::steady_clock::duration elapsed) {
+              std::chrono::steady_clock::time_point start) {
     if (!rvk::trace::Enabled()) return;
+    const std::string elapsed = rvk::trace::ElapsedSince(start);
     const SRB_ExecSCSICmd& srb = device.m_request.Exec();
     std::string outcome = rvk::trace::Format("timeout %u ms, aspi %u srb %02X ha %02X target %02X",
                                              device.m_lastTimeoutMs, device.m_aspiStatus,
@@ -80,8 +81,7 @@ void TraceRan(const ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdbLeng
     if (device.m_aspiStatus == ASPI_CHECK_CONDITION)
         outcome += rvk::trace::Format(" sense %02X/%02X/%02X", device.m_sense[2] & 0x0F,
                                       device.m_sense[12], device.m_sense[13]);
-    double ms = std::chrono::duration<double, std::milli>(elapsed).count();
-    outcome += " " + ResultText(result) + rvk::trace::Format(" %.3f ms", ms);
+    outcome += " " + ResultText(result) + " " + elapsed;
     TraceCommand(device, cdb, cdbLength, bufferLength, direction, outcome);
 }
 
@@ -171,8 +171,7 @@ ScsiResult ScsiBaseDevice::ExecuteHere(const uint8_t* cdb, uint32_t cdbLength, u
     m_aspiStatus = m_pRecord->ExecuteWithRetry(m_request, timeoutMs);
     if (m_aspiStatus == ASPI_CHECK_CONDITION) m_request.GetSense(m_sense, sizeof m_sense);
     ScsiResult result = m_aspiStatus == ASPI_OK ? SCSI_OK : DecodeSense();
-    TraceRan(*this, cdb, cdbLength, bufferLength, direction, result,
-             std::chrono::steady_clock::now() - start);
+    TraceRan(*this, cdb, cdbLength, bufferLength, direction, result, start);
     m_mutex.Unlock();
     return result;
 }

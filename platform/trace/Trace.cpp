@@ -86,6 +86,11 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
+std::string ElapsedSince(std::chrono::steady_clock::time_point start) {
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    return Format("%.3f ms", std::chrono::duration<double, std::milli>(elapsed).count());
+}
+
 std::string HexBytes(const uint8_t* bytes, size_t count) {
     static const char digits[] = "0123456789ABCDEF";
     std::string text;

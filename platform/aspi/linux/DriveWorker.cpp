@@ -49,12 +49,10 @@ SgioOutcome DriveWorker::Execute(ScsiCommand& command) {
     const auto start = std::chrono::steady_clock::now();
     SgioOutcome outcome = m_link->Execute(command);
     if (rvk::trace::Enabled()) {
-        double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        rvk::trace::Write(rvk::trace::Format("sgio %s %s: %s %.3f ms", m_name.c_str(),
+        const std::string elapsed = rvk::trace::ElapsedSince(start);
+        rvk::trace::Write(rvk::trace::Format("sgio %s %s: %s %s", m_name.c_str(),
                                              rvk::trace::ScsiOpcodeName(command.cdb[0]).c_str(),
-                                             DescribeOutcome(outcome).c_str(), ms));
+                                             DescribeOutcome(outcome).c_str(), elapsed.c_str()));
     }
     return outcome;
 }
