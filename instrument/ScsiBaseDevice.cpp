@@ -2,8 +2,11 @@
 
 #include "CScsiDevice.h"
 #include "sync/Clock.h"
+#include "trace/ScsiOpcodeName.h"
+#include "trace/Trace.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +34,58 @@ const char* const ScsiResultText[22] = {
     "Driver Error",
     "Unknown",
 };
+
+namespace {
+
+const uint8_t kTestUnitReadyCdb[6] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+const char* DirectionName(uint8_t direction) {
+    if (direction & SRB_DIR_IN) return "in";
+    if (direction & SRB_DIR_OUT) return "out";
+    return "none";
+}
+
+std::string ResultText(ScsiResult result) {
+    return rvk::trace::Format("result %04X (%s)", result,
+                              ScsiResultText[std::min<size_t>(result >> 16, 21)]);
+}
+
+// "scsi 0:0:0 INQUIRY [12 00 00 00 60 00] in 96: " and what became of it.
+void TraceCommand(const ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdbLength,
+                  uint32_t bufferLength, uint8_t direction, const std::string& outcome) {
+    std::string name = cdbLength && cdb ? rvk::trace::ScsiOpcodeName(cdb[0]) : "EMPTY";
+    rvk::trace::Write(rvk::trace::Format("scsi %u:%u:%u %s [%s] %s %u: %s", device.m_haId,
+                                         device.m_target, device.m_lun, name.c_str(),
+                                         rvk::trace::HexBytes(cdb, cdb ? cdbLength : 0).c_str(),
+                                         DirectionName(direction), bufferLength, outcome.c_str()));
+}
+
+void TraceNotSent(const ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdbLength,
+                  uint32_t bufferLength, uint8_t direction, const char* why, ScsiResult result) {
+    if (!rvk::trace::Enabled()) return;
+    TraceCommand(device, cdb, cdbLength, bufferLength, direction,
+                 rvk::trace::Format("not sent (%s) ", why) + ResultText(result));
+}
+
+// After the command ran: the request's status bytes, the sense when there is some, the result.
+void TraceRan(const ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdbLength,
+              uint32_t bufferLength, uint8_t direction, ScsiResult result,
+              std::chrono::steady_clock::time_point start) {
+    if (!rvk::trace::Enabled()) return;
+    const std::string elapsed = rvk::trace::ElapsedSince(start);
+    const SRB_ExecSCSICmd& srb = device.m_request.Exec();
+    std::string outcome = rvk::trace::Format("timeout %u ms, aspi %u srb %02X ha %02X target %02X",
+                                             device.m_lastTimeoutMs, device.m_aspiStatus,
+                                             srb.SRB_Status, srb.SRB_HaStat, srb.SRB_TargStat);
+    if (device.m_request.WaitExpired()) outcome += " wait expired";
+    if (device.m_aspiStatus == ASPI_CHECK_CONDITION)
+        outcome += rvk::trace::Format(" sense %02X/%02X/%02X", device.m_sense[2] & 0x0F,
+                                      device.m_sense[12], device.m_sense[13]);
+    outcome += " " + ResultText(result) + " " + elapsed;
+    TraceCommand(device, cdb, cdbLength, bufferLength, direction, outcome);
+}
+
+} // namespace
 
 ScsiBaseDevice::ScsiBaseDevice() = default;
 
@@ -74,19 +129,40 @@ ScsiResult ScsiBaseDevice::Detach() {
 ScsiResult ScsiBaseDevice::ExecuteCdb(const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,
                                       uint32_t bufferLength, uint8_t direction,
                                       uint32_t timeoutMs) {
-    if (m_commandRunner)
-        return m_commandRunner([&] {
-            return ExecuteHere(cdb, cdbLength, buffer, bufferLength, direction, timeoutMs);
-        });
-    return ExecuteHere(cdb, cdbLength, buffer, bufferLength, direction, timeoutMs);
+    auto command = [&] {
+        return ExecuteHere(cdb, cdbLength, buffer, bufferLength, direction, timeoutMs);
+    };
+    if (m_commandRunner) return RunGiven(command, cdb, cdbLength, bufferLength, direction);
+    return command();
+}
+
+ScsiResult ScsiBaseDevice::RunGiven(const std::function<ScsiResult()>& command, const uint8_t* cdb,
+                                    uint32_t cdbLength, uint32_t bufferLength, uint8_t direction) {
+    bool sent = false;
+    ScsiResult result = m_commandRunner([&] {
+        sent = true;
+        return command();
+    });
+    if (!sent) TraceNotSent(*this, cdb, cdbLength, bufferLength, direction, "refused", result);
+    return result;
+}
+
+const char* ScsiBaseDevice::LockForCommand() {
+    if (!m_pRecord) return "not attached";
+    if (m_mutex.Lock(rvk::sync::kInfinite) != 0) return "device lock";
+    return nullptr;
 }
 
 ScsiResult ScsiBaseDevice::ExecuteHere(const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,
                                        uint32_t bufferLength, uint8_t direction,
                                        uint32_t timeoutMs) {
-    if (!m_pRecord) return SCSI_DRIVER_ERROR;
-    if (m_mutex.Lock(rvk::sync::kInfinite) != 0) return SCSI_DRIVER_ERROR;
+    const char* unsent = LockForCommand();
+    if (unsent) {
+        TraceNotSent(*this, cdb, cdbLength, bufferLength, direction, unsent, SCSI_DRIVER_ERROR);
+        return SCSI_DRIVER_ERROR;
+    }
 
+    const auto start = std::chrono::steady_clock::now();
     m_lastTimeoutMs = timeoutMs;
     m_request.Init(SC_EXEC_SCSI_CMD, m_haId, m_target, m_lun);
     m_request.SetCdb(cdb, cdbLength);
@@ -95,6 +171,7 @@ ScsiResult ScsiBaseDevice::ExecuteHere(const uint8_t* cdb, uint32_t cdbLength, u
     m_aspiStatus = m_pRecord->ExecuteWithRetry(m_request, timeoutMs);
     if (m_aspiStatus == ASPI_CHECK_CONDITION) m_request.GetSense(m_sense, sizeof m_sense);
     ScsiResult result = m_aspiStatus == ASPI_OK ? SCSI_OK : DecodeSense();
+    TraceRan(*this, cdb, cdbLength, bufferLength, direction, result, start);
     m_mutex.Unlock();
     return result;
 }
@@ -136,18 +213,18 @@ ScsiResult ScsiBaseDevice::Inquiry(uint8_t* buffer, uint32_t length) {
 
 ScsiResult ScsiBaseDevice::TestUnitReady() {
     if (m_commandRunner) {
-        m_result = m_commandRunner([this] { return TestUnitReadyHere(); });
+        m_result = RunGiven([this] { return TestUnitReadyHere(); }, kTestUnitReadyCdb,
+                            sizeof kTestUnitReadyCdb, 0, 0);
         return m_result;
     }
     return TestUnitReadyHere();
 }
 
 ScsiResult ScsiBaseDevice::TestUnitReadyHere() {
-    if (!m_pRecord) {
-        m_result = SCSI_DRIVER_ERROR;
-        return m_result;
-    }
-    if (m_mutex.Lock(rvk::sync::kInfinite) != 0) {
+    const char* unsent = LockForCommand();
+    if (unsent) {
+        TraceNotSent(*this, kTestUnitReadyCdb, sizeof kTestUnitReadyCdb, 0, 0, unsent,
+                     SCSI_DRIVER_ERROR);
         m_result = SCSI_DRIVER_ERROR;
         return m_result;
     }
@@ -156,8 +233,8 @@ ScsiResult ScsiBaseDevice::TestUnitReadyHere() {
     const uint32_t saved[3] = {timeouts[kRetryTargetBusy], timeouts[kRetryNotReady],
                                timeouts[kRetryBecomingReady]};
     timeouts[kRetryTargetBusy] = timeouts[kRetryNotReady] = timeouts[kRetryBecomingReady] = 0;
-    static const uint8_t cdb[6] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-    ScsiResult result = ExecuteHere(cdb, sizeof cdb, nullptr, 0, 0, 1000);
+    ScsiResult result =
+        ExecuteHere(kTestUnitReadyCdb, sizeof kTestUnitReadyCdb, nullptr, 0, 0, 1000);
     timeouts[kRetryTargetBusy] = saved[0];
     timeouts[kRetryNotReady] = saved[1];
     timeouts[kRetryBecomingReady] = saved[2];

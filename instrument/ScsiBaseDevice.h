@@ -52,6 +52,11 @@ public:
     uint32_t m_lastTimeoutMs = 0;
 
 private:
+    // Hands command to m_commandRunner; the CDB and the rest only describe it for the trace.
+    ScsiResult RunGiven(const std::function<ScsiResult()>& command, const uint8_t* cdb,
+                        uint32_t cdbLength, uint32_t bufferLength, uint8_t direction);
+    // Takes m_mutex for a command; otherwise why none can be sent.
+    const char* LockForCommand();
     ScsiResult ExecuteHere(const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,
                            uint32_t bufferLength, uint8_t direction, uint32_t timeoutMs);
     ScsiResult TestUnitReadyHere();

@@ -5,9 +5,11 @@
 #include "aspi/Aspi.h"
 #include "sync/Event.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fstream>
 #include <glob.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -199,7 +201,11 @@ TEST_F(LinuxManagerLibrary, AdapterInquiryAndDeviceType) {
     }
 }
 
+// Its own CTest entry runs it with RVK_TRACE set from the start, as a user would: the library's
+// copy of the trace writer then names what the kernel said.
 TEST_F(LinuxManagerLibrary, CommandsToANonDeviceFailCleanly) {
+    const char* trace = std::getenv("RVK_TRACE");
+    if (trace) std::remove(trace);
     folder.AddFile("sr0");                         // opens, but is no device
     folder.AddSymlink("sr1", folder.File("gone")); // cannot be opened at all
     ASSERT_EQ(Use(folder.Path()) & 0xFF, 2u);
@@ -225,6 +231,17 @@ TEST_F(LinuxManagerLibrary, CommandsToANonDeviceFailCleanly) {
         EXPECT_EQ(srb.SRB_TargStat, 0);
         EXPECT_EQ(buffer, std::vector<uint8_t>(96, 0xEE));
     }
+    if (!trace) return;
+    std::ifstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(line.find(" sgio ") + 1));
+    const std::string sr0 = "sgio " + folder.File("sr0") + " INQUIRY: SG_IO failed: ENOTTY";
+    const std::string sr1 = "sgio " + folder.File("sr1") + " INQUIRY: open failed: ENOENT";
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind(sr0, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind(sr1, 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind(sr0, 0), 0u) << lines[2];
 }
 
 TEST_F(LinuxManagerLibrary, BadBlocksGetAStatusNotACrash) {

@@ -2,6 +2,7 @@
 // drive, what comes back into the caller's block, and that an aborted block is never touched.
 #include "SgioAspiManager.h"
 #include "TempFolder.h"
+#include "TraceCapture.h"
 #include "sync/Event.h"
 
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -337,6 +339,41 @@ TEST_F(SgioAspiManagerTest, BadRequestsEndAtOnceAndReachNoDrive) {
     Drain(0); // a request sent after the bad ones is the first the drive sees
     EXPECT_EQ(links["sr0"]->SeenCommands().size(), 1u);
     EXPECT_TRUE(links["sr1"]->SeenCommands().empty());
+}
+
+// A pass-through the kernel refuses still reads as a selection time-out to the program; the
+// trace says why.
+TEST_F(SgioAspiManagerTest, TheTraceNamesTheErrnoOfARefusedPassThrough) {
+    TempFolder traceFolder;
+    rvk::trace::testing::TraceCapture trace(traceFolder.File("trace"));
+    links["sr0"]->outcome.error = EPERM;
+    ScriptedLink& answering = *links["sr1"];
+    answering.outcome.status = STATUS_CHKCOND;
+    answering.outcome.driverStatus = kDriverSense;
+    answering.outcome.senseWritten = 18;
+
+    for (uint8_t ha : {0, 1}) {
+        Event done;
+        uint8_t buffer[96];
+        SRB_ExecSCSICmd srb = Exec(ha, SRB_DIR_IN, buffer, sizeof buffer, &done);
+        ASSERT_EQ(manager->SendCommand(&srb), SS_PENDING);
+        ASSERT_EQ(done.Wait(kGuardMs), WaitResult::Signaled);
+        EXPECT_EQ(srb.SRB_Status, SS_ERR);
+        EXPECT_EQ(srb.SRB_HaStat, ha == 0 ? HASTAT_SEL_TO : HASTAT_OK);
+    }
+    std::vector<std::string> lines = trace.LinesWith(" sgio ");
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string tail = R"( \d+\.\d{3} ms)";
+    EXPECT_TRUE(std::regex_search(
+        lines[0],
+        std::regex(" sgio " + folder.File("sr0") +
+                   R"( INQUIRY: SG_IO failed: EPERM \(Operation not permitted\))" + tail + "$")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_search(
+        lines[1], std::regex(" sgio " + folder.File("sr1") +
+                             " INQUIRY: status 02 host 0000 driver 0008 resid 0 of 96 sense 18" +
+                             tail + "$")))
+        << lines[1];
 }
 
 TEST_F(SgioAspiManagerTest, RescanKeepsKnownDrivesAndAddsNewOnes) {

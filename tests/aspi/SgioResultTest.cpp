@@ -159,3 +159,19 @@ TEST(SgioResult, NeverMoreDataThanEitherBuffer) {
         }
     }
 }
+
+TEST(SgioResult, DescribesTheErrnoOrWhatTheKernelReported) {
+    SgioOutcome notOpened = Failed(EACCES);
+    notOpened.openFailed = true;
+    const std::pair<SgioOutcome, const char*> cases[] = {
+        {Failed(EPERM), "SG_IO failed: EPERM (Operation not permitted)"},
+        {notOpened, "open failed: EACCES (Permission denied)"},
+        {Failed(4095), "SG_IO failed: 4095 (unknown error)"},
+        {Ran(0x02, kDidOk, kDriverSense, 96, 60, 18),
+         "status 02 host 0000 driver 0008 resid 60 of 96 sense 18"},
+        {Ran(0, kDidTimeOut, 0, 2352, 2352), "status 00 host 0003 driver 0000 resid 2352 of 2352 "
+                                             "sense 0"},
+    };
+    for (const auto& [outcome, text] : cases)
+        EXPECT_EQ(DescribeOutcome(outcome), text);
+}

@@ -1,9 +1,15 @@
 #include "DriveWorker.h"
 
+#include "trace/ScsiOpcodeName.h"
+#include "trace/Trace.h"
+
+#include <chrono>
+
 namespace rvk::aspi::sgio {
 
-DriveWorker::DriveWorker(std::shared_ptr<ScsiLink> link, Completion done)
-    : m_link(std::move(link)), m_done(std::move(done)), m_thread([this] { Run(); }) {}
+DriveWorker::DriveWorker(std::string name, std::shared_ptr<ScsiLink> link, Completion done)
+    : m_name(std::move(name)), m_link(std::move(link)), m_done(std::move(done)),
+      m_thread([this] { Run(); }) {}
 
 DriveWorker::~DriveWorker() {
     {
@@ -34,9 +40,21 @@ void DriveWorker::Run() {
         }
         // One aborted while it waited in the queue never reaches the drive.
         if (request->abandoned.load()) continue;
-        SgioOutcome outcome = m_link->Execute(request->command);
+        SgioOutcome outcome = Execute(request->command);
         m_done(*request, outcome);
     }
+}
+
+SgioOutcome DriveWorker::Execute(ScsiCommand& command) {
+    const auto start = std::chrono::steady_clock::now();
+    SgioOutcome outcome = m_link->Execute(command);
+    if (rvk::trace::Enabled()) {
+        const std::string elapsed = rvk::trace::ElapsedSince(start);
+        rvk::trace::Write(rvk::trace::Format("sgio %s %s: %s %s", m_name.c_str(),
+                                             rvk::trace::ScsiOpcodeName(command.cdb[0]).c_str(),
+                                             DescribeOutcome(outcome).c_str(), elapsed.c_str()));
+    }
+    return outcome;
 }
 
 } // namespace rvk::aspi::sgio

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace rvk::aspi::sgio {
@@ -16,7 +17,8 @@ class DriveWorker {
 public:
     using Completion = std::function<void(PendingRequest&, const SgioOutcome&)>;
 
-    DriveWorker(std::shared_ptr<ScsiLink> link, Completion done);
+    // name is the drive's for the trace.
+    DriveWorker(std::string name, std::shared_ptr<ScsiLink> link, Completion done);
     // Asks the thread to stop and joins it; requests still queued are dropped untouched.
     ~DriveWorker();
     DriveWorker(const DriveWorker&) = delete;
@@ -26,7 +28,9 @@ public:
 
 private:
     void Run();
+    SgioOutcome Execute(ScsiCommand& command);
 
+    std::string m_name;
     std::shared_ptr<ScsiLink> m_link;
     Completion m_done;
     std::mutex m_mutex;

@@ -153,7 +153,8 @@ uint32_t SgioAspiManager::ExecScsiCommand(SRB_ExecSCSICmd* srb) {
     Drive* drive = m_drives[srb->SRB_HaId];
     if (!drive->worker) {
         drive->worker = std::make_unique<DriveWorker>(
-            drive->link, [this](PendingRequest& r, const SgioOutcome& o) { Complete(r, o); });
+            drive->info.path, drive->link,
+            [this](PendingRequest& r, const SgioOutcome& o) { Complete(r, o); });
     }
     srb->SRB_Status = SS_PENDING;
     m_pending[srb] = request;

@@ -14,21 +14,24 @@ SgioLink::~SgioLink() {
     if (m_fd >= 0) close(m_fd);
 }
 
-int SgioLink::Descriptor(int* error) {
+int SgioLink::Descriptor(SgioOutcome& outcome) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_fd < 0) {
         // Non-blocking so that a drive without a disc opens; writable when allowed, because the
         // kernel passes writing commands only on a writable descriptor.
         m_fd = open(m_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0) m_fd = open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (m_fd < 0) *error = errno ? errno : EIO;
+        if (m_fd < 0) {
+            outcome.error = errno ? errno : EIO;
+            outcome.openFailed = true;
+        }
     }
     return m_fd;
 }
 
 SgioOutcome SgioLink::Execute(ScsiCommand& command) {
     SgioOutcome outcome;
-    int fd = Descriptor(&outcome.error);
+    int fd = Descriptor(outcome);
     if (fd < 0) return outcome;
 
     sg_io_hdr_t io{};

@@ -17,7 +17,7 @@ public:
     SgioOutcome Execute(ScsiCommand& command) override;
 
 private:
-    int Descriptor(int* error);
+    int Descriptor(SgioOutcome& outcome);
 
     std::string m_path;
     std::mutex m_mutex;

@@ -3,6 +3,8 @@
 #include "aspi/Aspi.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace rvk::aspi::sgio {
 
@@ -64,6 +66,22 @@ AspiCompletion MapSgioResult(const SgioOutcome& o, uint32_t bufLen, uint8_t sens
     c.senseBytes = std::min<uint8_t>({o.senseWritten, senseLen, uint8_t(SENSE_LEN)});
     c.status = (c.haStat == HASTAT_OK && c.targStat == STATUS_GOOD) ? SS_COMP : SS_ERR;
     return c;
+}
+
+std::string DescribeOutcome(const SgioOutcome& o) {
+    char text[160];
+    if (o.error != 0) {
+        const char* name = strerrorname_np(o.error);
+        const char* description = strerrordesc_np(o.error);
+        std::snprintf(text, sizeof text, "%s failed: %s (%s)", o.openFailed ? "open" : "SG_IO",
+                      name ? name : std::to_string(o.error).c_str(),
+                      description ? description : "unknown error");
+    } else {
+        std::snprintf(text, sizeof text,
+                      "status %02X host %04X driver %04X resid %d of %u sense %u", o.status,
+                      o.hostStatus, o.driverStatus, o.resid, o.dxferLen, o.senseWritten);
+    }
+    return text;
 }
 
 } // namespace rvk::aspi::sgio

@@ -3,12 +3,14 @@
 // of an execute-command block. Kept apart from the ioctl so that every case can be checked
 // from a table without a drive.
 #include <cstdint>
+#include <string>
 
 namespace rvk::aspi::sgio {
 
 // What one SG_IO call left behind.
 struct SgioOutcome {
     int error = 0;             // errno of the open or the ioctl; 0 when SG_IO ran the command
+    bool openFailed = false;   // the error is the open's
     uint8_t status = 0;        // SCSI status byte
     uint8_t maskedStatus = 0;  // the kernel's (status & 0x3E) >> 1
     uint16_t hostStatus = 0;   // DID_* of the host adapter driver
@@ -49,5 +51,9 @@ uint8_t HostStatusToHaStat(uint16_t hostStatus);
 
 // bufLen is the caller's SRB_BufLen, senseLen its SRB_SenseLen.
 AspiCompletion MapSgioResult(const SgioOutcome& outcome, uint32_t bufLen, uint8_t senseLen);
+
+// For the trace: "SG_IO failed: EPERM (Operation not permitted)", or the bytes the kernel
+// reported, "status 02 host 0000 driver 0008 resid 60 sense 18".
+std::string DescribeOutcome(const SgioOutcome& outcome);
 
 } // namespace rvk::aspi::sgio
