@@ -1,6 +1,7 @@
 #pragma once
 // Drive replies built byte by byte, for the decoders' tests, the document's tests and the fuzz
 // targets' seeds.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
