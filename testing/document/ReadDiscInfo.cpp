@@ -84,6 +84,10 @@ Bytes Descriptor(const std::unique_ptr<AlignedBuffer>& buffer) {
     return {buffer->m_pData, disc::kVolumeDescriptorSize};
 }
 
+disc::Atip AtipOf(const std::unique_ptr<AlignedBuffer>& buffer) {
+    return disc::DecodeAtip({buffer->m_pData, kAtipSize});
+}
+
 } // namespace
 
 int CRVKDoc::BcdToBin(uint8_t b) {
@@ -325,8 +329,7 @@ bool CRVKDoc::IsBlankDisc(ScsiResult tocResult) {
     // A blank disc has no table of contents (the drive refuses the read as an illegal
     // request) but its ATIP reads back whole.
     if (tocResult != SCSI_ILLEGAL_REQUEST || !m_pDevice) return false;
-    return m_pDevice->ReadAtip(AtipBuffer->m_pData) == SCSI_OK &&
-           disc::DecodeAtip({AtipBuffer->m_pData, kAtipSize}).Present;
+    return m_pDevice->ReadAtip(AtipBuffer->m_pData) == SCSI_OK && AtipOf(AtipBuffer).Present;
 }
 
 void CRVKDoc::SetTestRange(uint32_t start, uint32_t stop) {
@@ -482,7 +485,7 @@ void CRVKDoc::ClassifyDisc() {
     const int first = std::clamp<int>(d.FirstTrack, 1, 99);
     const disc::DiscClass c = disc::ClassifyDisc(
         {d.DiscType, d.DiscKind, d.DataTracks, d.TrackCount, TrackTable[0][first].Control},
-        disc::DecodeAtip({AtipBuffer->m_pData, kAtipSize}));
+        AtipOf(AtipBuffer));
     d.DiscType = c.DiscType;
     d.DiscKind = c.DiscKind;
     if (c.CapacityMinutes) d.SetCapacityMinutes(*c.CapacityMinutes);
@@ -490,8 +493,7 @@ void CRVKDoc::ClassifyDisc() {
 }
 
 bool CRVKDoc::LookupAtipManufacturer() {
-    const char* name =
-        disc::FindAtipManufacturer(disc::DecodeAtip({AtipBuffer->m_pData, kAtipSize}));
+    const char* name = disc::FindAtipManufacturer(AtipOf(AtipBuffer));
     std::snprintf(DiscInfo.MediaId, sizeof DiscInfo.MediaId, "%.47s", name ? name : "UNREADABLE");
     return name != nullptr;
 }
