@@ -28,13 +28,13 @@
 #include "framework/Profile.h"
 #include "framework/WindowPlacement.h"
 #include "serial/Serial.h"
-#include "testing/CRVKDoc.h"
-#include "testing/CRVKMainView.h"
-#include "testing/MainViewLink.h"
-#include "testing/Messages.h"
-#include "testing/TestThreadBlock.h"
-#include "testing/TestWorkers.h"
-#include "testing/ViewHint.h"
+#include "testing/document/CRVKDoc.h"
+#include "testing/document/Messages.h"
+#include "testing/document/ViewHint.h"
+#include "testing/measure/TestThreadBlock.h"
+#include "testing/measure/TestWorkers.h"
+#include "testing/views/CRVKMainView.h"
+#include "testing/views/MainViewLink.h"
 
 namespace fw = rvk::framework;
 using fw::AfxMessageBox;

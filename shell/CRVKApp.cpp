@@ -25,8 +25,8 @@
 #include "framework/ShellRegistration.h"
 #include "framework/SingleInstance.h"
 #include "framework/WindowPlacement.h"
-#include "testing/CRVKDoc.h"
-#include "testing/CRVKMainView.h"
+#include "testing/document/CRVKDoc.h"
+#include "testing/views/CRVKMainView.h"
 #include "usbxpress/SiUsbXp.h"
 
 namespace fw = rvk::framework;

@@ -5,7 +5,7 @@
 
 #include "CRVKApp.h"
 #include "MediaMode.h"
-#include "testing/CRVKDoc.h"
+#include "testing/document/CRVKDoc.h"
 
 using rvk::framework::CStatusBar;
 using rvk::framework::ID_SEPARATOR;

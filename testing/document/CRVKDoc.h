@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AlignedBuffer.h"
+#include "CdText.h"
 #include "DiscInfoBlock.h"
 #include "DiscToolRecords.h"
 #include "SampleRecord.h"
@@ -21,7 +22,6 @@ class CRVKDevice;
 
 inline constexpr int kErrorRateItems = 24;
 inline constexpr int kAnalogItems = 21;
-inline constexpr int kCdTextTracks = 99;
 
 // Outcome words, in their saved order.
 enum Outcome : int {
@@ -175,8 +175,8 @@ private:
     void SetTestRange(uint32_t start, uint32_t stop);
     void RunDiscInfoDialog();
 
-    // The bytes of TocBuffer that hold the last full-TOC reply.
-    uint32_t TocBytes() const;
+    // The decoded CD-Text, stored where it gave a text.
+    void StoreCdText(const rvk::disc::CdText& text);
     void Construct();
     void EmptyCdText();
 };

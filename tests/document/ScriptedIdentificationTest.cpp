@@ -11,6 +11,7 @@
 #include "CRVKDoc.h"
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
+#include "DiscFixtures.h"
 #include "DiscInfoBlock.h"
 #include "MediaMode.h"
 #include "ScriptedFixture.h"
@@ -106,20 +107,7 @@ TEST_F(ScriptedIdentificationTest, VideoFolderInTheRoot) {
     EXPECT_EQ(doc->DiscInfo.FileSystem, 2);
 }
 
-// A layer descriptor reply of READ DVD STRUCTURE format 0.
-std::vector<uint8_t> Layer(uint8_t layers, uint32_t start, uint32_t end, uint32_t layer0End) {
-    std::vector<uint8_t> s(20, 0);
-    s[1] = 18;
-    s[4] = 0x01;
-    s[6] = layers;
-    auto put = [&](int at, uint32_t v) {
-        s[at] = uint8_t(v >> 16), s[at + 1] = uint8_t(v >> 8), s[at + 2] = uint8_t(v);
-    };
-    put(4 + 5, start);
-    put(4 + 9, end);
-    put(4 + 13, layer0End);
-    return s;
-}
+using discbytes::Layer;
 
 TEST_F(ScriptedIdentificationTest, DvdLayersOnParallelAndOppositePaths) {
     struct Case {
@@ -218,29 +206,8 @@ TEST_F(ScriptedIdentificationTest, ReadSpeedByDiscKind) {
     MediaMode = 1;
 }
 
-// A full-TOC reply of session 1: A0, A1, A2 and one audio track at 00:02:00, the lead-out at
-// 10:00:00; the header names sessions 1 to lastSession.
-std::vector<uint8_t> OneTrackToc(uint8_t lastSession) {
-    std::vector<uint8_t> toc = {0, 0, 1, lastSession};
-    auto entry = [&](uint8_t point, uint8_t pm, uint8_t ps) {
-        const uint8_t e[11] = {1, 0x10, 0, point, 0, 0, 0, 0, pm, ps, 0};
-        toc.insert(toc.end(), e, e + 11);
-    };
-    entry(0xA0, 0x01, 0);
-    entry(0xA1, 0x01, 0);
-    entry(0xA2, 0x10, 0);
-    entry(0x01, 0x00, 0x02);
-    toc[1] = uint8_t(toc.size() - 2);
-    return toc;
-}
-
-// An ATIP reply of a CD-R (26 bytes of data follow the length).
-std::vector<uint8_t> CdrAtip() {
-    std::vector<uint8_t> atip(28, 0);
-    atip[1] = 26;
-    atip[8] = 97, atip[9] = 24, atip[12] = 79;
-    return atip;
-}
+using discbytes::CdrAtip;
+using discbytes::OneTrackToc;
 
 TEST_F(ScriptedIdentificationTest, ReadsThatEndWithoutADisc) {
     // What the drive answers to the table of contents and the reads after it, and how the

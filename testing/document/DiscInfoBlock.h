@@ -2,6 +2,8 @@
 // The document's disc record: 128 bytes, little-endian, saved whole in both test files.
 #include <cstdint>
 
+#include "DiscCodes.h"
+
 struct DiscInfoBlock {
     static constexpr uint32_t kSize = 128;
 
@@ -40,50 +42,4 @@ struct DiscInfoBlock {
     void Clear() { *this = DiscInfoBlock{}; }
     // The ATIP's last lead-out minute as the record keeps it: 79 is stored as 80.
     void SetCapacityMinutes(uint8_t minutes) { CapacityMinutes = minutes == 79 ? 80 : minutes; }
-};
-
-// DiscType values.
-enum : uint8_t {
-    kDiscTypeCdDa = 1,
-    kDiscTypeCdRom = 2,
-    kDiscTypeCdRomXa = 3,
-    kDiscTypeCdI = 4,
-    kDiscTypeCdR = 5,
-    kDiscTypeCdRw = 6,
-    kDiscTypeDvd = 64,
-};
-
-// DiscKind bits.
-enum : uint8_t {
-    kDiscKindAudio = 1,
-    kDiscKindData = 2,
-    kDiscKindMixedMode = 4,
-    kDiscKindMultiSession = 8,
-    kDiscKindCdEnhanced = 16,
-    kDiscKindAudioSessions = 32,
-    kDiscKindBlank = 64,
-    kDiscKindDataSessions = 128,
-};
-
-// FileSystem values.
-enum : uint8_t {
-    kFileSystemIso9660 = 2,
-    kFileSystemJoliet = 4,
-    kFileSystemHfs = 8,
-    kFileSystemIsoHfs = 10,
-    kFileSystemJolietHfs = 12,
-    kFileSystemDvdVideo = 16,
-    kFileSystemRockRidge = 32,
-    kFileSystemBlank = 64,
-};
-
-// RecordMode values.
-enum : uint8_t {
-    kRecordUnknown = 0,
-    kRecordDiscAtOnce = 1,
-    kRecordTrackAtOnce = 2,
-    kRecordVariablePacket = 3,
-    kRecordFixedPacket = 4,
-    kRecordSessionAtOnce = 5,
-    kRecordNotTested = 255,
 };

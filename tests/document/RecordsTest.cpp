@@ -1,11 +1,9 @@
 #include "DiscInfoBlock.h"
 #include "SessionEntry.h"
-#include "TestThreadBlock.h"
 #include "TrackEntry.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
-#include <thread>
 
 TEST(DiscRecords, RoundTripKeepsEveryFieldAndOlderFilesReservedWords) {
     uint8_t bytes[DiscInfoBlock::kSize];
@@ -50,20 +48,4 @@ TEST(DiscRecords, TextFieldsAreBoundedAndCapacity79IsKeptAs80) {
     TrackEntry back;
     back.Read(te);
     EXPECT_STREQ(back.Isrc, "ABCDEFGHIJKL");
-}
-
-TEST(SampleRing, LockIsReenteredByItsHolderAndExcludesOthers) {
-    SampleRingGuard outer;
-    {
-        SampleRingGuard inner; // a handler inside a nested loop
-        g_testThreadBlock.BatchCount = 3;
-    }
-    bool otherGotIt = true;
-    std::thread other([&] {
-        otherGotIt = SampleRingLock.TryEnter();
-        if (otherGotIt) SampleRingLock.Leave();
-    });
-    other.join();
-    EXPECT_FALSE(otherGotIt);
-    g_testThreadBlock.BatchCount = 0;
 }

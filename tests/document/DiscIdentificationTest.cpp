@@ -22,6 +22,7 @@
 #include "CommandIds.h"
 #include "CueImage.h"
 #include "DialogDriver.h"
+#include "DiscFixtures.h"
 #include "DiscInfoBlock.h"
 #include "MediaMode.h"
 #include "StartupFixture.h"
@@ -410,26 +411,7 @@ TEST_F(DiscIdentificationTest, UnreadableTocIsNeverParsed) {
     EXPECT_EQ(doc->TrackTable[0][0].Start, 0u);
 }
 
-// A full TOC reply for one session: A0, A1, A2, then the track entries.
-std::vector<uint8_t> Toc(uint8_t firstBcd, uint8_t lastBcd, const std::vector<uint8_t>& points,
-                         uint8_t leadOutMinuteBcd = 0x99) {
-    std::vector<uint8_t> toc(4, 0);
-    auto entry = [&](uint8_t point, uint8_t pm, uint8_t ps, uint8_t control) {
-        const uint8_t e[11] = {1, uint8_t(0x10 | control), 0, point, 0, 0, 0, 0, pm, ps, 0};
-        toc.insert(toc.end(), e, e + 11);
-    };
-    entry(0xA0, firstBcd, 0, 4);
-    entry(0xA1, lastBcd, 0, 4);
-    entry(0xA2, leadOutMinuteBcd, 0, 4);
-    int minute = 0;
-    for (uint8_t p : points) {
-        entry(p, uint8_t((minute / 10) << 4 | (minute % 10)), 0x02, 0);
-        ++minute;
-    }
-    const size_t length = toc.size() - 2;
-    toc[0] = uint8_t(length >> 8), toc[1] = uint8_t(length), toc[2] = 1, toc[3] = 1;
-    return toc;
-}
+using discbytes::Toc;
 
 TEST_F(DiscIdentificationTest, DriveDataStaysWithinTheTables) {
     CRVKDoc* doc = Open(Bench("data"));
@@ -470,13 +452,7 @@ TEST_F(DiscIdentificationTest, DriveDataStaysWithinTheTables) {
     EXPECT_LE(doc->DiscInfo.SessionCount, kTableSessions);
 }
 
-// A CD-Text pack of the type for the track, with 12 text bytes.
-void Pack(std::vector<uint8_t>& out, uint8_t type, uint8_t track, const char (&text)[13]) {
-    const uint8_t seq = uint8_t((out.size() - 4) / 18);
-    out.insert(out.end(), {type, track, seq, 0});
-    out.insert(out.end(), text, text + 12);
-    out.insert(out.end(), {0, 0});
-}
+using discbytes::Pack;
 
 TEST_F(DiscIdentificationTest, CdTextStopsWhereTheReplyEnds) {
     CRVKDoc* doc = Open(Bench("data"));
