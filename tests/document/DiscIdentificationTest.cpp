@@ -366,7 +366,9 @@ TEST_F(DiscIdentificationTest, StalledRawReadsEndTheReadAsUnreadable) {
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault[0]);
         rvk::sync::Clock& clock = rvk::sync::Clock::Instance();
-        clock.SetScale(200);
+        // Fast enough for two 120 s time-outs a case, slow enough that a loaded machine still
+        // answers the ready wait and the commands that are not faulted in time.
+        clock.SetScale(100);
         CRVKDoc* doc = Open(Bench("data"));
         ASSERT_NE(doc, nullptr);
         std::vector<std::string> command = {"fault", "D"};
@@ -380,7 +382,7 @@ TEST_F(DiscIdentificationTest, StalledRawReadsEndTheReadAsUnreadable) {
         });
         ticker.start(5);
         doc->m_pDevice->m_state = 2;
-        // The ordinary 1 s time-out would be 5 ms of real time here: too short for a loaded
+        // The ordinary 1 s time-out would be 10 ms of real time here: too short for a loaded
         // machine to answer the commands that are not faulted.
         doc->m_pDevice->m_shortTimeout = 60000;
         const uint64_t started = clock.Milliseconds();
