@@ -15,6 +15,7 @@
 using namespace rvk::aspi::sgio;
 using rvk::sync::Event;
 using rvk::sync::WaitResult;
+using rvk::test::TempFolder;
 
 namespace {
 
