@@ -238,8 +238,8 @@ ScsiResult ScsiBaseDevice::TestUnitReadyHere() {
     timeouts[kRetryTargetBusy] = saved[0];
     timeouts[kRetryNotReady] = saved[1];
     timeouts[kRetryBecomingReady] = saved[2];
+    m_result = result; // under the mutex: threads polling the same drive race for it otherwise
     m_mutex.Unlock();
-    m_result = result;
     return result;
 }
 

@@ -1,13 +1,14 @@
 #include "framework/Application.h"
 
 #include <QApplication>
-#include <clocale>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <clocale>
 
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 
@@ -21,6 +22,22 @@ namespace {
 // The receiver of everything queued for the user-interface thread; lives in that thread.
 QObject* g_context = nullptr;
 std::mutex g_contextMutex;
+// What is queued, in order; each queued call runs the oldest. The work stays out of Qt's
+// event, which only says "run the next": taking g_contextMutex to fetch it orders the run after
+// everything the queuing thread did, also for ThreadSanitizer, which cannot see the locks
+// inside Qt's event queue.
+std::deque<std::function<void()>> g_queued;
+
+void RunOldestQueued() {
+    std::function<void()> fn;
+    {
+        std::lock_guard<std::mutex> lock(g_contextMutex);
+        if (g_queued.empty()) return;
+        fn = std::move(g_queued.front());
+        g_queued.pop_front();
+    }
+    fn();
+}
 
 } // namespace
 
@@ -47,9 +64,15 @@ Application::~Application() {
         g_context = nullptr;
     }
     TimerTable::Instance().Clear();
-    // Deleting the context discards what is still queued for it, which releases any thread
-    // waiting in SendMessage or MessageBox.
+    // Deleting the context and the queue discards what is still queued, which releases any
+    // thread waiting in SendMessage or MessageBox.
     m_impl->context.reset();
+    std::deque<std::function<void()>> discarded;
+    {
+        std::lock_guard<std::mutex> lock(g_contextMutex);
+        discarded.swap(g_queued);
+    }
+    discarded.clear();
     m_impl->app.reset();
 }
 
@@ -77,7 +100,13 @@ namespace detail {
 bool RunOnUiThread(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(g_contextMutex);
     if (g_context == nullptr) return false;
-    return QMetaObject::invokeMethod(g_context, std::move(fn), Qt::QueuedConnection);
+    g_queued.push_back(std::move(fn));
+    // A lambda without captures: Qt's call object holds no state the other thread reads.
+    if (QMetaObject::invokeMethod(
+            g_context, [] { RunOldestQueued(); }, Qt::QueuedConnection))
+        return true;
+    g_queued.pop_back();
+    return false;
 }
 
 } // namespace detail

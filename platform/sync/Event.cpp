@@ -8,10 +8,45 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+#define RVK_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define RVK_UNDER_TSAN 1
+#endif
+#endif
+
+#ifdef RVK_UNDER_TSAN
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
 namespace rvk::sync {
+
+namespace {
+
+// What a thread did before it set an event is seen by the thread that finds it set: the kernel
+// orders the eventfd's write before the poll that sees it. ThreadSanitizer knows that for
+// read and write but not for poll, so a ThreadSanitizer build tells it, on a key per handle of
+// this copy of the library (other builds do nothing).
+#ifdef RVK_UNDER_TSAN
+char g_handOff[1024];
+void Released(EventHandle h) {
+    __tsan_release(&g_handOff[h % sizeof g_handOff]);
+}
+void Acquired(EventHandle h) {
+    __tsan_acquire(&g_handOff[h % sizeof g_handOff]);
+}
+#else
+void Released(EventHandle) {}
+void Acquired(EventHandle) {}
+#endif
+
+} // namespace
 
 bool SetEventHandle(EventHandle h) {
     if (h < 0) return false;
+    Released(h);
     uint64_t one = 1;
     for (;;) {
         ssize_t n = write(static_cast<int>(h), &one, sizeof one);
@@ -38,7 +73,9 @@ bool ResetEventHandle(EventHandle h) {
 bool IsEventSignaled(EventHandle h) {
     if (h < 0) return false;
     pollfd p{static_cast<int>(h), POLLIN, 0};
-    return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+    if (poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) return false;
+    Acquired(h);
+    return true;
 }
 
 WaitResult WaitEventHandle(EventHandle h, uint32_t ms) {
@@ -56,7 +93,10 @@ WaitResult WaitEventHandle(EventHandle h, uint32_t ms) {
         pollfd p{static_cast<int>(h), POLLIN, 0};
         int r = poll(&p, 1, timeout);
         if (r > 0) {
-            if (p.revents & POLLIN) return WaitResult::Signaled;
+            if (p.revents & POLLIN) {
+                Acquired(h);
+                return WaitResult::Signaled;
+            }
             return WaitResult::Failed;
         }
         if (r < 0 && errno != EINTR) return WaitResult::Failed;

@@ -17,6 +17,7 @@
 
 using rvk::sync::Event;
 using rvk::sync::WaitResult;
+using rvk::test::TempFolder;
 
 namespace {
 

@@ -17,6 +17,7 @@
 using namespace rvk::aspi::sgio;
 using rvk::sync::Event;
 using rvk::sync::WaitResult;
+using rvk::test::TempFolder;
 
 namespace {
 

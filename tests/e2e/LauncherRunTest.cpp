@@ -75,7 +75,7 @@ private:
 using LauncherRunTest = ProgramRunFixture;
 
 TEST_F(LauncherRunTest, StartsBothProgramsAndEnds) {
-    StartEmulator(kOneAnalyzerBench);
+    StartEmulator(benches::kOneAnalyzer);
     const std::string folder = Dir() + "/programs";
     fs::create_directory(folder);
     for (const char* name : {"rvk", "rvk2", "rvklaunch"})

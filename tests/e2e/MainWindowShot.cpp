@@ -17,6 +17,7 @@
 #include <fstream>
 #include <set>
 
+#include "Benches.h"
 #include "CMainFrame.h"
 #include "CRVKApp.h"
 #include "CRVKStatusBar.h"
@@ -31,12 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kOneAnalyzerBench =
-    "adapter 0 id=7 max-targets=8\n"
-    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D "
-    "disc=demo\n"
-    "drive 0:1 type=5 removable=yes vendor=EMULATED product=\"PLAIN CD-ROM\" letter=E disc=demo\n";
 
 std::string g_dir;
 
@@ -76,7 +71,7 @@ TEST(MainWindowShot, MenuToolbarAndStatusBarOnScreen) {
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->geometry(), QRect(0, 0, 1024, 768)) << "run under a 1024x768 screen";
 
-    rvk::emulator::EmulatorProcess emulator(kOneAnalyzerBench);
+    rvk::emulator::EmulatorProcess emulator(rvk::test::benches::kOneAnalyzer);
     ASSERT_TRUE(emulator.Started()) << emulator.StartError();
     rvk::framework::MessageBoxScript boxes;
     InstanceNumber = 1;

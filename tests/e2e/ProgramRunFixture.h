@@ -8,27 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "Benches.h"
 #include "BoxLog.h"
 #include "EmulatorProcess.h"
 #include "ProgramProcess.h"
 
 namespace rvk::e2e {
 
-// The analyzer at D: and a plain drive at E:.
-inline const char* const kOneAnalyzerBench =
-    "adapter 0 id=7 max-targets=8\n"
-    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D "
-    "disc=demo\n"
-    "drive 0:1 type=5 removable=yes vendor=EMULATED product=\"PLAIN CD-ROM\" letter=E disc=demo\n";
-
-// Two analyzers, D: on COM1 and F: on COM2, and a plain drive at E:.
-inline const char* const kTwoAnalyzerBench =
-    "adapter 0 id=7 max-targets=8\n"
-    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D "
-    "disc=demo\n"
-    "drive 0:1 type=5 removable=yes vendor=EMULATED product=\"PLAIN CD-ROM\" letter=E disc=demo\n"
-    "drive 0:2 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=F "
-    "disc=demo\n";
+// The boxes a run logged, and the benches the runs use.
+using test::BoxLog;
+using test::kIconMask;
+using test::kIconStop;
+using test::LoggedBox;
+using test::ReadBoxLog;
+namespace benches = test::benches;
 
 class ProgramRunFixture : public ::testing::Test {
 protected:

@@ -42,7 +42,7 @@ class SecondStartTest : public ProgramRunFixture,
 
 TEST_P(SecondStartTest, IsRefusedAndTheFirstRunsOn) {
     const InstanceCase& c = GetParam();
-    StartEmulator(kOneAnalyzerBench);
+    StartEmulator(benches::kOneAnalyzer);
     ProgramProcess& first = Start(c.program, c.args, "first");
     ASSERT_TRUE(WaitForInstance(first, c.className)) << Err("first");
     ASSERT_TRUE(WaitForDriveCommand("D", kModeSelect)) << Err("first");
@@ -133,7 +133,7 @@ TEST_F(ProgramRunTest, SquattedClaimEndsStartUp) {
 
 TEST_F(ProgramRunTest, BothProgramsRunSideBySide) {
     // Each program on its own analyzer and its own link: RVK the lower letter, RVK2 the higher.
-    StartEmulator(kTwoAnalyzerBench);
+    StartEmulator(benches::kTwoAnalyzers);
     SetAnalyzerPort("RVK2", 2);
     ProgramProcess& rvk = Start("rvk", {}, "rvk");
     ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
@@ -154,7 +154,7 @@ TEST_F(ProgramRunTest, BothProgramsRunSideBySide) {
 // Both programs on one analyzer ("2") and one link: the link stays the first program's, also
 // for a privileged user; the second is told and runs on without it.
 TEST_F(ProgramRunTest, OneLinkServesOneProgram) {
-    StartEmulator(kOneAnalyzerBench);
+    StartEmulator(benches::kOneAnalyzer);
     ProgramProcess& rvk = Start("rvk", {}, "rvk");
     ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
     ASSERT_TRUE(WaitForDriveCommand("D", kModeSelect)) << Err("rvk");
@@ -170,7 +170,7 @@ TEST_F(ProgramRunTest, OneLinkServesOneProgram) {
 }
 
 TEST_F(ProgramRunTest, SecondProgramWithoutTheSwitchNeedsTwoAnalyzers) {
-    StartEmulator(kOneAnalyzerBench);
+    StartEmulator(benches::kOneAnalyzer);
     ProgramProcess& rvk = Start("rvk", {}, "rvk");
     ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
 

@@ -7,16 +7,17 @@
 #include <string>
 #include <thread>
 
+#include "Benches.h"
 #include "EmulatorProcess.h"
 #include "serial/Serial.h"
+
+namespace benches = rvk::test::benches;
 
 namespace rvk::emulator {
 namespace {
 
-constexpr char kBench[] =
-    "adapter 0\n"
-    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D\n"
-    "loader model=1 port=3 input=audio,data move-ms=100\n";
+const std::string kBench = benches::kPlainAdapter + benches::Analyzer("0:0", "letter=D") +
+                           "loader model=1 port=3 input=audio,data move-ms=100\n";
 
 bool Eventually(const std::function<bool()>& done) {
     for (int i = 0; i < 1000; ++i) {
@@ -79,10 +80,8 @@ TEST(LoaderProcess, LoadsIntoTheTrayTheAnalyzerLinkOpened) {
 }
 
 TEST(LoaderProcess, RefusesAPortAnAnalyzerUses) {
-    EmulatorProcess emulator(
-        "adapter 0\n"
-        "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \"\n"
-        "loader model=1 port=1\n");
+    EmulatorProcess emulator(benches::kPlainAdapter + benches::Analyzer("0:0", "") +
+                             "loader model=1 port=1\n");
     EXPECT_FALSE(emulator.Started());
     EXPECT_NE(emulator.StartError().find("loader port COM1 is an analyzer's link"),
               std::string::npos)

@@ -9,20 +9,21 @@
 
 #include "AnalyzerDrive.h"
 #include "AutoLoader.h"
+#include "Benches.h"
 #include "LoaderKind.h"
 #include "TestBench.h"
 #include "serial/Serial.h"
 #include "sync/Clock.h"
+
+namespace benches = rvk::test::benches;
 
 namespace rvk::emulator {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kTwoAnalyzers[] =
-    "adapter 0\n"
-    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D\n"
-    "drive 0:1 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=E\n";
+const std::string kTwoAnalyzers = benches::kPlainAdapter + benches::Analyzer("0:0", "letter=D") +
+                                  benches::Analyzer("0:1", "letter=E");
 
 class LoaderTest : public ::testing::Test {
 protected:

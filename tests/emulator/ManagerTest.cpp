@@ -1,19 +1,20 @@
 // The emulator's manager library against a running emulator: what the program's ASPI binding
 // and device scan see.
+#include "Benches.h"
 #include "ManagerFixture.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+namespace benches = rvk::test::benches;
+
 using rvk::emulator::EmulatorProcess;
 
 namespace {
 
-const char kTwoAdapters[] =
-    "adapter 0 id=7 max-targets=8\n"
-    "adapter 1 id=3 max-targets=0\n"
-    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D\n"
+const std::string kTwoAdapters =
+    benches::kAdapter + "adapter 1 id=3 max-targets=0\n" + benches::Analyzer("0:0", "letter=D") +
     "drive 0:2 type=0 vendor=DISKCO product=\"HARD DISK\" revision=0.9a ansi=3 flags=0x32\n"
     "drive 1:4 type=5 vendor=OTHER product=CDROM letter=E\n";
 

@@ -1,15 +1,16 @@
 // Module lines of the bench, checked as the emulator loads them, and how they read back.
+#include "Benches.h"
 #include "TestBench.h"
 #include "UsbModuleRack.h"
 
 #include <gtest/gtest.h>
 
+namespace benches = rvk::test::benches;
+
 namespace rvk::emulator {
 namespace {
 
-constexpr char kDrives[] =
-    "adapter 0\n"
-    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D\n";
+const std::string kDrives = benches::kPlainAdapter + benches::Analyzer("0:0", "letter=D");
 
 struct RackBench : ::testing::Test {
     void SetUp() override { rack.AddTo(bench.bench); }

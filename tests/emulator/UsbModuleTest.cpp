@@ -1,6 +1,7 @@
 // The emulated USB analog modules through the emulator's module library, loaded from its file
 // as the program loads it by name: enumeration, the version request the program makes at
 // start-up, time-outs, a module that will not open and one that answers late.
+#include "Benches.h"
 #include "EmulatorProcess.h"
 #include "XpressApi.h"
 #include "sync/Clock.h"
@@ -10,14 +11,14 @@
 #include <cstdlib>
 #include <string>
 
+namespace benches = rvk::test::benches;
+
 namespace rvk::emulator {
 namespace {
 
-constexpr char kBench[] =
-    "adapter 0\n"
-    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D\n"
-    "drive 0:1 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=E\n"
-    "drive 0:2 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=F\n"
+const std::string kBench =
+    benches::kPlainAdapter + benches::Analyzer("0:0", "letter=D") +
+    benches::Analyzer("0:1", "letter=E") + benches::Analyzer("0:2", "letter=F") +
     "module analyzer=D serial=A12345XYZ version=1.10\n"
     "module analyzer=E serial=B77777 version=12.5 late-ms=3000\n"
     "module analyzer=F serial=C00001-9 product=\"Other Device\" fail-open=yes\n";

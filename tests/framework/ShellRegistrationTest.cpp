@@ -14,7 +14,7 @@
 
 using rvk::framework::ShellFileType;
 using rvk::framework::ShellRegistration;
-using rvk::sync::testing::TempFolder;
+using rvk::test::TempFolder;
 
 namespace {
 

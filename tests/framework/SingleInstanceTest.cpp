@@ -1,5 +1,6 @@
 #include "framework/SingleInstance.h"
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 
 #include <cstdlib>
@@ -13,7 +14,8 @@
 #include <unistd.h>
 
 using rvk::framework::SingleInstance;
-using rvk::sync::testing::TempFolder;
+using rvk::test::ChildProcess;
+using rvk::test::TempFolder;
 using Result = SingleInstance::ClaimResult;
 
 namespace {
@@ -33,44 +35,29 @@ bool CanConnect(const std::string& path) {
 // waits until told to exit or is killed.
 class OtherProcess {
 public:
-    OtherProcess(const std::string& className, const std::string& folder) {
-        int report[2];
-        int hold[2];
-        if (pipe(report) != 0 || pipe(hold) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(report[0]);
-            close(hold[1]);
-            SingleInstance instance(className, folder);
-            char result = static_cast<char>(instance.Claim());
-            (void)!write(report[1], &result, 1);
-            char c;
-            (void)!read(hold[0], &c, 1);
-            // Ends without releasing: the claim must go with the process.
-            _exit(0);
-        }
-        close(report[1]);
-        close(hold[0]);
-        m_hold = hold[1];
-        char result = -1;
-        if (read(report[0], &result, 1) == 1) m_result = static_cast<Result>(result);
-        close(report[0]);
+    OtherProcess(const std::string& className, const std::string& folder)
+        : m_child([&](ChildProcess& self) {
+              SingleInstance instance(className, folder);
+              self.Send(static_cast<int32_t>(instance.Claim()));
+              self.Receive();
+              // Ends without releasing: the claim must go with the process.
+              return 0;
+          }) {
+        const int32_t result = m_child.Receive();
+        if (result >= 0) m_result = static_cast<Result>(result);
     }
-    ~OtherProcess() { End(SIGKILL); }
 
     Result ClaimResult() const { return m_result; }
 
     void End(int how) {
-        if (m_pid <= 0) return;
-        if (how == SIGKILL) kill(m_pid, SIGKILL);
-        close(m_hold);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
+        if (how == SIGKILL)
+            m_child.Kill();
+        else if (m_child.Send(0))
+            m_child.Wait();
     }
 
 private:
-    pid_t m_pid = -1;
-    int m_hold = -1;
+    ChildProcess m_child;
     Result m_result = Result::Failed;
 };
 

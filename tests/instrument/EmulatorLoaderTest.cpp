@@ -1,5 +1,6 @@
 // The autoloader class against the emulator's loaders: which model hangs on the port, and a
 // load, unload and reject cycle that moves a disc between the bins and the analyzer's tray.
+#include "Benches.h"
 #include "CLoader.h"
 #include "CRVKDevice.h"
 #include "CScsiDevice.h"
@@ -19,13 +20,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace benches = rvk::test::benches;
+
 namespace {
 
 std::string Bench(const std::string& loaderLine) {
-    return "adapter 0 id=7 max-targets=8\n"
-           "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" "
-           "letter=D\n" +
-           loaderLine + "\n";
+    return benches::kAdapter + benches::Analyzer("0:0", "letter=D") + loaderLine + "\n";
 }
 
 class EmulatorLoaderTest : public ::testing::Test {

@@ -92,7 +92,7 @@ protected:
     }
 
     LoaderPeer peer;
-    rvk::sync::testing::TempFolder dir;
+    rvk::test::TempFolder dir;
     rvk::framework::MessageBoxScript boxes;
     LoaderSettings settings;
     uint32_t shake = 0;

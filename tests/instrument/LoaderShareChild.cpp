@@ -26,7 +26,7 @@
 #include "sync/NamedMutex.h"
 #include "sync/NamedSharedMemory.h"
 
-using rvk::sync::testing::ChildChannel;
+using rvk::test::ChildChannel;
 
 int main(int argc, char** argv) {
     if (argc < 3) return 100;

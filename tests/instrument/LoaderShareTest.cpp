@@ -20,7 +20,7 @@
 
 namespace {
 
-using rvk::sync::testing::ChildProcess;
+using rvk::test::ChildProcess;
 
 class LoaderShareTest : public LoaderFixture {
 protected:
@@ -209,7 +209,7 @@ TEST_F(LoaderShareTest, MutexThatCannotBeHadDisablesTheLoader) {
     const uid_t user = geteuid() == 0 ? 65534 : geteuid();
     for (Plant plant : {Plant::Fifo, Plant::InvalidHeaderOfALiveHolder}) {
         SCOPED_TRACE(static_cast<int>(plant));
-        rvk::sync::testing::TempFolder own;
+        rvk::test::TempFolder own;
         const std::string segment = own.Path() + "/LoaderMutex.mutex.shm";
         int held = -1;
         if (plant == Plant::Fifo) {

@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-using rvk::sync::testing::TempFolder;
+using rvk::test::TempFolder;
 
 namespace {
 

@@ -15,7 +15,7 @@ extern "C" {
 #include "serial/Serial.h"
 #include "sync/ProcessHandle.h"
 
-using rvk::sync::testing::ChildChannel;
+using rvk::test::ChildChannel;
 namespace serial = rvk::serial;
 
 int main(int argc, char** argv) {

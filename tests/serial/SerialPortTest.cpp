@@ -434,7 +434,7 @@ TEST_F(PtyPort, PortIsExclusiveUntilClosed) {
 // root here), and the holder's line is left alone. A process that took the descriptor over
 // shares the hold, which outlives the opener's close.
 TEST_F(PtyPort, PortIsExclusiveBetweenProcessesForEveryUser) {
-    using rvk::sync::testing::ChildProcess;
+    using rvk::test::ChildProcess;
     LineSettings slow = AnalyzerLine();
     slow.baudRate = 9600;
     ASSERT_TRUE(SetLineSettings(m_port, slow));

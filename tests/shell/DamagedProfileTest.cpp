@@ -14,13 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ChildRun.h"
+#include "ChildProcess.h"
 #include "SettingsPassword.h"
 #include "framework/Profile.h"
 
 namespace fs = std::filesystem;
 using rvk::shell::SettingsPassword;
-using namespace rvk::shell::testing;
+using namespace rvk::test;
 
 namespace {
 

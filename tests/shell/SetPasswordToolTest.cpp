@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "ChildRun.h"
+#include "ChildProcess.h"
 #include "MainFrameSettings.h"
 #include "SettingsPassword.h"
 #include "framework/Profile.h"
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using rvk::framework::Profile;
 using rvk::shell::MainFrameSettings;
 using rvk::shell::SettingsPassword;
-using namespace rvk::shell::testing;
+using namespace rvk::test;
 
 namespace {
 

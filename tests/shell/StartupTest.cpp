@@ -34,6 +34,7 @@
 
 using rvk::framework::MB_ICONMASK;
 using rvk::framework::MB_ICONSTOP;
+namespace benches = rvk::test::benches;
 
 namespace {
 
@@ -41,7 +42,7 @@ using StartupTest = StartupFixture;
 
 struct BoxCase {
     const char* name;
-    const char* bench;
+    std::string bench;
     int instance;
     std::vector<std::string> args;
     std::vector<std::string> texts;
@@ -49,7 +50,7 @@ struct BoxCase {
 };
 
 TEST_F(StartupTest, BoxesInOrderAndWhatFollows) {
-    const std::string empty = "adapter 0 id=7 max-targets=8\n";
+    const std::string empty = benches::kAdapter;
     const std::vector<BoxCase> cases = {
         {"analyzer", kOneAnalyzer, 1, {}, {}, 1},
         {"no analyzer", kNoAnalyzer, 1, {}, {"No RVK Drive Found"}, 0},
@@ -61,7 +62,7 @@ TEST_F(StartupTest, BoxesInOrderAndWhatFollows) {
          {},
          {"No RVK Drive Found", "Second RVK Drive Not Found"},
          0},
-        {"no drives", empty.c_str(), 1, {}, {"No RVK Drive Found"}, 0},
+        {"no drives", empty, 1, {}, {"No RVK Drive Found"}, 0},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,11 +109,10 @@ TEST_F(StartupTest, OldChartingKitEndsStartUp) {
 }
 
 TEST_F(StartupTest, SearchStopsAtTwoAnalyzersAndKeepsEveryRecord) {
-    std::string bench = "adapter 0 id=7 max-targets=8\n";
+    std::string bench = benches::kAdapter;
     for (int i = 0; i < 3; ++i)
-        bench += "drive 0:" + std::to_string(i) +
-                 " type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=" +
-                 char('D' + i) + " disc=demo\n";
+        bench += benches::Analyzer("0:" + std::to_string(i),
+                                   std::string("letter=") + char('D' + i) + " disc=demo");
     ASSERT_TRUE(Start(bench));
     EXPECT_EQ(theApp.AnalyzerCount, 2);
     EXPECT_EQ(theApp.AnalyzerDevice[0], 0);
@@ -126,12 +126,9 @@ TEST_F(StartupTest, SearchStopsAtTwoAnalyzersAndKeepsEveryRecord) {
 
 TEST_F(StartupTest, AnalyzerWithoutADriveLetterNeverCounts) {
     // The first record has no letter; the second is beyond the one CD-ROM letter there is.
-    const std::string bench =
-        "adapter 0 id=7 max-targets=8\n"
-        "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" "
-        "letter=none disc=demo\n"
-        "drive 0:1 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" "
-        "letter=D disc=demo\n";
+    const std::string bench = benches::kAdapter +
+                              benches::Analyzer("0:0", "letter=none disc=demo") +
+                              benches::Analyzer("0:1", "letter=D disc=demo");
     ASSERT_TRUE(Start(bench));
     EXPECT_EQ(theApp.CdromCount, 1);
     EXPECT_EQ(theApp.AnalyzerCount, 0);
@@ -180,7 +177,7 @@ TEST_F(StartupTest, CalMenuOnlyWithTheSwitch) {
 
 TEST_F(StartupTest, ThirtyTwoSwitchTakesItsDriveAndTheOlderTocForm) {
     const std::string px32 =
-        "adapter 0 id=7 max-targets=8\n"
+        benches::kAdapter +
         "drive 0:0 type=5 removable=yes vendor=PLEXTOR product=\"CD-ROM PX-32TS\" "
         "model=analyzer letter=D disc=demo\n";
     struct Case {
@@ -419,10 +416,9 @@ TEST_F(StartupTest, ModulePairing) {
          "",
          {}},
         {"first fails to open",
-         "drive 0:2 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=F "
-         "disc=demo\n"
-         "module analyzer=D serial=A12345-0001 fail-open=yes\n"
-         "module analyzer=F serial=A12345-0002 version=3.00\n",
+         benches::Analyzer("0:2", "letter=F disc=demo") +
+             "module analyzer=D serial=A12345-0001 fail-open=yes\n"
+             "module analyzer=F serial=A12345-0002 version=3.00\n",
          {},
          true,
          3.0f,
@@ -440,7 +436,7 @@ TEST_F(StartupTest, ModulePairing) {
         SCOPED_TRACE(c.name);
         {
             rvk::framework::MessageBoxScript script;
-            ASSERT_TRUE(Start(std::string(kOneAnalyzer) + c.modules, c.args));
+            ASSERT_TRUE(Start(kOneAnalyzer + c.modules, c.args));
             EXPECT_EQ(script.Texts(), c.texts);
             EXPECT_EQ(theApp.ModulePresent, c.present);
             EXPECT_EQ(theApp.ModuleHandle != 0, c.present);
@@ -457,7 +453,7 @@ TEST_F(StartupTest, ModulePairing) {
 
 TEST_F(StartupTest, WithoutAnalyzerNoModuleAndErrorRatesOnly) {
     WriteProfile("RVK", "[OPTIONS]\nCDTests=3\n");
-    ASSERT_TRUE(Start(std::string(kNoAnalyzer) + "module analyzer=E serial=A12345-0001\n"));
+    ASSERT_TRUE(Start(kNoAnalyzer + "module analyzer=E serial=A12345-0001\n"));
     EXPECT_FALSE(theApp.ModulePresent);
     EXPECT_EQ(Frame()->CDTests, 0);
 }
@@ -466,7 +462,7 @@ TEST_F(StartupTest, AutoloaderWithAutomationUnlessSwitchedOff) {
     const std::string profile = std::string("[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\n"
                                             "[DRIVE]\nRVKSerialNo=") +
                                 kAnalyzerSerial + "\n";
-    const std::string withLoader = std::string(kOneAnalyzer) + "loader model=1 port=3 input=demo\n";
+    const std::string withLoader = benches::kOneAnalyzerWithLoader;
 
     WriteProfile("RVK", profile);
     ASSERT_TRUE(Start(withLoader));
@@ -486,7 +482,7 @@ TEST_F(StartupTest, AutoloaderWithAutomationUnlessSwitchedOff) {
 
     // No loader answers on its port: disabled, and the object is gone at once.
     WriteProfile("RVK", profile);
-    ASSERT_TRUE(Start(std::string(kOneAnalyzer) + "loader model=1 port=4\n"));
+    ASSERT_TRUE(Start(kOneAnalyzer + benches::Loader("model=1 port=4")));
     EXPECT_EQ(Frame()->Loader, nullptr);
     EXPECT_FALSE(boxes.Texts().empty());
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_LOADER_COMMAND));
@@ -499,7 +495,7 @@ TEST_F(StartupTest, EachPortCarriesItsTimeouts) {
     WriteProfile("RVK", std::string("[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\n"
                                     "[DRIVE]\nRVKSerialNo=") +
                             kAnalyzerSerial + "\n");
-    ASSERT_TRUE(Start(std::string(kOneAnalyzer) + "loader model=1 port=3 input=demo\n"));
+    ASSERT_TRUE(Start(benches::kOneAnalyzerWithLoader));
     ASSERT_NE(Frame()->Loader, nullptr);
     const struct {
         const char* name;
@@ -551,7 +547,7 @@ protected:
         WriteProfile("RVK", std::string("[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\n"
                                         "[DRIVE]\nRVKSerialNo=") +
                                 kAnalyzerSerial + "\n");
-        ASSERT_TRUE(Start(std::string(kOneAnalyzer) + "loader model=1 port=3 input=demo\n"));
+        ASSERT_TRUE(Start(benches::kOneAnalyzerWithLoader));
         ASSERT_NE(Frame()->Loader, nullptr);
     }
 };
@@ -589,7 +585,7 @@ TEST_F(LoaderWaitTest, ClosingWhileTheLoaderWaitsClosesAfterTheWait) {
 }
 
 TEST_F(StartupTest, ExitInstanceLeavesNothingBehind) {
-    ASSERT_TRUE(Start(std::string(kOneAnalyzer) + "module analyzer=D serial=A12345-0001\n"));
+    ASSERT_TRUE(Start(kOneAnalyzer + "module analyzer=D serial=A12345-0001\n"));
     ASSERT_TRUE(theApp.ModulePresent);
     theApp.ExitInstance();
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);

@@ -8,8 +8,8 @@
 #include <thread>
 
 using namespace rvk::sync;
-using rvk::sync::testing::ChildProcess;
-using rvk::sync::testing::TempFolder;
+using rvk::test::ChildProcess;
+using rvk::test::TempFolder;
 
 namespace {
 

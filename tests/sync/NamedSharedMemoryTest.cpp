@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 using namespace rvk::sync;
-using rvk::sync::testing::ChildProcess;
-using rvk::sync::testing::TempFolder;
+using rvk::test::ChildProcess;
+using rvk::test::TempFolder;
 
 namespace {
 

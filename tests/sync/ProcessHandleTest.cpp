@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 
 using namespace rvk::sync;
-using rvk::sync::testing::ChildProcess;
-using rvk::sync::testing::TempFolder;
+using rvk::test::ChildProcess;
+using rvk::test::TempFolder;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 using namespace rvk::sync;
-using rvk::sync::testing::TempFolder;
+using rvk::test::TempFolder;
 
 namespace {
 

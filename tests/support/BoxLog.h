@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace rvk::e2e {
+namespace rvk::test {
 
 struct LoggedBox {
     std::string caption;
@@ -29,4 +29,4 @@ BoxLog ReadBoxLog(const std::string& path);
 constexpr uint32_t kIconMask = 0xF0;
 constexpr uint32_t kIconStop = 0x10;
 
-} // namespace rvk::e2e
+} // namespace rvk::test

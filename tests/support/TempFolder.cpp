@@ -5,10 +5,12 @@
 #include <fstream>
 #include <stdexcept>
 
-TempFolder::TempFolder() {
+namespace rvk::test {
+
+TempFolder::TempFolder(const std::string& prefix) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rvk-aspi-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
     m_path = pattern;
 }
 
@@ -17,8 +19,8 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(m_path, ec);
 }
 
-void TempFolder::AddFile(const std::string& name) const {
-    std::ofstream(File(name)) << "not a drive\n";
+void TempFolder::AddFile(const std::string& name, const std::string& text) const {
+    std::ofstream(File(name)) << text;
 }
 
 void TempFolder::AddFolder(const std::string& name) const {
@@ -28,3 +30,5 @@ void TempFolder::AddFolder(const std::string& name) const {
 void TempFolder::AddSymlink(const std::string& name, const std::string& target) const {
     std::filesystem::create_symlink(target, File(name));
 }
+
+} // namespace rvk::test

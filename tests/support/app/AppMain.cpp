@@ -1,4 +1,4 @@
-// The dialogs' tests run inside one Application, as the program does.
+// The main of test programs that run inside one Application, as the program does.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -10,34 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "Benches.h"
 #include "CMainFrame.h"
 #include "CRVKApp.h"
 #include "EmulatorProcess.h"
 #include "MediaMode.h"
+#include "TempFolder.h"
 #include "chartkit/QCVersion.h"
 #include "framework/MessageBoxScript.h"
 #include "sync/Clock.h"
 
-// The analyzer at D: (with its module) and a plain drive at E:, as the demo bench has them.
-inline const char* const kOneAnalyzer =
-    "adapter 0 id=7 max-targets=8\n"
-    "drive 0:0 type=5 removable=yes vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D "
-    "disc=demo\n"
-    "drive 0:1 type=5 removable=yes vendor=EMULATED product=\"PLAIN CD-ROM\" letter=E disc=demo\n";
-
-inline const char* const kNoAnalyzer =
-    "adapter 0 id=7 max-targets=8\n"
-    "drive 0:1 type=5 removable=yes vendor=EMULATED product=\"PLAIN CD-ROM\" letter=E disc=demo\n";
-
-inline const char* const kAnalyzerSerial = "A12345-0001";
+// The fixture's tests name the benches and the serial number without their namespace.
+using rvk::test::benches::kAnalyzerSerial;
+using rvk::test::benches::kNoAnalyzer;
+using rvk::test::benches::kOneAnalyzer;
 
 class StartupFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         rvk::sync::Clock::Instance().SetScale(1);
-        char pattern[] = "/tmp/rvk-startup-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_tmp = std::make_unique<rvk::test::TempFolder>("rvk-startup");
+        m_dir = m_tmp->Path();
         for (const char* sub : {"run", "profile", "data"})
             std::filesystem::create_directory(m_dir + "/" + sub);
         std::filesystem::permissions(m_dir + "/run", std::filesystem::perms::owner_all);
@@ -65,8 +58,7 @@ protected:
             else
                 unsetenv(it->name.c_str());
         }
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        m_tmp.reset();
     }
 
     void WriteProfile(const std::string& title, const std::string& text) {
@@ -100,6 +92,7 @@ private:
         setenv(name, value.c_str(), 1);
     }
 
+    std::unique_ptr<rvk::test::TempFolder> m_tmp;
     std::string m_dir;
     std::vector<Saved> m_saved;
 };

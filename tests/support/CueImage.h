@@ -61,5 +61,4 @@ inline std::map<int, TrackStart> ReadWithCdInfo(const std::string& cue) {
     return tracks;
 }
 
-
 } // namespace cueimage

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace rvk::e2e {
+namespace rvk::test {
 
 namespace {
 
@@ -87,4 +87,4 @@ BoxLog ReadBoxLog(const std::string& path) {
     return log;
 }
 
-} // namespace rvk::e2e
+} // namespace rvk::test
