@@ -9,6 +9,8 @@
 #include "framework/WindowHandle.h"
 #include "serial/SerialTypes.h"
 
+class IsrcTrackTable;
+
 // TestState values the poll keeps; 32 and above are busy values stored by test code.
 enum : uint32_t {
     kStateNoDisc = 0,
@@ -44,8 +46,8 @@ public:
     ScsiResult ReadPosition();
     // One ISRC read for track t into m_isrc.
     ScsiResult ReadIsrc(uint32_t track);
-    // Reads the ISRC of every audio track from firstTrack into the current test document's
-    // table, showing the progress; the result of the last read.
+    // Reads the ISRC of every audio track from firstTrack into the table the drive was given
+    // (m_pIsrcTable), showing the progress; the result of the last read. Nothing without one.
     ScsiResult ReadIsrcs(uint32_t firstTrack);
     ScsiResult Reserve();
     ScsiResult Release();
@@ -95,6 +97,8 @@ public:
     uint8_t m_mcn[24] = {};
     uint8_t m_isrc[24] = {};
     std::string m_analyzerId;
+    // The track table of the test document that opened the drive (not owned).
+    IsrcTrackTable* m_pIsrcTable = nullptr;
     ASPI32BUFF m_bufferRequest{};
     uint8_t* m_pTransferBuffer = nullptr;
 };

@@ -29,12 +29,12 @@
 #include "framework/WindowPlacement.h"
 #include "serial/Serial.h"
 #include "testing/document/CRVKDoc.h"
+#include "testing/document/MainViewLink.h"
 #include "testing/document/Messages.h"
 #include "testing/document/ViewHint.h"
 #include "testing/measure/TestThreadBlock.h"
 #include "testing/measure/TestWorkers.h"
 #include "testing/views/CRVKMainView.h"
-#include "testing/views/MainViewLink.h"
 
 namespace fw = rvk::framework;
 using fw::AfxMessageBox;
@@ -100,8 +100,8 @@ const char* CMainFrame::WindowClassName() {
     return InstanceNumber == 2 ? "RVK2MainFrame" : "RVKMainFrame";
 }
 
-CMainFrame::FrameRect CMainFrame::InitialGeometry(int screenWidth, int screenHeight,
-                                                  bool wideFrame, int instanceNumber) {
+CMainFrame::FrameRect CMainFrame::InitialGeometry(int screenWidth, int screenHeight, bool wideFrame,
+                                                  int instanceNumber) {
     FrameRect r;
     r.width = wideFrame ? kWideFrameWidth : kFrameWidth;
     r.height = kFrameHeight;
@@ -122,8 +122,8 @@ bool CMainFrame::LoadFrame(unsigned resourceId) {
     setObjectName(QString::fromLatin1(WindowClassName()));
     setWindowIcon(QIcon(QPixmap::fromImage(rvk::res::LoadBitmap(rvk::res::IDI_MAINFRAME))));
     const fw::ScreenSize screen = fw::GetScreenSize();
-    const FrameRect r = InitialGeometry(screen.width, screen.height,
-                                        m_pApp->CommandLine.WideFrame, InstanceNumber);
+    const FrameRect r =
+        InitialGeometry(screen.width, screen.height, m_pApp->CommandLine.WideFrame, InstanceNumber);
     setGeometry(r.x, r.y, r.width, r.height);
     DrawMenuBar();
     for (const auto& [keys, id] : rvk::res::MainAccelerators())
@@ -362,8 +362,7 @@ void CMainFrame::OnEject() {
     if (!HaveActiveDocument()) return;
     if (ErrorTestRunning(ActiveDocument->TestState)) {
         if (m_pApp->MainTestView)
-            fw::SendMessage(MainViewWindow(m_pApp->MainTestView), fw::WM_COMMAND,
-                            IDC_STOP_BUTTON);
+            fw::SendMessage(MainViewWindow(m_pApp->MainTestView), fw::WM_COMMAND, IDC_STOP_BUTTON);
         return;
     }
     if (!ActiveDocument->m_pDevice) {
@@ -598,8 +597,8 @@ void CMainFrame::AddPaneUpdates() {
         // Owner-drawn again each time, with no text: the bar repaints the state word.
         if (m_wndStatusBar) {
             const int index = m_wndStatusBar->CommandToIndex(ID_INDICATOR_STATE);
-            m_wndStatusBar->SetPaneStyle(index, m_wndStatusBar->GetPaneStyle(index) |
-                                                    fw::SBT_OWNERDRAW);
+            m_wndStatusBar->SetPaneStyle(index,
+                                         m_wndStatusBar->GetPaneStyle(index) | fw::SBT_OWNERDRAW);
             m_wndStatusBar->update(m_wndStatusBar->GetItemRect(index));
         }
         ui.SetText("");
@@ -613,8 +612,8 @@ void CMainFrame::AddPaneUpdates() {
         const char* speed = nullptr;
         bool qs = QS != 0;
         if (MediaMode == kMediaDvd) {
-            static const char* const kDvd[] = {"2X", "5X MAX", "8X MAX", "12X MAX", "16X MAX",
-                                               "16X MAX"};
+            static const char* const kDvd[] = {"2X",      "5X MAX",  "8X MAX",
+                                               "12X MAX", "16X MAX", "16X MAX"};
             if (state == 0x80)
                 speed = "16X MAX";
             else if (index < 6)
@@ -672,8 +671,7 @@ void CMainFrame::OnClose() {
                 analog->SaveGraphAxes(graph);
     }
     WindowPlacement = fw::GetWindowPlacement(*this).Serialize();
-    if (fw::Profile* profile = m_pApp->GetProfile())
-        SaveSettings(*profile, m_pApp->Password);
+    if (fw::Profile* profile = m_pApp->GetProfile()) SaveSettings(*profile, m_pApp->Password);
 
     if (fw::CDocManager* manager = m_pApp->GetDocManager()) manager->CloseAllDocuments();
     DestroyWindow();

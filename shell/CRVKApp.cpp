@@ -14,6 +14,7 @@
 #include "CommandIds.h"
 #include "MediaMode.h"
 #include "Resources.h"
+#include "ShellDocumentContext.h"
 #include "aspi/ManagerLibrary.h"
 #include "chartkit/QCVersion.h"
 #include "framework/CDocManager.h"
@@ -44,9 +45,15 @@ constexpr int kModulePrefix = 6;
 
 } // namespace
 
-CRVKApp::CRVKApp() : ChartKitVersion(&rvk::chartkit::QCGetVersion) {}
+CRVKApp::CRVKApp()
+    : ChartKitVersion(&rvk::chartkit::QCGetVersion),
+      m_documentContext(std::make_unique<ShellDocumentContext>(*this)) {
+    SetDocumentContext(m_documentContext.get());
+}
 
-CRVKApp::~CRVKApp() = default;
+CRVKApp::~CRVKApp() {
+    SetDocumentContext(nullptr);
+}
 
 const char* CRVKApp::Title() {
     return InstanceNumber == 2 ? "RVK2" : "RVK";
@@ -97,8 +104,8 @@ bool CRVKApp::InitInstance() {
     }
     // Without the claim a second copy could run on the same analyzer unnoticed.
     if (claim != fw::SingleInstance::ClaimResult::Claimed) {
-        fw::MessageBox(std::string(Title()) + " cannot start: " +
-                           m_singleInstance->FailureReason() + ".",
+        fw::MessageBox(std::string(Title()) +
+                           " cannot start: " + m_singleInstance->FailureReason() + ".",
                        {}, MB_ICONSTOP);
         return false;
     }

@@ -15,6 +15,7 @@ class CRVKDoc;
 class CRVKMainView;
 class CMainFrame;
 class QImage;
+class ShellDocumentContext;
 
 namespace rvk::framework {
 class CDocManager;
@@ -108,6 +109,8 @@ private:
     void ReadModuleVersion();
 
     std::vector<std::string> m_arguments;
+    // What the test documents reach of the program, installed while the application lives.
+    std::unique_ptr<ShellDocumentContext> m_documentContext;
     std::unique_ptr<rvk::framework::SingleInstance> m_singleInstance;
     std::unique_ptr<rvk::framework::Profile> m_profile;
     std::unique_ptr<rvk::framework::CRecentFileList> m_pRecentFileList;

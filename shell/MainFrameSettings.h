@@ -19,6 +19,8 @@ class Profile;
 
 namespace rvk::shell {
 
+using rvk::measure::AlarmLimits;
+
 inline constexpr int kUserFieldCount = 10;
 inline constexpr int kChartChannelCount = 14;
 inline constexpr std::size_t kWindowPlacementSize = 44;
@@ -68,7 +70,7 @@ public:
     // save; written when it holds anything. Start-up reads it with ReadWindowPlacement.
     std::vector<std::uint8_t> WindowPlacement;
 
-    rvk::shell::AlarmLimits AlarmLimits;
+    rvk::measure::AlarmLimits AlarmLimits;
     rvk::shell::Calibration Calibration;
     rvk::shell::MainCharts MainCharts{};
     rvk::shell::SingleCharts SingleCharts{};

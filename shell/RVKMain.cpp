@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "CRVKApp.h"
-#include "framework/Application.h"
+#include "framework/WidgetApplication.h"
 
 #ifndef RVK_INSTANCE_NUMBER
 #error "RVK_INSTANCE_NUMBER names the program (1 RVK, 2 RVK2)"
@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
     InstanceNumber = RVK_INSTANCE_NUMBER;
-    rvk::framework::Application application(argc, argv);
+    rvk::framework::WidgetApplication application(argc, argv);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     theApp.SetArguments(std::move(arguments));
     if (!theApp.InitInstance()) {

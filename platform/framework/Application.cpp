@@ -1,12 +1,12 @@
 #include "framework/Application.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
-#include <clocale>
 
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -39,17 +39,24 @@ void RunOldestQueued() {
     fn();
 }
 
+QCoreApplication* MakeCoreApplication(int& argc, char** argv) {
+    return new QCoreApplication(argc, argv);
+}
+
 } // namespace
 
 struct Application::Impl {
-    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<QObject> context;
 };
 
-Application::Application(int& argc, char** argv) : m_impl(std::make_unique<Impl>()) {
+Application::Application(int& argc, char** argv) : Application(argc, argv, &MakeCoreApplication) {}
+
+Application::Application(int& argc, char** argv, ToolkitFactory makeToolkit)
+    : m_impl(std::make_unique<Impl>()) {
     if (QCoreApplication::instance() != nullptr)
         throw std::logic_error("only one Application may exist");
-    m_impl->app = std::make_unique<QApplication>(argc, argv);
+    m_impl->app.reset(makeToolkit(argc, argv));
     // The toolkit takes the user's locale for everything; numbers the program formats and
     // reads with the C functions must keep their C form ("1.10", never "1,10").
     std::setlocale(LC_NUMERIC, "C");
@@ -77,7 +84,7 @@ Application::~Application() {
 }
 
 int Application::Run() {
-    return QApplication::exec();
+    return QCoreApplication::exec();
 }
 
 void Application::Quit(int code) {

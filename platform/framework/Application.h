@@ -1,7 +1,11 @@
 #pragma once
 // The application object of the framework: owns the toolkit's application and its event loop.
-// The thread that constructs it is the user-interface thread. Exactly one may exist.
+// The thread that constructs it is the user-interface thread. Exactly one may exist. This one
+// has the message loop, timers, messages and boxes answered unattended, on Qt Core alone; a
+// program with windows makes a WidgetApplication (the widgets library) instead.
 #include <memory>
+
+class QCoreApplication;
 
 namespace rvk::framework {
 
@@ -20,6 +24,11 @@ public:
     static bool Exists();
     // True on the user-interface thread of the running application.
     static bool IsUiThread();
+
+protected:
+    // Makes the toolkit's application object, which the application then owns.
+    using ToolkitFactory = QCoreApplication* (*)(int& argc, char** argv);
+    Application(int& argc, char** argv, ToolkitFactory makeToolkit);
 
 private:
     struct Impl;

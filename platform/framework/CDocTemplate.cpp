@@ -2,7 +2,6 @@
 
 #include "framework/CDocument.h"
 #include "framework/CFrameWnd.h"
-#include "framework/CMDIFrameWnd.h"
 
 namespace rvk::framework {
 
@@ -63,7 +62,7 @@ CDocument* CDocTemplate::CreateNewDocument() {
 }
 
 CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* document, CFrameWnd* other) {
-    CMDIFrameWnd* mainFrame = CMDIFrameWnd::GetMainFrame();
+    CFrameWnd* mainFrame = CFrameWnd::GetMainFrame();
     if (!mainFrame || !m_pFrameClass) return nullptr;
     CObject* object = m_pFrameClass->CreateObject();
     CFrameWnd* frame = dynamic_cast<CFrameWnd*>(object);

@@ -9,6 +9,18 @@ namespace rvk::framework {
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CObject)
 
+namespace {
+CFrameWnd* g_mainFrame = nullptr;
+}
+
+CFrameWnd* CFrameWnd::GetMainFrame() {
+    return g_mainFrame;
+}
+
+void CFrameWnd::SetMainFrame(CFrameWnd* frame) {
+    g_mainFrame = frame;
+}
+
 CFrameWnd::~CFrameWnd() = default;
 
 void CFrameWnd::SetActiveView(CView* view) {

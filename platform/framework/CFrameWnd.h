@@ -52,6 +52,9 @@ public:
 
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
 
+    // The main frame that document templates open their frames in, or null.
+    static CFrameWnd* GetMainFrame();
+
     // The frame's number among the frames of its document (0 when it is the only one).
     int m_nWindow = 0;
 
@@ -65,6 +68,8 @@ protected:
     virtual bool AttachView(CView* view) = 0;
     // Makes the view one of this frame's views (the toolkit side calls it).
     void AdoptView(CView* view);
+    // The first main frame made registers itself, and leaves when it goes.
+    static void SetMainFrame(CFrameWnd* frame);
 
 private:
     friend class CView;

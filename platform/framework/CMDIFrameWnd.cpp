@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -11,31 +10,28 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
 
 #include "framework/Application.h"
 #include "framework/CCmdUI.h"
-#include "framework/CloseGuard.h"
 #include "framework/CMDIChildWnd.h"
 #include "framework/CRecentFileList.h"
 #include "framework/CStatusBar.h"
 #include "framework/CToolBar.h"
 #include "framework/CView.h"
+#include "framework/CloseGuard.h"
 
 namespace rvk::framework {
 
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 
-namespace {
-CMDIFrameWnd* g_mainFrame = nullptr;
-}
-
 CMDIFrameWnd::CMDIFrameWnd() : m_mdiArea(new QMdiArea(this)) {
     setCentralWidget(m_mdiArea);
     QObject::connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
                      [this](QMdiSubWindow* window) { OnSubWindowActivated(window); });
-    if (!g_mainFrame) g_mainFrame = this;
+    if (!CFrameWnd::GetMainFrame()) SetMainFrame(this);
     AddFrameworkCommands();
     m_idleTimer = new QTimer(this);
     m_idleTimer->setInterval(200);
@@ -49,12 +45,13 @@ CMDIFrameWnd::~CMDIFrameWnd() {
     while (!m_children.empty())
         m_children.back()->DestroyWindow();
     SetRecentFileList(nullptr);
-    if (g_mainFrame == this) g_mainFrame = nullptr;
+    if (CFrameWnd::GetMainFrame() == this) SetMainFrame(nullptr);
     if (m_bQuitOnDestroy) Application::Quit(0);
 }
 
 CMDIFrameWnd* CMDIFrameWnd::GetMainFrame() {
-    return g_mainFrame;
+    // Only main frames register.
+    return static_cast<CMDIFrameWnd*>(CFrameWnd::GetMainFrame());
 }
 
 bool CMDIFrameWnd::LoadFrame(CFrameWnd*, CCreateContext* context) {

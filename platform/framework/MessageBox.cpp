@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "framework/Application.h"
-#include "framework/QtMessageBoxPresenter.h"
 #include "framework/UiDispatch.h"
 
 namespace rvk::framework {
@@ -14,6 +13,7 @@ namespace rvk::framework {
 namespace {
 
 std::atomic<MessageBoxPresenter*> g_presenter{nullptr};
+std::atomic<MessageBoxPresenter*> g_toolkitPresenter{nullptr};
 
 // For runs of the whole program by end-to-end tests: with RVK_MESSAGEBOX_LOG naming a file,
 // each box is appended to it as one line (caption, type in hexadecimal and text, separated by
@@ -40,11 +40,20 @@ private:
         std::string out;
         for (char c : text) {
             switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += c;
             }
         }
         return out;
@@ -60,14 +69,20 @@ int Present(const MessageBoxRequest& request) {
         static LogPresenter logPresenter(logPath);
         return logPresenter.Show(request);
     }
-    static QtMessageBoxPresenter qtPresenter;
-    return qtPresenter.Show(request);
+    if (MessageBoxPresenter* toolkit = g_toolkitPresenter.load()) return toolkit->Show(request);
+    // Nobody to ask: the box goes where a person running the program without windows sees it.
+    std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+    return DefaultButton(request.type);
 }
 
 } // namespace
 
 MessageBoxPresenter* SetMessageBoxPresenter(MessageBoxPresenter* presenter) {
     return g_presenter.exchange(presenter);
+}
+
+void SetToolkitMessageBoxPresenter(MessageBoxPresenter* presenter) {
+    g_toolkitPresenter.store(presenter);
 }
 
 int DefaultButton(uint32_t type) {

@@ -1,6 +1,8 @@
 #pragma once
-// Message boxes through one seam. In the program a real Qt box is shown; a test installs a
-// MessageBoxScript that answers and records each box. Either way the box is shown by the
+// Message boxes through one seam. In the program a real Qt box is shown (the widgets library's
+// presenter); a test installs a MessageBoxScript that answers and records each box; without
+// either, as in a program without windows, a box is written to the standard error and answered
+// with its default button. Either way the box is shown by the
 // user-interface thread: a box raised on a worker is handed to that thread and only the worker
 // waits for the answer, while the user interface keeps running. Texts are UTF-8.
 #include <cstdint>
@@ -58,8 +60,11 @@ public:
     virtual int Show(const MessageBoxRequest& request) = 0;
 };
 
-// Installs the presenter (not owned; null brings back the Qt box) and returns the previous one.
+// Installs the presenter (not owned; null brings back the toolkit's box) and returns the
+// previous one.
 MessageBoxPresenter* SetMessageBoxPresenter(MessageBoxPresenter* presenter);
+// The toolkit's box, shown when no presenter is installed (not owned; null: none).
+void SetToolkitMessageBoxPresenter(MessageBoxPresenter* presenter);
 
 // Shows the box from any thread and returns the answer. The button the answer comes from is
 // one of those the type offers; with no Application running the answer is the default button.

@@ -9,10 +9,15 @@ namespace rvk::framework {
 
 namespace {
 int g_depth = 0;
+
+// A pointer is shown only by a program with windows, on its user-interface thread.
+bool CanShowCursor() {
+    return Application::IsUiThread() && qobject_cast<QApplication*>(QCoreApplication::instance());
 }
+} // namespace
 
 CWaitCursor::CWaitCursor() {
-    if (!Application::IsUiThread()) return;
+    if (!CanShowCursor()) return;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     m_shown = true;
     ++g_depth;
@@ -29,7 +34,7 @@ bool CWaitCursor::IsShown() {
 }
 
 CArrowWhileModal::CArrowWhileModal() {
-    if (g_depth == 0 || !Application::IsUiThread()) return;
+    if (g_depth == 0 || !CanShowCursor()) return;
     QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
     m_pushed = true;
 }

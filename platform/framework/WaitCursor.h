@@ -1,6 +1,6 @@
 #pragma once
 // The hourglass while a long operation runs on the user-interface thread: shown while an
-// object lives (they nest). Does nothing without a running application.
+// object lives (they nest). Does nothing without a running application with windows.
 namespace rvk::framework {
 
 class CWaitCursor {

@@ -1,10 +1,9 @@
 #include "CRVKDoc.h"
 
-#include "CMainFrame.h"
-#include "CRVKApp.h"
 #include "CRVKDevice.h"
 #include "CScsiDevice.h"
-#include "CommandIds.h"
+#include "DocumentContext.h"
+#include "DocumentIsrcTable.h"
 #include "MainViewLink.h"
 #include "MediaMode.h"
 #include "Messages.h"
@@ -41,10 +40,6 @@ const char* const AnalogItemNames[kAnalogItems] = {
 
 namespace {
 
-CMainFrame* Frame() {
-    return theApp.m_pMainWnd;
-}
-
 // The stop icon that refusals and failures carry.
 void Stop(const char* text) {
     fw::AfxMessageBox(text, fw::MB_ICONSTOP);
@@ -61,15 +56,17 @@ CRVKDoc::CRVKDoc(bool init) {
 }
 
 void CRVKDoc::Construct() {
+    m_isrcTable = std::make_unique<DocumentIsrcTable>(*this);
     DiscInfo.TestTime = 0;
     StartAt = StopAt = 0;
     CalPassCount = 0;
 }
 
 CRVKDoc::~CRVKDoc() {
-    if (CMainFrame* frame = Frame()) frame->SetActiveDocument(nullptr);
+    DocumentContext& context = GetDocumentContext();
+    context.SetActiveDocument(nullptr);
     // The series, buffers and result objects go with their owners.
-    if (theApp.CurrentDocument == this) theApp.CurrentDocument = nullptr;
+    if (context.CurrentDocument() == this) context.CurrentDocument() = nullptr;
 }
 
 int CRVKDoc::CreateChartData() {
@@ -118,15 +115,12 @@ int CRVKDoc::CreateChartData() {
 
 void CRVKDoc::InitDocument() {
     m_pDevice = nullptr;
-    CMainFrame* frame = Frame();
+    DocumentContext& context = GetDocumentContext();
 
-    if (theApp.AnalyzerCount != 0 && !OpenDevice()) {
+    if (context.AnalyzerCount() != 0 && !OpenDevice()) {
         Stop("Drive Init Failed!");
-        if (frame) {
-            frame->EnableMenuPosition(kMenuView, false);
-            frame->EnableCommand(ID_EJECT, false);
-        }
-        theApp.AnalyzerCount = 0; // so no timer starts below
+        context.DisableDriveCommands();
+        context.AnalyzerCount() = 0; // so no timer starts below
     }
 
     TestState = 0;
@@ -137,21 +131,21 @@ void CRVKDoc::InitDocument() {
     CreateChartData();
 
     TimerDocument = this;
-    theApp.CurrentDocument = this;
+    context.CurrentDocument() = this;
 
     FilePath.clear();
     DiscId.clear();
     TestStartSector = 0;
 
-    if (frame) DiscInfo.ReadSpeed = uint32_t(frame->CDSpeed);
-    if (theApp.CommandLine.Px32Mode) CdTestSpeeds[5] = 32;
+    if (const auto settings = context.Settings()) DiscInfo.ReadSpeed = uint32_t(settings->CDSpeed);
+    if (context.Px32Mode()) CdTestSpeeds[5] = 32;
 
     g_testThreadBlock.ClearRing();
     std::memset(AnalogResults, 0, sizeof AnalogResults);
 
-    if (frame) frame->SetActiveDocument(this);
+    context.SetActiveDocument(this);
 
-    if (theApp.AnalyzerCount != 0 && !theApp.BusyFlag) {
+    if (context.AnalyzerCount() != 0 && !context.BusyFlag()) {
         uintptr_t* timers[3] = {&PollByteTimer, &DiscPollTimer, &SampleTimer};
         const uint32_t periods[3] = {250, 500, 1000};
         for (int i = 0; i < 3; ++i) {
@@ -164,42 +158,44 @@ void CRVKDoc::InitDocument() {
 }
 
 bool CRVKDoc::OpenDevice() {
-    const int count = theApp.AnalyzerCount;
+    DocumentContext& context = GetDocumentContext();
+    const int count = context.AnalyzerCount();
     if (count == 0) return false;
 
     // Which analyzer this program instance uses.
     int chosen = 0;
     if (count >= 2) {
-        const char a = theApp.AnalyzerDriveLetter(0), b = theApp.AnalyzerDriveLetter(1);
+        const char a = context.AnalyzerDriveLetter(0), b = context.AnalyzerDriveLetter(1);
         const int lower = a <= b ? 0 : 1, higher = 1 - lower;
-        if (InstanceNumber == 2)
+        if (context.InstanceNumber() == 2)
             chosen = higher;
         else
-            chosen = theApp.CommandLine.SecondDrive ? higher : lower;
+            chosen = context.SecondDrive() ? higher : lower;
     }
     // With one analyzer drive (RVK2 only runs so with the "2" switch) that drive is used.
 
-    CMainFrame* frame = Frame();
-    m_pDevice = new CRVKDevice(frame ? frame->ComPort : rvk::serial::kInvalidPort);
-    const int deviceIndex = theApp.AnalyzerDevice[chosen];
-    CScsiDevice* record =
-        deviceIndex >= 0 && deviceIndex < 32 ? theApp.Devices[deviceIndex] : nullptr;
+    const auto settings = context.Settings();
+    m_pDevice = new CRVKDevice(settings ? settings->ComPort : rvk::serial::kInvalidPort);
+    m_pDevice->m_pIsrcTable = m_isrcTable.get();
+    CScsiDevice* record = context.AnalyzerRecord(chosen);
     // A drive object without its transfer buffer must not be used either.
     if (!m_pDevice->m_pTransferBuffer || m_pDevice->Attach(record) != SCSI_OK) {
         Stop("Cannot Open Device");
         return false;
     }
 
-    std::snprintf(theApp.DriveTitle, sizeof theApp.DriveTitle, "Drive %c:",
-                  theApp.AnalyzerDriveLetter(chosen) ? theApp.AnalyzerDriveLetter(chosen) : '?');
+    const char letter = context.AnalyzerDriveLetter(chosen);
+    std::snprintf(context.DriveTitle(), sizeof context.DriveTitle(),
+                  "Drive %c:", letter ? letter : '?');
     m_pDevice->SetAudioMode();
-    if (frame) m_pDevice->m_analyzerId = frame->RVKSerialNo;
+    if (settings) m_pDevice->m_analyzerId = settings->RVKSerialNo;
     return true;
 }
 
 void CRVKDoc::TimerProc(uintptr_t timerId) {
     CRVKDoc* doc = TimerDocument;
-    if (!doc || !theApp.MainTestView) return;
+    MainViewLink* mainView = GetDocumentContext().MainTestView();
+    if (!doc || !mainView) return;
     CRVKDevice* device = doc->m_pDevice;
 
     if (timerId == doc->PollByteTimer) {
@@ -217,7 +213,7 @@ void CRVKDoc::TimerProc(uintptr_t timerId) {
             break;
         case kStateNewDisc:
             if (!NewDiscPosted) {
-                fw::PostMessage(MainViewWindow(theApp.MainTestView), WM_DISC_LOADED, 0, 0);
+                fw::PostMessage(MainViewWindow(mainView), WM_DISC_LOADED, 0, 0);
                 NewDiscPosted = 1;
             }
             break;
@@ -245,7 +241,8 @@ void CRVKDoc::EmptyCdText() {
 
 void CRVKDoc::ClearData(int mode) {
     const bool keepDisc = mode == 1;
-    CMainFrame* frame = Frame();
+    DocumentContext& context = GetDocumentContext();
+    const auto settings = context.Settings();
 
     TestsRun = 0;
     ModuleData = 0;
@@ -254,7 +251,7 @@ void CRVKDoc::ClearData(int mode) {
     if (!keepDisc) DiscId.clear();
     FilePath.clear();
 
-    if (theApp.AnalyzerCount != 0) {
+    if (context.AnalyzerCount() != 0) {
         SampleRingGuard guard;
         g_testThreadBlock.SampleCount = 0;
     }
@@ -262,9 +259,10 @@ void CRVKDoc::ClearData(int mode) {
     ProgressPercent = 0;
     TestSeconds = 0;
     ModuleRecordCount = 0;
-    if (frame) frame->BlankTest = 0;
+    if (settings) settings->BlankTest = 0;
 
-    DiscSignature = frame && frame->DoSignatureTest ? frame->ExpectedSignature : std::string();
+    DiscSignature =
+        settings && settings->DoSignatureTest ? settings->ExpectedSignature : std::string();
 
     if (!keepDisc) {
         DiscInfo.Clear();
@@ -309,9 +307,9 @@ void CRVKDoc::ClearData(int mode) {
 }
 
 void CRVKDoc::SetCircAlarmLimits() {
-    CMainFrame* frame = Frame();
-    if (!frame || !ErrorRates) return;
-    const auto& a = frame->AlarmLimits;
+    const auto settings = GetDocumentContext().Settings();
+    if (!settings || !ErrorRates) return;
+    const auto& a = settings->AlarmLimits;
     // Integer settings become floats as unsigned 32-bit values.
     auto u = [](int32_t v) { return float(uint32_t(v)); };
     const float limits[kErrorRateItems] = {
@@ -332,9 +330,10 @@ void CRVKDoc::SetAnalogAlarmLimits() {
         AnalogValues->SetLowLimit(i, -100);
         AnalogValues->SetHighLimit(i, 1000);
     }
-    CMainFrame* frame = Frame();
-    if (!frame) return;
-    const auto& a = frame->AlarmLimits;
+    DocumentContext& context = GetDocumentContext();
+    const auto settings = context.Settings();
+    if (!settings) return;
+    const auto& a = settings->AlarmLimits;
     auto low = [&](int item, float v) { AnalogValues->SetLowLimit(item, v); };
     auto high = [&](int item, float v) { AnalogValues->SetHighLimit(item, v); };
     const bool dvd = MediaMode == kMediaDvd;
@@ -343,14 +342,14 @@ void CRVKDoc::SetAnalogAlarmLimits() {
 
     if (!LoadedFromFile) {
         if (!dvd) {
-            if (theApp.ModulePresent) {
+            if (context.ModulePresent()) {
                 low(kMinRef, a.MINREFCD);
                 low(kMinI11, a.MINI11);
                 low(kMinI3, a.MINCI3);
             }
             low(kMinBeta, a.MINBETACD);
         } else {
-            if (theApp.ModulePresent) {
+            if (context.ModulePresent()) {
                 low(kMinI11, a.MINI14);
                 low(kMinI3, a.MINDI3);
                 low(kMinRef, twoLayers ? a.MINREFD9 : a.MINREFD5);
@@ -395,15 +394,17 @@ void CRVKDoc::SetAnalogAlarmLimits() {
 
 void CRVKDoc::DeleteContents() {
     if (!Closing) ClearData(0);
-    SetTitle(theApp.DriveTitle);
-    if (theApp.AnalyzerCount != 0 && !theApp.BusyFlag && m_pDevice &&
+    DocumentContext& context = GetDocumentContext();
+    SetTitle(context.DriveTitle());
+    if (context.AnalyzerCount() != 0 && !context.BusyFlag() && m_pDevice &&
         m_pDevice->m_state == kStateReady)
         m_pDevice->m_state = kStateNoDisc; // the next poll reports the disc as new
     SetModifiedFlag(false);
 }
 
 void CRVKDoc::OnCloseDocument() {
-    if (theApp.AnalyzerCount != 0 && !theApp.BusyFlag) {
+    DocumentContext& context = GetDocumentContext();
+    if (context.AnalyzerCount() != 0 && !context.BusyFlag()) {
         for (uintptr_t* timer : {&PollByteTimer, &DiscPollTimer, &SampleTimer}) {
             if (*timer) fw::KillTimer(*timer);
             *timer = 0;

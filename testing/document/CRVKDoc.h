@@ -19,6 +19,7 @@
 #include "framework/CDocument.h"
 
 class CRVKDevice;
+class DocumentIsrcTable;
 
 inline constexpr int kErrorRateItems = 24;
 inline constexpr int kAnalogItems = 21;
@@ -179,6 +180,9 @@ private:
     void StoreCdText(const rvk::disc::CdText& text);
     void Construct();
     void EmptyCdText();
+
+    // The track table as the document gives it to its drive.
+    std::unique_ptr<DocumentIsrcTable> m_isrcTable;
 };
 
 // The document whose timers the shared timer callback serves.

@@ -8,27 +8,22 @@
 
 #include "Atip.h"
 #include "Bcd.h"
-#include "CDiscInfo.h"
-#include "CMainFrame.h"
-#include "CRVKApp.h"
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
-#include "CRVKMainView.h"
 #include "CScsiDevice.h"
 #include "CdCommands.h"
-#include "CommandIds.h"
 #include "DiscClassification.h"
 #include "DiscReadCommands.h"
 #include "DiscRootDirectory.h"
+#include "DocumentContext.h"
 #include "DvdStructures.h"
 #include "FileSystem.h"
 #include "FullToc.h"
+#include "MainViewLink.h"
 #include "MediaMode.h"
 #include "ReadSpeed.h"
 #include "RecordMode.h"
 #include "ViewHint.h"
-#include "framework/CMDIChildWnd.h"
-#include "framework/CView.h"
 #include "framework/CloseGuard.h"
 #include "framework/MessagePump.h"
 #include "framework/WaitCursor.h"
@@ -54,10 +49,6 @@ constexpr uint32_t kReadyWaitMs = 30000;
 constexpr uint32_t kReadBoundMs = 300000;
 constexpr uint32_t kAllHints = HINT_CD_TEXT | HINT_CONTROLS | HINT_SUMMARY | HINT_RESCALE |
                                HINT_VOLUME_DESCRIPTOR | HINT_TOC | HINT_DISC_INFO;
-
-CMainFrame* Frame() {
-    return theApp.m_pMainWnd;
-}
 
 // Repeats TEST UNIT READY, handling messages between tries, until it succeeds or the bound
 // has passed; false when the drive never became ready. During a disc read the wait also ends
@@ -98,7 +89,8 @@ int CRVKDoc::BcdToBin(uint8_t b) {
 void CRVKDoc::ReadDiscInfo() {
     // 1, 2. The busy value goes into the drive object too: the disc poll leaves that one
     // alone, so Start is refused for the whole read even while messages are handled.
-    if (theApp.BusyFlag || !m_pDevice) return;
+    DocumentContext& context = GetDocumentContext();
+    if (context.BusyFlag() || !m_pDevice) return;
     CRVKDevice& device = *m_pDevice;
     const uint32_t savedDriveState = device.m_state;
     TestState = kBusyReading;
@@ -150,23 +142,19 @@ void CRVKDoc::ReadDiscInfo() {
     // 3, 4.
     OnNewDocument();
     ClearData(0);
-    SetTitle(theApp.DriveTitle);
+    SetTitle(context.DriveTitle());
     clearDisc();
     MediaMode = kMediaCd;
-    CMainFrame* frame = Frame();
-    if (frame) {
-        device.m_speedIndex = uint32_t(frame->CDSpeed);
-        DiscInfo.ReadSpeed = uint32_t(frame->CDSpeed);
+    const auto settings = context.Settings();
+    if (settings) {
+        device.m_speedIndex = uint32_t(settings->CDSpeed);
+        DiscInfo.ReadSpeed = uint32_t(settings->CDSpeed);
     }
 
     // 5. The error-rate view in front, unless only the analog test is chosen.
-    if (frame && !(frame->CDTests & kCdTestsAnalogOnly)) {
-        if (fw::CMDIChildWnd* child = frame->MDIGetActive()) {
-            fw::CView* view = child->GetActiveView();
-            const char* name = view ? view->GetRuntimeClass()->m_lpszClassName : "";
-            if (!std::strcmp(name, "CAnalogView") || !std::strcmp(name, "CDVDAnalogView"))
-                frame->OnCmdMsg(ID_SHOW_ERROR_RATES);
-        }
+    if (settings && !(settings->CDTests & kCdTestsAnalogOnly)) {
+        const std::string view = context.ActiveViewClass();
+        if (view == "CAnalogView" || view == "CDVDAnalogView") context.ShowErrorRates();
     }
 
     // 6. The table of contents, session by session. A TOC that could not be read, or that
@@ -251,7 +239,7 @@ void CRVKDoc::ReadDiscInfo() {
         DiscInfo.BlockSize = DiscInfo.FileSystem == kFileSystemHfs
                                  ? 2048
                                  : disc::LogicalBlockSize(Descriptor(VolumeDescriptors[1]));
-        if (frame && frame->WriteMode) DiscInfo.RecordMode = DetectRecordMode();
+        if (settings && settings->WriteMode) DiscInfo.RecordMode = DetectRecordMode();
         if (ended()) return;
     }
     if (kind == kDiscKindAudioSessions) DiscInfo.RecordMode = kRecordSessionAtOnce;
@@ -260,7 +248,7 @@ void CRVKDoc::ReadDiscInfo() {
     // 16. The marker file of the SafeDisc scheme in the disc's root directory.
     SafeDiscFound = 0;
     if (DiscInfo.DiscType == kDiscTypeCdRom && DiscInfo.DiscKind == kDiscKindData) {
-        if (frame && frame->Automation) fw::WaitAndPumpMessages(2000);
+        if (settings && settings->Automation) fw::WaitAndPumpMessages(2000);
         const uint8_t* pvd = VolumeDescriptors[1]->m_pData;
         if (RootFileExists(device, pvd, "00000001.TMP") ||
             RootFileExists(device, pvd, "00000002.TMP"))
@@ -269,17 +257,18 @@ void CRVKDoc::ReadDiscInfo() {
     }
 
     // 17, 18, 19. The operator's time in the dialog is not the drive's.
-    if (frame && frame->EnterUser) {
+    if (settings && settings->EnterUser) {
         rvk::sync::Clock& clock = rvk::sync::Clock::Instance();
         const uint64_t shown = clock.Milliseconds();
         RunDiscInfoDialog();
         commands->ExtendBound(clock.Milliseconds() - shown);
     }
-    if (theApp.MainTestView)
-        theApp.MainTestView->MsfDisplay = DiscInfo.DiscKind == kDiscKindAudio ||
-                                          DiscInfo.DiscKind == kDiscKindCdEnhanced ||
-                                          DiscInfo.DiscKind == kDiscKindAudioSessions;
-    TestState = kStateReady;
+    if (MainViewLink* view = context.MainTestView())
+        view->SetMsfDisplay(DiscInfo.DiscKind == kDiscKindAudio ||
+                            DiscInfo.DiscKind == kDiscKindCdEnhanced ||
+                            DiscInfo.DiscKind == kDiscKindAudioSessions);
+    // Ready only at the very end: the poll that runs while the last commands serve messages
+    // copies the drive's busy value into TestState, which must not outlast the read.
 
     // 20. The default range.
     uint32_t start = TrackTable[0][std::clamp<int>(DiscInfo.FirstTrack, 1, 99)].Start;
@@ -288,7 +277,7 @@ void CRVKDoc::ReadDiscInfo() {
         start = 150;
         stop = DiscInfo.SectorCount;
     }
-    switch (theApp.CommandLine.CalibrationDisc) {
+    switch (context.CalibrationDisc()) {
     case 1:
         start = 45000, stop = 54000;
         break;
@@ -311,20 +300,21 @@ void CRVKDoc::ReadDiscInfo() {
     SetTestRange(start, stop);
 
     // 21, 22, 23, 24.
-    if (frame) device.m_speedIndex = uint32_t(frame->CDSpeed);
+    if (settings) device.m_speedIndex = uint32_t(settings->CDSpeed);
     if (const ScsiResult result = device.SetSpeed(); result != SCSI_OK)
         CdCommands::ShowSenseText(result);
     if (ended()) return;
     commands.reset();
     UpdateAllViews(nullptr, kAllHints);
-    if (frame && frame->Automation && theApp.MainTestView) {
+    if (MainViewLink* view = context.MainTestView(); settings && settings->Automation && view) {
         fw::WaitAndPumpMessages(1000);
         device.m_state = savedDriveState;
-        theApp.MainTestView->StartTest();
+        TestState = kStateReady;
+        view->StartTest();
         NewDiscPosted = 0;
         return;
     }
-    finish(TestState);
+    finish(kStateReady);
 }
 
 bool CRVKDoc::IsBlankDisc(ScsiResult tocResult) {
@@ -335,7 +325,7 @@ bool CRVKDoc::IsBlankDisc(ScsiResult tocResult) {
 }
 
 void CRVKDoc::SetTestRange(uint32_t start, uint32_t stop) {
-    if (CRVKMainView* view = theApp.MainTestView) {
+    if (MainViewLink* view = GetDocumentContext().MainTestView()) {
         view->SetStartSector(start);
         view->SetStopSector(stop);
     } else {
@@ -345,10 +335,7 @@ void CRVKDoc::SetTestRange(uint32_t start, uint32_t stop) {
 }
 
 void CRVKDoc::RunDiscInfoDialog() {
-    if (CMainFrame* frame = Frame()) {
-        CDiscInfo dialog(*frame, frame);
-        dialog.DoModal();
-    }
+    GetDocumentContext().RunDiscInfoDialog();
 }
 
 bool CRVKDoc::ParseToc(int session) {

@@ -1,7 +1,6 @@
 #include "CRVKMainView.h"
 
 #include "CRVKDoc.h"
-#include "MainViewLink.h"
 
 using rvk::framework::CViewWidget;
 IMPLEMENT_DYNCREATE(CRVKMainView, CViewWidget)
@@ -21,8 +20,4 @@ void CRVKMainView::SetStartSector(uint32_t sector) {
 
 void CRVKMainView::SetStopSector(uint32_t sector) {
     if (auto* doc = dynamic_cast<CRVKDoc*>(GetDocument())) doc->StopAt = sector;
-}
-
-rvk::framework::WindowHandle MainViewWindow(CRVKMainView* view) {
-    return view ? view->GetSafeHwnd() : rvk::framework::kNoWindow;
 }

@@ -2,9 +2,10 @@
 // The CD main test view. Its form, fields and commands join with the test views.
 #include <cstdint>
 
+#include "MainViewLink.h"
 #include "framework/CViewWidget.h"
 
-class CRVKMainView : public rvk::framework::CViewWidget {
+class CRVKMainView : public rvk::framework::CViewWidget, public MainViewLink {
     DECLARE_DYNCREATE(CRVKMainView)
 
 public:
@@ -17,11 +18,14 @@ public:
     // come with the test view.
     virtual void SaveGraphAxes(int graph);
     // Checks the range and starts the chosen test; the checks come with the test view.
-    virtual void StartTest();
+    void StartTest() override;
 
     // Store the test range in the document; the fields show it at their next update.
-    void SetStartSector(uint32_t sector);
-    void SetStopSector(uint32_t sector);
+    void SetStartSector(uint32_t sector) override;
+    void SetStopSector(uint32_t sector) override;
+
+    rvk::framework::WindowHandle ViewWindow() const override { return GetSafeHwnd(); }
+    void SetMsfDisplay(uint8_t msf) override { MsfDisplay = msf; }
 
     // 1: "Start At" and "Stop At" are shown as MSF, 0: as sector numbers.
     uint8_t MsfDisplay = 0;

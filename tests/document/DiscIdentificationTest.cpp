@@ -283,6 +283,11 @@ TEST_F(DiscIdentificationTest, BusyForTheWholeReadThroughItsWaits) {
     CRVKMainView view;
     theApp.MainTestView = &view;
     doc->m_pDevice->m_state = 1;
+    // The speed is set last, slowly: the disc poll runs meanwhile and finds the drive busy.
+    doc->m_pDevice->m_shortTimeout = 60000;
+    ASSERT_EQ(
+        emulator->Ctl({"fault", "D", "delay", "1500", "count=1000", "opcode=0x15"}).rfind("ok", 0),
+        0u);
     uint32_t seenDoc = 0, seenDrive = 0;
     bool hourglass = false;
     QTimer::singleShot(50, [&] {

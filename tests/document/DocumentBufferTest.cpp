@@ -1,10 +1,9 @@
 // A drive object that could not get its transfer buffer is never used by the document.
 #include "AspiEntryPoints.h"
-#include "CMainFrame.h"
-#include "CRVKApp.h"
 #include "CRVKDoc.h"
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
+#include "FakeDocumentContext.h"
 #include "ScriptedFixture.h"
 #include "framework/MessageBoxScript.h"
 
@@ -14,13 +13,10 @@ TEST_F(ScriptedTest, DriveWithoutItsBufferIsNotOpened) {
     m.AddDevice(0, 0, 0, inquiry.data());
     CScsiDeviceList list(true, 5, false);
     ASSERT_EQ(list.m_deviceCount, 1u);
-    theApp.Devices[0] = list.GetDevice(0);
-    theApp.AnalyzerCount = 1;
-    theApp.AnalyzerDevice[0] = 0;
-    theApp.CdromLetters[0] = 'D';
-    theApp.CdromCount = 1;
-    CMainFrame frame;
-    theApp.m_pMainWnd = &frame;
+    FakeDocumentContext program;
+    program.records[0] = list.GetDevice(0);
+    program.analyzerCount = 1;
+    program.letters[0] = 'D';
     m.FailBuffers(1);
 
     rvk::framework::MessageBoxScript boxes;
@@ -29,12 +25,10 @@ TEST_F(ScriptedTest, DriveWithoutItsBufferIsNotOpened) {
     EXPECT_EQ(boxes.Texts(),
               (std::vector<std::string>{"Cannot allocate memory", "Cannot Open Device",
                                         "Drive Init Failed!"}));
-    EXPECT_EQ(theApp.AnalyzerCount, 0);
+    EXPECT_EQ(program.analyzerCount, 0);
+    EXPECT_FALSE(program.driveCommandsEnabled);
     EXPECT_EQ(doc->DiscPollTimer, 0u); // no timers run with it
 
     doc->OnCloseDocument();
     doc.reset();
-    theApp.m_pMainWnd = nullptr;
-    theApp.Devices[0] = nullptr;
-    theApp.CdromCount = 0;
 }

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "CMainFrame.h"
-#include "CRVKApp.h"
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
 #include "CScsiDevice.h"

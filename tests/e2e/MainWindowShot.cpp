@@ -22,8 +22,8 @@
 #include "CRVKApp.h"
 #include "CRVKStatusBar.h"
 #include "EmulatorProcess.h"
-#include "framework/Application.h"
 #include "framework/MessageBoxScript.h"
+#include "framework/WidgetApplication.h"
 
 #ifndef RVK_ARTIFACTS_DIR
 #error "RVK_ARTIFACTS_DIR names the folder the screenshot goes to"
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     int result;
     {
-        rvk::framework::Application app(argc, argv);
+        rvk::framework::WidgetApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
     std::error_code ec;

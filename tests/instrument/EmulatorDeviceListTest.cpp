@@ -111,7 +111,7 @@ TEST_F(EmulatorDeviceList, RequestThatNeverCompletesIsAbortedAndReportedAsDriver
 // RVK_TRACE: a line for each command with its CDB, what came back and the result, also for one
 // the device's runner refuses and that never reaches the drive.
 TEST_F(EmulatorDeviceList, TheTraceShowsEachCommandWithItsAnswer) {
-    rvk::sync::testing::TempFolder folder;
+    rvk::test::TempFolder folder;
     rvk::trace::testing::TraceCapture trace(folder.Path() + "/trace");
     CScsiDeviceList list(true, 5, false);
     ASSERT_GE(list.m_deviceCount, 1u);
@@ -140,7 +140,7 @@ TEST_F(EmulatorDeviceList, TheTraceShowsEachCommandWithItsAnswer) {
 
 // The poll and a worker command their drives at the same time: every line stays whole.
 TEST_F(EmulatorDeviceList, CommandsFromTwoThreadsGiveWholeTraceLines) {
-    rvk::sync::testing::TempFolder folder;
+    rvk::test::TempFolder folder;
     rvk::trace::testing::TraceCapture trace(folder.Path() + "/trace");
     CScsiDeviceList list(true, 5, false);
     ASSERT_EQ(list.m_deviceCount, 2u);

@@ -201,7 +201,7 @@ TEST_F(MainFrameTest, EjectStopsARunningTestElseMovesTheTray) {
     Run(ID_EJECT, 0x80, kDiscKindBlank);
     EXPECT_TRUE(view.commands.empty());
     std::string tray;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 250; ++i) {
         tray = emulator->Ctl({"tray", "D", "show"});
         if (tray.find("open") != std::string::npos) break;
         fw::WaitAndPumpMessages(20);

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-using rvk::sync::testing::TempFolder;
+using rvk::test::TempFolder;
 using rvk::trace::TraceFile;
 using rvk::trace::testing::TraceCapture;
 

@@ -5,7 +5,7 @@
 // The keys that begin with "10" ("10PKBLER", the ten-second peaks) are members PK10....
 #include <cstdint>
 
-namespace rvk::shell {
+namespace rvk::measure {
 
 struct AlarmLimits {
     float AVBLER = 0, AVE11 = 0, AVE21 = 0, AVE31 = 0, AVE12 = 0, AVE22 = 0, AVE32 = 0;
@@ -26,4 +26,4 @@ struct AlarmLimits {
     bool operator==(const AlarmLimits&) const = default;
 };
 
-} // namespace rvk::shell
+} // namespace rvk::measure

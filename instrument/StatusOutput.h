@@ -1,5 +1,6 @@
 #pragma once
-// What documents and tools write to the status bar: pane texts and the progress control.
+// What documents, tools and the drive's long loops write to the status bar: pane texts and the
+// progress control. The main frame's status bar is one; a test records what it is given.
 #include <string>
 
 class StatusOutput {

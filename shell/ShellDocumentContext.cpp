@@ -1,0 +1,100 @@
+#include "ShellDocumentContext.h"
+
+#include "CDiscInfo.h"
+#include "CMainFrame.h"
+#include "CRVKApp.h"
+#include "CommandIds.h"
+#include "framework/CMDIChildWnd.h"
+#include "framework/CView.h"
+#include "testing/views/CRVKMainView.h"
+
+int& ShellDocumentContext::AnalyzerCount() {
+    return m_app.AnalyzerCount;
+}
+
+bool ShellDocumentContext::BusyFlag() const {
+    return m_app.BusyFlag;
+}
+
+bool ShellDocumentContext::ModulePresent() const {
+    return m_app.ModulePresent;
+}
+
+int ShellDocumentContext::InstanceNumber() const {
+    return ::InstanceNumber;
+}
+
+bool ShellDocumentContext::Px32Mode() const {
+    return m_app.CommandLine.Px32Mode;
+}
+
+bool ShellDocumentContext::SecondDrive() const {
+    return m_app.CommandLine.SecondDrive;
+}
+
+int ShellDocumentContext::CalibrationDisc() const {
+    return m_app.CommandLine.CalibrationDisc;
+}
+
+char ShellDocumentContext::AnalyzerDriveLetter(int i) const {
+    return m_app.AnalyzerDriveLetter(i);
+}
+
+CScsiDevice* ShellDocumentContext::AnalyzerRecord(int i) const {
+    if (i < 0 || i > 1) return nullptr;
+    const int index = m_app.AnalyzerDevice[i];
+    return index >= 0 && index < 32 ? m_app.Devices[index] : nullptr;
+}
+
+DocumentContext::DriveTitleText& ShellDocumentContext::DriveTitle() {
+    return m_app.DriveTitle;
+}
+
+CRVKDoc*& ShellDocumentContext::CurrentDocument() {
+    return m_app.CurrentDocument;
+}
+
+MainViewLink* ShellDocumentContext::MainTestView() const {
+    return m_app.MainTestView;
+}
+
+std::optional<DocumentSettings> ShellDocumentContext::Settings() {
+    CMainFrame* f = m_app.m_pMainWnd;
+    if (!f) return std::nullopt;
+    return DocumentSettings{f->CDSpeed,     f->CDTests,         f->WriteMode,  f->Automation,
+                            f->EnterUser,   f->DoSignatureTest, f->BlankTest,  f->ExpectedSignature,
+                            f->RVKSerialNo, f->ComPort,         f->AlarmLimits};
+}
+
+StatusOutput* ShellDocumentContext::Status() {
+    return m_app.m_pMainWnd ? m_app.m_pMainWnd->GetStatusBar() : nullptr;
+}
+
+void ShellDocumentContext::SetActiveDocument(CRVKDoc* document) {
+    if (CMainFrame* frame = m_app.m_pMainWnd) frame->SetActiveDocument(document);
+}
+
+void ShellDocumentContext::DisableDriveCommands() {
+    if (CMainFrame* frame = m_app.m_pMainWnd) {
+        frame->EnableMenuPosition(kMenuView, false);
+        frame->EnableCommand(ID_EJECT, false);
+    }
+}
+
+std::string ShellDocumentContext::ActiveViewClass() const {
+    CMainFrame* frame = m_app.m_pMainWnd;
+    rvk::framework::CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+    rvk::framework::CView* view = child ? child->GetActiveView() : nullptr;
+    return view ? view->GetRuntimeClass()->m_lpszClassName : "";
+}
+
+void ShellDocumentContext::ShowErrorRates() {
+    if (CMainFrame* frame = m_app.m_pMainWnd) frame->OnCmdMsg(ID_SHOW_ERROR_RATES);
+}
+
+void ShellDocumentContext::RunDiscInfoDialog() {
+    if (CMainFrame* frame = m_app.m_pMainWnd) {
+        CDiscInfo dialog(*frame, frame);
+        dialog.DoModal();
+    }
+}

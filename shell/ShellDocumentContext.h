@@ -1,0 +1,35 @@
+#pragma once
+// What the test documents reach of the program: a view of the application object's state and
+// the main frame's settings, status bar and commands. The application installs it.
+#include "testing/document/DocumentContext.h"
+
+class CRVKApp;
+
+class ShellDocumentContext : public DocumentContext {
+public:
+    explicit ShellDocumentContext(CRVKApp& app) : m_app(app) {}
+
+    int& AnalyzerCount() override;
+    bool BusyFlag() const override;
+    bool ModulePresent() const override;
+    int InstanceNumber() const override;
+    bool Px32Mode() const override;
+    bool SecondDrive() const override;
+    int CalibrationDisc() const override;
+    char AnalyzerDriveLetter(int i) const override;
+    CScsiDevice* AnalyzerRecord(int i) const override;
+    DriveTitleText& DriveTitle() override;
+    CRVKDoc*& CurrentDocument() override;
+    MainViewLink* MainTestView() const override;
+
+    std::optional<DocumentSettings> Settings() override;
+    StatusOutput* Status() override;
+    void SetActiveDocument(CRVKDoc* document) override;
+    void DisableDriveCommands() override;
+    std::string ActiveViewClass() const override;
+    void ShowErrorRates() override;
+    void RunDiscInfoDialog() override;
+
+private:
+    CRVKApp& m_app;
+};

@@ -1,0 +1,57 @@
+#pragma once
+// What a test document reaches of the program around it: the analyzers start-up found and the
+// application's flags, a view of the main frame's settings, the frame's status output and the
+// link to the main test view. The shell installs its own, a view of its application object and
+// main frame; a test may install a small one of its own. Without one a document runs as with
+// no analyzer and no main frame.
+#include <optional>
+#include <string>
+
+#include "DocumentSettings.h"
+
+class CRVKDoc;
+class CScsiDevice;
+class MainViewLink;
+class StatusOutput;
+
+class DocumentContext {
+public:
+    using DriveTitleText = char[9];
+
+    virtual ~DocumentContext() = default;
+
+    // The application's: the analyzers found (a drive that cannot be opened takes the count to
+    // 0), the busy flag, the analog module, the instance (1 RVK, 2 RVK2) and its switches.
+    virtual int& AnalyzerCount() = 0;
+    virtual bool BusyFlag() const = 0;
+    virtual bool ModulePresent() const = 0;
+    virtual int InstanceNumber() const = 0;
+    virtual bool Px32Mode() const = 0;
+    virtual bool SecondDrive() const = 0;
+    virtual int CalibrationDisc() const = 0;
+    // Analyzer i (0 or 1): its drive letter (0 when none) and its device record (null).
+    virtual char AnalyzerDriveLetter(int i) const = 0;
+    virtual CScsiDevice* AnalyzerRecord(int i) const = 0;
+    // "Drive X:", the title of the test documents.
+    virtual DriveTitleText& DriveTitle() = 0;
+    virtual CRVKDoc*& CurrentDocument() = 0;
+    virtual MainViewLink* MainTestView() const = 0;
+
+    // The main frame's; without a main frame no settings, no status output, nothing done.
+    virtual std::optional<DocumentSettings> Settings() = 0;
+    virtual StatusOutput* Status() = 0;
+    virtual void SetActiveDocument(CRVKDoc* document) = 0;
+    // Greys the View menu and the Eject command: the analyzer drive could not be opened.
+    virtual void DisableDriveCommands() = 0;
+    // The runtime class name of the active child frame's view; empty when there is none.
+    virtual std::string ActiveViewClass() const = 0;
+    // Brings the error-rate view to the front.
+    virtual void ShowErrorRates() = 0;
+    // The disc information dialog, modal, on the frame's settings.
+    virtual void RunDiscInfoDialog() = 0;
+};
+
+// The installed context, else one of no analyzer and no main frame.
+DocumentContext& GetDocumentContext();
+// Installs the context (not owned; null: none) and returns the previous one.
+DocumentContext* SetDocumentContext(DocumentContext* context);

@@ -1,0 +1,21 @@
+#pragma once
+// The main frame's settings as a test document uses them: the frame's own fields, seen
+// through references (the document clears BlankTest).
+#include <string>
+
+#include "AlarmLimits.h"
+#include "serial/SerialTypes.h"
+
+struct DocumentSettings {
+    const int& CDSpeed;
+    const int& CDTests;
+    const int& WriteMode;
+    const int& Automation;
+    const int& EnterUser;
+    const int& DoSignatureTest;
+    int& BlankTest;
+    const std::string& ExpectedSignature;
+    const std::string& RVKSerialNo;
+    const rvk::serial::PortHandle& ComPort;
+    const rvk::measure::AlarmLimits& AlarmLimits;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// A program around a test document without the shell: the fields the document reaches, set
+// and read by the test. Installed while it lives.
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "CScsiDevice.h"
+#include "DocumentContext.h"
+
+class FakeDocumentContext : public DocumentContext {
+public:
+    FakeDocumentContext() : m_previous(SetDocumentContext(this)) {}
+    ~FakeDocumentContext() override { SetDocumentContext(m_previous); }
+    FakeDocumentContext(const FakeDocumentContext&) = delete;
+    FakeDocumentContext& operator=(const FakeDocumentContext&) = delete;
+
+    int& AnalyzerCount() override { return analyzerCount; }
+    bool BusyFlag() const override { return busy; }
+    bool ModulePresent() const override { return modulePresent; }
+    int InstanceNumber() const override { return instance; }
+    bool Px32Mode() const override { return false; }
+    bool SecondDrive() const override { return false; }
+    int CalibrationDisc() const override { return 0; }
+    char AnalyzerDriveLetter(int i) const override { return i < analyzerCount ? letters[i] : 0; }
+    CScsiDevice* AnalyzerRecord(int i) const override {
+        return i < analyzerCount ? records[i] : nullptr;
+    }
+    DriveTitleText& DriveTitle() override { return driveTitle; }
+    CRVKDoc*& CurrentDocument() override { return currentDocument; }
+    MainViewLink* MainTestView() const override { return nullptr; }
+
+    // The main frame, when the test has one.
+    std::optional<DocumentSettings> Settings() override {
+        if (!frame) return std::nullopt;
+        return DocumentSettings{CDSpeed,     CDTests,         WriteMode,  Automation,
+                                EnterUser,   DoSignatureTest, BlankTest,  ExpectedSignature,
+                                RVKSerialNo, ComPort,         AlarmLimits};
+    }
+    StatusOutput* Status() override { return nullptr; }
+    void SetActiveDocument(CRVKDoc* document) override { activeDocument = document; }
+    void DisableDriveCommands() override { driveCommandsEnabled = false; }
+    std::string ActiveViewClass() const override { return {}; }
+    void ShowErrorRates() override {}
+    void RunDiscInfoDialog() override {}
+
+    int analyzerCount = 0;
+    bool busy = false, modulePresent = false;
+    int instance = 1;
+    char letters[2] = {};
+    CScsiDevice* records[2] = {};
+    DriveTitleText driveTitle = {};
+    CRVKDoc* currentDocument = nullptr;
+
+    bool frame = true;
+    CRVKDoc* activeDocument = nullptr;
+    bool driveCommandsEnabled = true;
+    int CDSpeed = 0, CDTests = 0, WriteMode = 0, Automation = 0, EnterUser = 0, DoSignatureTest = 0,
+        BlankTest = 0;
+    std::string ExpectedSignature, RVKSerialNo;
+    rvk::serial::PortHandle ComPort = rvk::serial::kInvalidPort;
+    rvk::measure::AlarmLimits AlarmLimits;
+
+private:
+    DocumentContext* m_previous;
+};
