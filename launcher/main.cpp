@@ -10,17 +10,23 @@ extern char** environ;
 
 namespace {
 
-// One key press, not echoed. Without a terminal there is nobody to press a key, so it returns
-// at once rather than blocking on (or swallowing) whatever stdin is.
-void WaitForKey() {
-    if (!isatty(STDIN_FILENO)) return;
+// Shows the prompt and waits for one key press, not echoed. The terminal stops echoing before
+// the prompt goes out, so a key pressed the moment it shows is not echoed either. Without a
+// terminal there is nobody to press a key: it returns at once rather than blocking on (or
+// swallowing) whatever stdin is.
+void PromptForKey(const char* prompt) {
     termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+    bool waiting = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (waiting) {
+        termios raw = saved;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        waiting = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    }
+    std::fputs(prompt, stdout);
+    std::fflush(stdout);
+    if (!waiting) return;
     char key = 0;
     while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
@@ -36,11 +42,7 @@ bool StartProgram(const char* file) {
 }
 
 void Start(const char* file, const char* failure) {
-    if (!StartProgram(file)) {
-        std::fputs(failure, stdout);
-        std::fflush(stdout);
-        WaitForKey();
-    }
+    if (!StartProgram(file)) PromptForKey(failure);
 }
 
 } // namespace

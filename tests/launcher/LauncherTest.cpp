@@ -183,6 +183,10 @@ TEST(Launcher, OnATerminalWaitsForOneKeyWithoutEcho) {
         ASSERT_GT(n, 0) << seen;
         seen.append(buffer, static_cast<std::size_t>(n));
     }
+    // Echo is off by the time the prompt shows: a key pressed at once is not echoed either.
+    termios prompting{};
+    ASSERT_EQ(tcgetattr(slave, &prompting), 0);
+    EXPECT_EQ(prompting.c_lflag & ECHO, 0u);
     // Written before the key: a launcher that did not wait would let RVK2 report first.
     ASSERT_EQ(write(report[1], "key\n", 4), 4);
     close(report[1]);
