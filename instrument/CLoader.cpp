@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "CRVKDevice.h"
-#include "framework/MessageBox.h"
 #include "framework/CloseGuard.h"
+#include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
 #include "serial/Serial.h"
 #include "sync/Clock.h"

@@ -4,26 +4,26 @@
 #include "CdCommands.h"
 #include "DriveBuffer.h"
 
-using namespace CdCommands;
+using namespace rvk::CdCommands;
 
 CMasterDrive::CMasterDrive(int& masterDriveReadCd) : m_masterDriveReadCd(masterDriveReadCd) {
-    m_pTransferBuffer = AcquireTransferBuffer(m_bufferRequest);
+    m_pTransferBuffer = rvk::AcquireTransferBuffer(m_bufferRequest);
 }
 
 CMasterDrive::~CMasterDrive() {
-    ReleaseTransferBuffer(m_bufferRequest, m_pTransferBuffer);
+    rvk::ReleaseTransferBuffer(m_bufferRequest, m_pTransferBuffer);
 }
 
 ScsiResult CMasterDrive::ReadRaw12(uint32_t lba, uint32_t count) {
-    return CdCommands::ReadRaw12(*this, m_pTransferBuffer, lba, count, m_longTimeout);
+    return rvk::CdCommands::ReadRaw12(*this, m_pTransferBuffer, lba, count, m_longTimeout);
 }
 
 ScsiResult CMasterDrive::Read10(uint32_t lba, uint32_t count) {
-    return CdCommands::Read10(*this, m_pTransferBuffer, lba, count, m_longTimeout);
+    return rvk::CdCommands::Read10(*this, m_pTransferBuffer, lba, count, m_longTimeout);
 }
 
 ScsiResult CMasterDrive::ReadCapacity(uint32_t* lastLba, uint32_t* blockLength) {
-    return CdCommands::ReadCapacity(*this, lastLba, blockLength);
+    return rvk::CdCommands::ReadCapacity(*this, lastLba, blockLength);
 }
 
 ScsiResult CMasterDrive::ReadCdda(uint32_t lba, uint32_t count, bool showError) {
@@ -31,7 +31,7 @@ ScsiResult CMasterDrive::ReadCdda(uint32_t lba, uint32_t count, bool showError) 
     if (m_masterDriveReadCd) {
         // READ CD: any sector type, user data only, no sub-channel.
         uint8_t cdb[12] = {0xBE, 0x00};
-        PutBe32(cdb + 2, lba);
+        rvk::PutBe32(cdb + 2, lba);
         cdb[6] = uint8_t(count >> 16);
         cdb[7] = uint8_t(count >> 8);
         cdb[8] = uint8_t(count);
@@ -46,7 +46,7 @@ ScsiResult CMasterDrive::ReadCdda(uint32_t lba, uint32_t count, bool showError) 
 }
 
 ScsiResult CMasterDrive::SetDataMode() {
-    return CdCommands::SetDataMode(*this);
+    return rvk::CdCommands::SetDataMode(*this);
 }
 
 ScsiResult CMasterDrive::SetAudioMode() {
@@ -57,6 +57,6 @@ ScsiResult CMasterDrive::SetAudioMode() {
 }
 
 uint32_t CMasterDrive::PollDiscState() {
-    m_state = CdCommands::PollDiscState(*this, m_state, true);
+    m_state = rvk::CdCommands::PollDiscState(*this, m_state, true);
     return m_state;
 }

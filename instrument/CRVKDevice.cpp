@@ -3,8 +3,8 @@
 #include "CdCommands.h"
 #include "DriveBuffer.h"
 #include "MediaMode.h"
-#include "framework/MessageBox.h"
 #include "framework/CloseGuard.h"
+#include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
 #include "serial/Serial.h"
 #include "sync/Event.h"
@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace CdCommands;
+using namespace rvk::CdCommands;
 namespace serial = rvk::serial;
 
 namespace {
@@ -30,15 +30,15 @@ void CRVKDevice::SetOldTocForm(bool on) {
 }
 
 CRVKDevice::CRVKDevice(serial::PortHandle analyzerPort) : m_hSerialPort(analyzerPort) {
-    m_pTransferBuffer = AcquireTransferBuffer(m_bufferRequest);
+    m_pTransferBuffer = rvk::AcquireTransferBuffer(m_bufferRequest);
 }
 
 CRVKDevice::~CRVKDevice() {
-    ReleaseTransferBuffer(m_bufferRequest, m_pTransferBuffer);
+    rvk::ReleaseTransferBuffer(m_bufferRequest, m_pTransferBuffer);
 }
 
 ScsiResult CRVKDevice::ReadCapacity(uint32_t* lastLba, uint32_t* blockLength) {
-    return CdCommands::ReadCapacity(*this, lastLba, blockLength);
+    return rvk::CdCommands::ReadCapacity(*this, lastLba, blockLength);
 }
 
 ScsiResult CRVKDevice::ReadFullToc(uint32_t session, uint8_t* out, uint32_t length,
@@ -46,7 +46,7 @@ ScsiResult CRVKDevice::ReadFullToc(uint32_t session, uint8_t* out, uint32_t leng
     const uint32_t n = std::min<uint32_t>(length, 1203);
     if (out) std::memset(out, 0, n);
     uint8_t cdb[10] = {0x43, 0, 0x02, 0, 0, 0, uint8_t(session), 0, 0, 0};
-    PutBe16(cdb + 7, n);
+    rvk::PutBe16(cdb + 7, n);
     if (g_oldTocForm) {
         cdb[2] = 0;
         cdb[9] = 0x80;
@@ -69,16 +69,16 @@ ScsiResult CRVKDevice::ReadCdText() {
 }
 
 ScsiResult CRVKDevice::ReadRaw12(uint32_t lba, uint32_t count) {
-    return CdCommands::ReadRaw12(*this, m_pTransferBuffer, lba, count, m_longTimeout);
+    return rvk::CdCommands::ReadRaw12(*this, m_pTransferBuffer, lba, count, m_longTimeout);
 }
 
 ScsiResult CRVKDevice::Read10(uint32_t lba, uint32_t count) {
-    return CdCommands::Read10(*this, m_pTransferBuffer, lba, count, m_shortTimeout);
+    return rvk::CdCommands::Read10(*this, m_pTransferBuffer, lba, count, m_shortTimeout);
 }
 
 ScsiResult CRVKDevice::Seek(uint32_t lba) {
     uint8_t cdb[10] = {0x2B, 0};
-    PutBe32(cdb + 2, lba);
+    rvk::PutBe32(cdb + 2, lba);
     return Run(*this, cdb, sizeof cdb, nullptr, 0, 0, m_longTimeout);
 }
 
@@ -120,7 +120,7 @@ ScsiResult CRVKDevice::SetSpeed() {
 }
 
 ScsiResult CRVKDevice::SetDataMode() {
-    return CdCommands::SetDataMode(*this);
+    return rvk::CdCommands::SetDataMode(*this);
 }
 
 ScsiResult CRVKDevice::SetAudioMode() {
@@ -135,7 +135,7 @@ ScsiResult CRVKDevice::ReadDiscStructure(uint32_t layer, uint32_t address, uint8
     else if (format == 0x0F)
         length = 22;
     uint8_t cdb[12] = {0xAD, 0};
-    PutBe32(cdb + 2, address);
+    rvk::PutBe32(cdb + 2, address);
     cdb[6] = uint8_t(layer);
     cdb[7] = format;
     cdb[8] = 0x08;
@@ -145,7 +145,7 @@ ScsiResult CRVKDevice::ReadDiscStructure(uint32_t layer, uint32_t address, uint8
 
 ScsiResult CRVKDevice::GetConfiguration(uint32_t requestType, uint32_t startingFeature) {
     uint8_t cdb[10] = {0x46, uint8_t(requestType & 3), 0, 0, 0, 0, 0, 0x00, 0x20, 0};
-    PutBe16(cdb + 2, startingFeature & 0xFFFF);
+    rvk::PutBe16(cdb + 2, startingFeature & 0xFFFF);
     return RunBulk(*this, cdb, sizeof cdb, m_pTransferBuffer, 32, m_shortTimeout);
 }
 
@@ -155,7 +155,7 @@ ScsiResult CRVKDevice::ReadTrackInfo(uint32_t track) {
 }
 
 uint32_t CRVKDevice::PollDiscState() {
-    m_state = CdCommands::PollDiscState(*this, m_state, false);
+    m_state = rvk::CdCommands::PollDiscState(*this, m_state, false);
     return m_state;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace CdCommands {
+namespace rvk::CdCommands {
 
 ScsiResult Run(ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,
                uint32_t length, uint8_t direction, uint32_t timeoutMs) {
@@ -107,4 +107,4 @@ void ShowSenseText(ScsiResult result) {
     rvk::framework::AfxMessageBox(text);
 }
 
-} // namespace CdCommands
+} // namespace rvk::CdCommands

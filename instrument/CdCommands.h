@@ -5,7 +5,7 @@
 
 #include "ScsiBaseDevice.h"
 
-namespace CdCommands {
+namespace rvk::CdCommands {
 
 inline constexpr uint32_t kRawSectorSize = 2352;
 inline constexpr uint32_t kDataSectorSize = 2048;
@@ -41,4 +41,4 @@ ScsiResult Run(ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdbLength, u
 ScsiResult RunBulk(ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,
                    uint64_t length, uint32_t timeoutMs);
 
-} // namespace CdCommands
+} // namespace rvk::CdCommands

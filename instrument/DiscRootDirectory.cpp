@@ -28,7 +28,7 @@ bool SameName(const uint8_t* id, uint32_t length, std::string_view name) {
 
 } // namespace
 
-bool RootFileExists(CRVKDevice& drive, const uint8_t* pvd, std::string_view name) {
+bool rvk::RootFileExists(CRVKDevice& drive, const uint8_t* pvd, std::string_view name) {
     if (!pvd || pvd[0] != 1 || !drive.m_pTransferBuffer) return false;
     // The root directory record sits at byte 156: extent at +2, data length at +10.
     const uint32_t extent = Le32(pvd + 156 + 2);

@@ -6,7 +6,11 @@
 
 class CRVKDevice;
 
+namespace rvk {
+
 // True when the root directory named by the primary volume descriptor (2048 bytes) holds a
 // file of the name (compared without regard to case, a ";1" version ignored). Reads at most
 // the first 32 sectors of the directory as raw sectors; any failed read counts as not found.
 bool RootFileExists(CRVKDevice& drive, const uint8_t* primaryDescriptor, std::string_view name);
+
+} // namespace rvk

@@ -3,6 +3,8 @@
 #include "AspiEntryPoints.h"
 #include "framework/MessageBox.h"
 
+namespace rvk {
+
 uint8_t* AcquireTransferBuffer(ASPI32BUFF& request) {
     request = ASPI32BUFF{};
     request.AB_BufLen = kTransferBufferSize;
@@ -22,3 +24,5 @@ void ReleaseTransferBuffer(ASPI32BUFF& request, uint8_t*& buffer) {
     if (!AspiFreeBuffer(&request)) rvk::framework::AfxMessageBox("Cannot free ASPI buffer");
     buffer = nullptr;
 }
+
+} // namespace rvk

@@ -4,6 +4,8 @@
 
 #include "aspi/Aspi.h"
 
+namespace rvk {
+
 inline constexpr uint32_t kTransferBufferSize = 65536;
 
 // Asks the manager for the zero-filled buffer; shows "Cannot allocate memory" and leaves the
@@ -26,3 +28,5 @@ inline void PutBe16(uint8_t* p, uint32_t v) {
 inline uint32_t GetBe32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
+
+} // namespace rvk

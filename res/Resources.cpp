@@ -43,44 +43,44 @@ framework::CMenu MainMenu(int instanceNumber) {
     const auto P = MenuItem::Popup;
     const MenuItem sep = MenuItem::Separator();
     return framework::CMenu({
-        P("&File", {C("&New\tCtrl+N", ID_FILE_NEW), C("&Open...\tCtrl+O", ID_FILE_OPEN),
-                    C("&Close", framework::ID_FILE_CLOSE), C("&Save\tCtrl+S", ID_FILE_SAVE),
-                    C("Save &As...", ID_FILE_SAVE_AS), sep, C("&Print...\tCtrl+P", ID_FILE_PRINT),
-                    C("Print Pre&view", ID_FILE_PRINT_PREVIEW),
-                    C("P&rint Setup...", ID_FILE_PRINT_SETUP), C("Print A&ll", ID_FILE_PRINT_ALL),
-                    sep, C("&Create Image...", ID_FILE_CREATE_IMAGE), sep,
-                    C("Recent File", ID_FILE_MRU_FILE1), sep,
-                    C("E&xit", framework::ID_APP_EXIT)}),
+        P("&File",
+          {C("&New\tCtrl+N", ID_FILE_NEW), C("&Open...\tCtrl+O", ID_FILE_OPEN),
+           C("&Close", framework::ID_FILE_CLOSE), C("&Save\tCtrl+S", ID_FILE_SAVE),
+           C("Save &As...", ID_FILE_SAVE_AS), sep, C("&Print...\tCtrl+P", ID_FILE_PRINT),
+           C("Print Pre&view", ID_FILE_PRINT_PREVIEW), C("P&rint Setup...", ID_FILE_PRINT_SETUP),
+           C("Print A&ll", ID_FILE_PRINT_ALL), sep, C("&Create Image...", ID_FILE_CREATE_IMAGE),
+           sep, C("Recent File", ID_FILE_MRU_FILE1), sep, C("E&xit", framework::ID_APP_EXIT)}),
         P("&Edit", {C("&Undo\tCtrl+Z", ID_EDIT_UNDO), sep, C("Cu&t\tCtrl+X", ID_EDIT_CUT),
                     C("&Copy\tCtrl+C", ID_EDIT_COPY), C("&Paste\tCtrl+V", ID_EDIT_PASTE)}),
         P("&View", {C("&Toolbar", framework::ID_VIEW_TOOLBAR),
-                    C("&Status Bar", framework::ID_VIEW_STATUS_BAR), sep,
-                    C("&TOC", ID_VIEW_TOC), C("&Vol. Desc.", ID_VIEW_VOLDESC),
+                    C("&Status Bar", framework::ID_VIEW_STATUS_BAR), sep, C("&TOC", ID_VIEW_TOC),
+                    C("&Vol. Desc.", ID_VIEW_VOLDESC),
                     P("&Data", {C("&Disc", ID_VIEW_DATA_DISC), C("&File...", ID_VIEW_DATA_FILE)}),
                     C("&Summary", ID_VIEW_SUMMARY), C("D&rives", ID_VIEW_DRIVES)}),
-        P("&Test", {C("&Main Test", ID_TEST_MAIN), C("&Verify Data...", ID_TEST_VERIFY),
-                    P("Check &Format", {C("&ISO 9660...", ID_CHECK_ISO9660),
-                                        C("&Postgap...", ID_CHECK_POSTGAP),
-                                        C("&Skew...", ID_CHECK_SKEW)}),
-                    P("&Signature", {C("&Create", ID_SIGNATURE_CREATE),
-                                     C("&Validate", ID_SIGNATURE_VALIDATE)})}),
+        P("&Test",
+          {C("&Main Test", ID_TEST_MAIN), C("&Verify Data...", ID_TEST_VERIFY),
+           P("Check &Format", {C("&ISO 9660...", ID_CHECK_ISO9660),
+                               C("&Postgap...", ID_CHECK_POSTGAP), C("&Skew...", ID_CHECK_SKEW)}),
+           P("&Signature",
+             {C("&Create", ID_SIGNATURE_CREATE), C("&Validate", ID_SIGNATURE_VALIDATE)})}),
         C("&Chart...", ID_CHART),
         C("&Preferences...", ID_PREFERENCES),
         C("E&ject!", ID_EJECT),
         P("CAL", {P("CD", {C("Z6", ID_CAL_CD_Z6), C("RM-3 Beta", ID_CAL_CD_RM3_BETA),
                            C("RM-3 I11", ID_CAL_CD_RM3_I11), C("WX-2", ID_CAL_CD_WX2)}),
                   P("DVD", {C("SL", ID_CAL_DVD_SL), C("+R", ID_CAL_DVD_PLUSR)})}),
-        P("&Window", {C("&New Window", framework::ID_WINDOW_NEW),
-                      C("&Cascade", framework::ID_WINDOW_CASCADE),
-                      C("&Tile", framework::ID_WINDOW_TILE_HORZ),
-                      C("&Arrange Icons", framework::ID_WINDOW_ARRANGE)}),
+        P("&Window",
+          {C("&New Window", framework::ID_WINDOW_NEW), C("&Cascade", framework::ID_WINDOW_CASCADE),
+           C("&Tile", framework::ID_WINDOW_TILE_HORZ),
+           C("&Arrange Icons", framework::ID_WINDOW_ARRANGE)}),
         P("&Help", {C("&Contents...", ID_HELP_CONTENTS), C("&Web Site...", ID_HELP_WEBSITE), sep,
                     C(instanceNumber == 2 ? "&About RVK2..." : "&About RVK...", ID_APP_ABOUT)}),
     });
 }
 
 framework::ToolBarResource MainToolBar() {
-    return {42, 14,
+    return {42,
+            14,
             {
                 {ID_FILE_NEW, "New", "New", "Start a new test"},
                 {ID_FILE_OPEN, "Open", "Open", "Open a test file"},
@@ -101,8 +101,10 @@ framework::ToolBarResource MainToolBar() {
 }
 
 std::vector<std::pair<std::string, unsigned>> MainAccelerators() {
-    return {{"Ctrl+N", ID_FILE_NEW},  {"Ctrl+O", ID_FILE_OPEN},
-            {"Ctrl+S", ID_FILE_SAVE}, {"Ctrl+P", ID_FILE_PRINT},
+    return {{"Ctrl+N", ID_FILE_NEW},
+            {"Ctrl+O", ID_FILE_OPEN},
+            {"Ctrl+S", ID_FILE_SAVE},
+            {"Ctrl+P", ID_FILE_PRINT},
             {"Ctrl+A", ID_LOADER_COMMAND}};
 }
 

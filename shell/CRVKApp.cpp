@@ -95,7 +95,7 @@ void CRVKApp::CreateTemplates() {
 bool CRVKApp::InitInstance() {
     fw::SetAppTitle(Title());
 
-    // 1. One copy of each program per user.
+    // One copy of each program per user.
     m_singleInstance = std::make_unique<fw::SingleInstance>(CMainFrame::WindowClassName());
     const fw::SingleInstance::ClaimResult claim = m_singleInstance->Claim();
     if (claim == fw::SingleInstance::ClaimResult::AlreadyRunning) {
@@ -110,7 +110,7 @@ bool CRVKApp::InitInstance() {
         return false;
     }
 
-    // 2. The profile tree "Varnet Systems" / title, with the recent-file list of 4 entries.
+    // The profile tree "Varnet Systems" / title, with the recent-file list of 4 entries.
     m_profile = std::make_unique<fw::Profile>(Title());
     m_profile->SetErrorReporter(
         [](const std::string& message) { fw::AfxMessageBox(message, fw::MB_ICONEXCLAMATION); });
@@ -119,21 +119,20 @@ bool CRVKApp::InitInstance() {
     m_pRecentFileList->ReadList(*m_profile);
     fw::CRecentFileList::SetForApplication(m_pRecentFileList.get());
 
-    // 3. The charting kit.
+    // The charting kit.
     if (!ChartKitVersion || ChartKitVersion() < 3) {
         fw::AfxMessageBox("Old Version of the Charting Tools!\nYour program will abort!");
         rvk::chartkit::QCTerminate();
         return false;
     }
 
-    // 4, 5.
     LogoBitmap = std::make_unique<QImage>(rvk::res::LoadBitmap(rvk::res::IDB_LOGO));
     CommandLine = CRVKCommandLine();
     fw::ParseCommandLine(m_arguments, CommandLine);
     // "32": the drive it names answers only the older form of READ TOC.
     CRVKDevice::SetOldTocForm(CommandLine.Px32Mode);
 
-    // 6, 7. The optical drives and the SCSI list.
+    // The optical drives and the SCSI list.
     FindCdromDrives();
     DeviceList = std::make_unique<CScsiDeviceList>(true, 5, false);
     if (DeviceList->m_bWrongManager) {
@@ -143,7 +142,7 @@ bool CRVKApp::InitInstance() {
     if (DeviceList->GetAdapterCount() == 0)
         fw::MessageBox("No SCSI adapters found.", "ASPI Error", MB_ICONSTOP);
 
-    // 8, 9. The analyzers: at most two, among the first CdromCount records.
+    // The analyzers: at most two, among the first CdromCount records.
     WindowsNT = true;
     AnalyzerCount = 0;
     std::memset(Devices, 0, sizeof Devices);
@@ -163,7 +162,6 @@ bool CRVKApp::InitInstance() {
         if (++AnalyzerCount == 2) stopped = true;
     }
 
-    // 10.
     if (AnalyzerCount == 0)
         fw::AfxMessageBox(rvk::res::LoadString(rvk::res::IDS_NO_RVK_DRIVE, InstanceNumber),
                           MB_ICONSTOP);
@@ -173,11 +171,11 @@ bool CRVKApp::InitInstance() {
                           MB_ICONSTOP);
     }
 
-    // 11. Templates.
+    // Templates.
     m_pDocManager = std::make_unique<fw::CDocManager>();
     CreateTemplates();
 
-    // 12. The main frame: settings and the analyzer's port come with it.
+    // The main frame: settings and the analyzer's port come with it.
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
     if (!frame->LoadFrame(rvk::res::IDR_MAINFRAME)) {
@@ -187,7 +185,7 @@ bool CRVKApp::InitInstance() {
     }
     frame->SetRecentFileList(m_pRecentFileList.get());
 
-    // 13, 14. The menu.
+    // The menu.
     if (AnalyzerCount == 0) {
         frame->EnableMenuPosition(kMenuTest, false);
         frame->EnableCommand(ID_EJECT, false);
@@ -202,7 +200,7 @@ bool CRVKApp::InitInstance() {
         frame->CheckCalibrationDisc(CommandLine.CalibrationDisc);
     }
 
-    // 15. The main window, the autoloader and the shell's file type.
+    // The main window, the autoloader and the shell's file type.
     frame->m_bQuitOnDestroy = true;
     frame->InitAutoloader();
     {
@@ -214,7 +212,7 @@ bool CRVKApp::InitInstance() {
             .RegisterShellFileTypes(type);
     }
 
-    // 16. A document only with an analyzer; opening it opens the drive and its timers.
+    // A document only with an analyzer; opening it opens the drive and its timers.
     if (AnalyzerCount != 0) {
         bool processed = true;
         switch (CommandLine.m_nShellCommand) {
@@ -231,7 +229,7 @@ bool CRVKApp::InitInstance() {
         if (!processed) return false;
     }
 
-    // 17. Window placement.
+    // Window placement.
     const fw::ScreenSize screen = fw::GetScreenSize();
     std::vector<uint8_t> stored = CMainFrame::ReadWindowPlacement(*m_profile);
     if (screen.width <= 800) {
@@ -242,11 +240,11 @@ bool CRVKApp::InitInstance() {
         frame->ActivateFrame(m_nCmdShow);
     }
 
-    // 18. The analyzer's serial number, for the module pairing.
+    // The analyzer's serial number, for the module pairing.
     if (CurrentDocument && CurrentDocument->m_pDevice)
         CurrentDocument->m_pDevice->m_analyzerId = frame->RVKSerialNo;
 
-    // 19. The USB analog module.
+    // The USB analog module.
     if (WindowsNT && AnalyzerCount > 0) {
         if (OpenAnalogModule()) ReadModuleVersion();
     } else {
@@ -254,7 +252,7 @@ bool CRVKApp::InitInstance() {
         frame->CDTests = 0;
     }
 
-    // 20. The ring lock exists from the program's start, before any timer could start a test.
+    // The ring lock exists from the program's start, before any timer could start a test.
     if (MainTestView) MainTestView->EnableControls();
     frame->update();
     return true;

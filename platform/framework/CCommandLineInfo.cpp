@@ -48,8 +48,8 @@ void ParseCommandLine(const std::vector<std::string>& arguments, CCommandLineInf
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         // "/" also begins every absolute path here: a token with a further "/" is a path.
-        const bool flag = !a.empty() && (a[0] == '-' ||
-                                         (a[0] == '/' && a.find('/', 1) == std::string::npos));
+        const bool flag =
+            !a.empty() && (a[0] == '-' || (a[0] == '/' && a.find('/', 1) == std::string::npos));
         info.ParseParam(flag ? a.substr(1) : a, flag, i + 1 == arguments.size());
     }
 }

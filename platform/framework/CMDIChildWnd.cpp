@@ -6,9 +6,9 @@
 #include <QTimer>
 
 #include "framework/CDocument.h"
-#include "framework/CloseGuard.h"
 #include "framework/CMDIFrameWnd.h"
 #include "framework/CView.h"
+#include "framework/CloseGuard.h"
 
 namespace rvk::framework {
 

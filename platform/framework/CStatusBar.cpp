@@ -126,9 +126,9 @@ void CStatusBar::paintEvent(QPaintEvent*) {
         }
         QString text = QString::fromStdString(pane.text);
         if (i == 0 && !currentMessage().isEmpty()) text = currentMessage();
-        painter.setPen(palette().color(pane.style & SBPS_DISABLED ? QPalette::Disabled
-                                                                  : QPalette::Active,
-                                       QPalette::WindowText));
+        painter.setPen(
+            palette().color(pane.style & SBPS_DISABLED ? QPalette::Disabled : QPalette::Active,
+                            QPalette::WindowText));
         painter.drawText(inner.adjusted(kMargin - 1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          text);
     }

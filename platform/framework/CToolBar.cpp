@@ -46,9 +46,9 @@ bool CToolBar::LoadToolBar(const ToolBarResource& resource,
             addSeparator();
             continue;
         }
-        QAction* action = addAction(
-            FaceIcon(*this, button, resource.buttonWidth, resource.buttonHeight),
-            QString::fromStdString(button.toolTip));
+        QAction* action =
+            addAction(FaceIcon(*this, button, resource.buttonWidth, resource.buttonHeight),
+                      QString::fromStdString(button.toolTip));
         action->setData(button.id);
         action->setToolTip(QString::fromStdString(button.toolTip));
         action->setStatusTip(QString::fromStdString(button.prompt));

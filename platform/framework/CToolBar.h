@@ -10,10 +10,10 @@
 namespace rvk::framework {
 
 struct ToolBarButton {
-    unsigned id = 0;       // 0: a separator
-    std::string face;      // the short text drawn on the button's bitmap
-    std::string toolTip;   // shown over the button
-    std::string prompt;    // shown in the status bar's first pane while hovered
+    unsigned id = 0;     // 0: a separator
+    std::string face;    // the short text drawn on the button's bitmap
+    std::string toolTip; // shown over the button
+    std::string prompt;  // shown in the status bar's first pane while hovered
 };
 
 struct ToolBarResource {

@@ -29,9 +29,9 @@ uint32_t Get(const std::vector<uint8_t>& in, std::size_t offset) {
 std::vector<uint8_t> WindowPlacement::Serialize() const {
     std::vector<uint8_t> out;
     out.reserve(kSize);
-    for (uint32_t v : {uint32_t(kSize), flags, showCmd, uint32_t(minX), uint32_t(minY),
-                       uint32_t(maxX), uint32_t(maxY), uint32_t(left), uint32_t(top),
-                       uint32_t(right), uint32_t(bottom)})
+    for (uint32_t v :
+         {uint32_t(kSize), flags, showCmd, uint32_t(minX), uint32_t(minY), uint32_t(maxX),
+          uint32_t(maxY), uint32_t(left), uint32_t(top), uint32_t(right), uint32_t(bottom)})
         Put(out, v);
     return out;
 }
@@ -54,8 +54,8 @@ std::optional<WindowPlacement> WindowPlacement::Parse(const std::vector<uint8_t>
 
 WindowPlacement GetWindowPlacement(const QWidget& window) {
     WindowPlacement p;
-    const QRect normal = window.isMaximized() || window.isMinimized() ? window.normalGeometry()
-                                                                       : window.geometry();
+    const QRect normal =
+        window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry();
     p.left = normal.left();
     p.top = normal.top();
     p.right = normal.left() + normal.width();

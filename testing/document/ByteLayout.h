@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace ByteLayout {
+namespace rvk::ByteLayout {
 
 inline void PutU8(uint8_t* p, size_t at, uint8_t v) {
     p[at] = v;
@@ -50,4 +50,4 @@ inline void GetText(const uint8_t* p, size_t at, size_t size, char* out) {
     out[size - 1] = 0;
 }
 
-} // namespace ByteLayout
+} // namespace rvk::ByteLayout

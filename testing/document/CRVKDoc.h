@@ -96,14 +96,14 @@ public:
     void DeleteContents() override;
     void OnCloseDocument() override;
 
-    // 1. Device and state
+    // Device and state
     CRVKDevice* m_pDevice = nullptr;
     uint32_t TestState = 0;
     uintptr_t PollByteTimer = 0, DiscPollTimer = 0, SampleTimer = 0;
     uint32_t Closing = 0;
     intptr_t WorkerHandle = 0;
 
-    // 2. Disc identification
+    // Disc identification
     DiscInfoBlock DiscInfo;
     TrackTableRows TrackTable;
     SessionEntry SessionTable[kTableSessions];
@@ -119,24 +119,24 @@ public:
     uint8_t DvdTrackInformation[kTableSessions][36] = {};
     uint32_t Layer0End = 0, DataAreaStart = 0, DataAreaEnd = 0;
 
-    // 3. CD-Text, indexed by track (0 = the album).
+    // CD-Text, indexed by track (0 = the album).
     std::array<std::string, kCdTextTracks> CdTextTitle, CdTextPerformer, CdTextGenre,
         CdTextComposer, CdTextSongwriter, CdTextArranger;
 
-    // 4. Test range and progress
+    // Test range and progress
     uint32_t StartAt = 0, StopAt = 0;
     uint32_t TestStartSector = 0;
     uint32_t TestSeconds = 0;
     float ProgressPercent = 0;
     uint32_t CalPassCount = 0, AnalogPageBuilt = 0;
 
-    // 5. Chart data
+    // Chart data
     std::unique_ptr<rvk::chartkit::QCDynData> ChannelSeries[kChannelCount];
     std::string ChannelShortNames[kChannelCount];
     std::unique_ptr<rvk::chartkit::QCResultData> ErrorRates;
     std::unique_ptr<rvk::chartkit::QCResultData> AnalogValues;
 
-    // 6. Statistics
+    // Statistics
     float ChannelSums[kChannelCount] = {};
     float WindowSums[7] = {};
     float WindowAverages[7] = {};
@@ -144,13 +144,13 @@ public:
     uint32_t ModuleRecordCount = 0;
     uint8_t ModuleReceiveBuffer[256] = {};
 
-    // 7. Results
+    // Results
     float ErrorRateResults[kErrorRateItems] = {};
     float AnalogResults[kAnalogItems] = {};
     uint32_t ErrorAlarmFlags[kErrorRateItems] = {};
     uint32_t AnalogAlarmFlags[kAnalogItems] = {};
 
-    // 8. Outcomes and flags
+    // Outcomes and flags
     uint32_t TestOutcomes[kOutcomeCount] = {};
     uint8_t IsoLevel1 = 0, IsoCompliant = 0;
     IsoError IsoErrorList[kIsoErrorCount] = {};
@@ -160,7 +160,7 @@ public:
     uint32_t ModuleData = 0;
     uint32_t LoadedFromFile = 0;
 
-    // 9. Texts
+    // Texts
     std::string FilePath, FileAnalyzerId;
     std::string DiscSignature;
 

@@ -87,7 +87,7 @@ int CRVKDoc::BcdToBin(uint8_t b) {
 }
 
 void CRVKDoc::ReadDiscInfo() {
-    // 1, 2. The busy value goes into the drive object too: the disc poll leaves that one
+    // The busy value goes into the drive object too: the disc poll leaves that one
     // alone, so Start is refused for the whole read even while messages are handled.
     DocumentContext& context = GetDocumentContext();
     if (context.BusyFlag() || !m_pDevice) return;
@@ -139,7 +139,6 @@ void CRVKDoc::ReadDiscInfo() {
         return false;
     };
 
-    // 3, 4.
     OnNewDocument();
     ClearData(0);
     SetTitle(context.DriveTitle());
@@ -151,13 +150,13 @@ void CRVKDoc::ReadDiscInfo() {
         DiscInfo.ReadSpeed = uint32_t(settings->CDSpeed);
     }
 
-    // 5. The error-rate view in front, unless only the analog test is chosen.
+    // The error-rate view in front, unless only the analog test is chosen.
     if (settings && !(settings->CDTests & kCdTestsAnalogOnly)) {
         const std::string view = context.ActiveViewClass();
         if (view == "CAnalogView" || view == "CDVDAnalogView") context.ShowErrorRates();
     }
 
-    // 6. The table of contents, session by session. A TOC that could not be read, or that
+    // The table of contents, session by session. A TOC that could not be read, or that
     // lacks the entries of its session, is never parsed: its zeroed buffer would describe a
     // one-track audio disc. Only the sessions parsed count.
     int parsed = 0;
@@ -171,7 +170,7 @@ void CRVKDoc::ReadDiscInfo() {
                 DiscInfo.DiscKind = kDiscKindBlank;
                 break;
             }
-            CdCommands::ShowSenseText(result);
+            rvk::CdCommands::ShowSenseText(result);
             break;
         }
         if (!ParseToc(session)) break;
@@ -187,7 +186,6 @@ void CRVKDoc::ReadDiscInfo() {
         DiscInfo.SessionCount = uint8_t(parsed);
     }
 
-    // 7, 8.
     const int sessions = std::max<int>(1, DiscInfo.SessionCount);
     if (DiscInfo.DiscKind != kDiscKindBlank)
         DiscInfo.SectorCount = TrackTable[sessions - 1][kLeadOutEntry].Start -
@@ -200,7 +198,6 @@ void CRVKDoc::ReadDiscInfo() {
         DiscInfo.SessionIncomplete = 1;
     }
 
-    // 9, 10, 11.
     DiscInfo.DiscPresent = 1;
     DiscInfo.RecordMode = kRecordNotTested;
     // A blank disc's ATIP was read when its table of contents was refused.
@@ -224,11 +221,9 @@ void CRVKDoc::ReadDiscInfo() {
     DiscInfo.UpcEan[sizeof DiscInfo.UpcEan - 1] = 0;
     if (ended()) return;
 
-    // 12.
     if (DiscInfo.DiscKind == kDiscKindBlank)
         DiscInfo.SectorCount = uint32_t(DiscInfo.CapacityMinutes) * 4500;
 
-    // 14, 15.
     const uint8_t kind = DiscInfo.DiscKind;
     if (kind == kDiscKindAudio || kind == kDiscKindAudioSessions || kind == kDiscKindBlank) {
         DiscInfo.RecordMode = kRecordUnknown;
@@ -245,18 +240,18 @@ void CRVKDoc::ReadDiscInfo() {
     if (kind == kDiscKindAudioSessions) DiscInfo.RecordMode = kRecordSessionAtOnce;
     if (kind == kDiscKindAudio || kind == kDiscKindAudioSessions) DiscInfo.BlockSize = 2352;
 
-    // 16. The marker file of the SafeDisc scheme in the disc's root directory.
+    // The marker file of the SafeDisc scheme in the disc's root directory.
     SafeDiscFound = 0;
     if (DiscInfo.DiscType == kDiscTypeCdRom && DiscInfo.DiscKind == kDiscKindData) {
         if (settings && settings->Automation) fw::WaitAndPumpMessages(2000);
         const uint8_t* pvd = VolumeDescriptors[1]->m_pData;
-        if (RootFileExists(device, pvd, "00000001.TMP") ||
-            RootFileExists(device, pvd, "00000002.TMP"))
+        if (rvk::RootFileExists(device, pvd, "00000001.TMP") ||
+            rvk::RootFileExists(device, pvd, "00000002.TMP"))
             SafeDiscFound = 1;
         if (ended()) return;
     }
 
-    // 17, 18, 19. The operator's time in the dialog is not the drive's.
+    // The operator's time in the dialog is not the drive's.
     if (settings && settings->EnterUser) {
         rvk::sync::Clock& clock = rvk::sync::Clock::Instance();
         const uint64_t shown = clock.Milliseconds();
@@ -270,7 +265,7 @@ void CRVKDoc::ReadDiscInfo() {
     // Ready only at the very end: the poll that runs while the last commands serve messages
     // copies the drive's busy value into TestState, which must not outlast the read.
 
-    // 20. The default range.
+    // The default range.
     uint32_t start = TrackTable[0][std::clamp<int>(DiscInfo.FirstTrack, 1, 99)].Start;
     uint32_t stop = TrackTable[sessions - 1][kLeadOutEntry].Start;
     if (DiscInfo.DiscKind == kDiscKindBlank) {
@@ -299,10 +294,9 @@ void CRVKDoc::ReadDiscInfo() {
     if (SafeDiscFound) start = 12500;
     SetTestRange(start, stop);
 
-    // 21, 22, 23, 24.
     if (settings) device.m_speedIndex = uint32_t(settings->CDSpeed);
     if (const ScsiResult result = device.SetSpeed(); result != SCSI_OK)
-        CdCommands::ShowSenseText(result);
+        rvk::CdCommands::ShowSenseText(result);
     if (ended()) return;
     commands.reset();
     UpdateAllViews(nullptr, kAllHints);
@@ -412,7 +406,7 @@ bool CRVKDoc::ParseDvdToc(int session) {
     for (int attempt = 0; attempt < 3; ++attempt)
         if ((result = device.ReadDiscStructure(0, 0, 0x00, structure)) == SCSI_OK) break;
     if (result != SCSI_OK) {
-        CdCommands::ShowSenseText(result);
+        rvk::CdCommands::ShowSenseText(result);
         return false;
     }
     std::memcpy(DvdPhysicalFormat, structure, sizeof DvdPhysicalFormat);
@@ -429,7 +423,7 @@ bool CRVKDoc::ParseDvdToc(int session) {
 
     // The session's track.
     if ((result = device.ReadTrackInfo(uint32_t(session))) != SCSI_OK) {
-        CdCommands::ShowSenseText(result);
+        rvk::CdCommands::ShowSenseText(result);
         return false;
     }
     std::memcpy(DvdTrackInformation[row], device.m_pTransferBuffer, 36);
@@ -448,7 +442,7 @@ bool CRVKDoc::ParseDvdToc(int session) {
 bool CRVKDoc::ParseCdText() {
     const ScsiResult result = m_pDevice ? m_pDevice->ReadCdText() : SCSI_DRIVER_ERROR;
     if (result != SCSI_OK) {
-        CdCommands::ShowSenseText(result);
+        rvk::CdCommands::ShowSenseText(result);
         return false;
     }
     DecodeCdText(m_pDevice->m_pTransferBuffer, kCdTextRequest);
@@ -502,16 +496,15 @@ bool CRVKDoc::DetectFileSystem() {
     if (!m_pDevice || !m_pDevice->m_pTransferBuffer) return false;
     CRVKDevice& device = *m_pDevice;
     const bool cd = MediaMode != kMediaDvd;
-    // 1. An Apple partition map names an HFS partition.
+    // An Apple partition map names an HFS partition.
     if (cd && DiscInfo.DiscKind != kDiscKindCdEnhanced && device.ReadRaw12(0, 1) == SCSI_OK &&
         disc::NamesHfsPartition(RawSector(device)))
         DiscInfo.FileSystem = kFileSystemHfs;
-    // 2, 3.
     DiscId = "UNREADABLE";
     const int lastSession = std::clamp<int>(DiscInfo.SessionCount, 1, kTableSessions);
     const int firstTrack = std::clamp<int>(SessionTable[lastSession - 1].FirstTrack, 1, 99);
     uint32_t a = TrackTable[lastSession - 1][firstTrack].Start + 16 - (cd ? 150 : 0);
-    // 4. The volume descriptors.
+    // The volume descriptors.
     for (;;) {
         Bytes descriptor;
         if (cd) {
@@ -532,7 +525,6 @@ bool CRVKDoc::DetectFileSystem() {
         }
         if (type == 255 || a >= 20) break;
     }
-    // 5, 6.
     const Bytes pvd = Descriptor(VolumeDescriptors[1]), svd = Descriptor(VolumeDescriptors[2]);
     DiscInfo.FileSystem = disc::VolumeFileSystem(pvd, svd, DiscInfo.FileSystem);
     DiscId = disc::VolumeIdentifier(pvd);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-using namespace ByteLayout;
+using namespace rvk::ByteLayout;
 
 void SessionEntry::Write(uint8_t out[kSize]) const {
     std::memset(out, 0, kSize);

@@ -1,8 +1,8 @@
 // A CUE/BIN image served by the emulator reads, through the analyzer's full-TOC command, to
 // the same track starts and types as libcdio's cd-info reads from the image itself.
+#include "CueImage.h"
 #include "CRVKDevice.h"
 #include "CScsiDevice.h"
-#include "CueImage.h"
 #include "CScsiDeviceList.h"
 #include "EmulatorProcess.h"
 #include "aspi/ManagerLibrary.h"
@@ -20,7 +20,6 @@
 #include <vector>
 
 using namespace cueimage;
-
 
 TEST(CueImage, TocAgreesWithCdInfo) {
     if (std::system("command -v cd-info >/dev/null 2>&1") != 0) GTEST_SKIP() << "no cd-info";

@@ -122,7 +122,7 @@ TEST_F(EmulatorDeviceList, TheTraceShowsEachCommandWithItsAnswer) {
     ASSERT_EQ(emulator.Ctl({"disc", "D", "remove"}).rfind("error", 0), std::string::npos);
     EXPECT_EQ(drive.TestUnitReady(), SCSI_NOT_READY);
     drive.m_commandRunner = [](const std::function<ScsiResult()>&) { return SCSI_DRIVER_ERROR; };
-    EXPECT_EQ(CdCommands::ReadCapacity(drive, nullptr, nullptr), SCSI_DRIVER_ERROR);
+    EXPECT_EQ(rvk::CdCommands::ReadCapacity(drive, nullptr, nullptr), SCSI_DRIVER_ERROR);
     drive.m_commandRunner = nullptr;
 
     EXPECT_EQ(TracedCommands(trace),

@@ -97,11 +97,14 @@ protected:
 };
 
 TEST_F(MainFrameTest, ToolbarAndMenuFromTheirResources) {
-    const std::vector<unsigned> toolbar = {ID_FILE_NEW,     ID_FILE_OPEN,     ID_FILE_SAVE,
-                                           0,               ID_FILE_PRINT,    0,
-                                           ID_APP_ABOUT,    ID_SHOW_ERROR_RATES, ID_SHOW_ANALOG,
-                                           ID_CHART,        ID_VIEW_TOC,      ID_VIEW_VOLDESC,
-                                           ID_VIEW_DATA_DISC, ID_TEST_VERIFY, ID_VIEW_SUMMARY};
+    const std::vector<unsigned> toolbar = {ID_FILE_NEW,       ID_FILE_OPEN,
+                                           ID_FILE_SAVE,      0,
+                                           ID_FILE_PRINT,     0,
+                                           ID_APP_ABOUT,      ID_SHOW_ERROR_RATES,
+                                           ID_SHOW_ANALOG,    ID_CHART,
+                                           ID_VIEW_TOC,       ID_VIEW_VOLDESC,
+                                           ID_VIEW_DATA_DISC, ID_TEST_VERIFY,
+                                           ID_VIEW_SUMMARY};
     ASSERT_NE(frame->GetToolBar(), nullptr);
     EXPECT_EQ(frame->GetToolBar()->ButtonIds(), toolbar);
     EXPECT_EQ(frame->GetToolBar()->iconSize(), QSize(42, 14));
