@@ -574,7 +574,12 @@ TEST_F(LoaderWaitTest, ClosingWhileTheLoaderWaitsClosesAfterTheWait) {
     {
         OtherProgramHoldingTheLoader other;
         rvk::sync::Clock::Instance().SetScale(1000);
-        QTimer::singleShot(20, [] { theApp.m_pMainWnd->close(); });
+        QTimer closeBox; // on the stack: nothing of it outlives the test
+        closeBox.setSingleShot(true);
+        QObject::connect(&closeBox, &QTimer::timeout, [] {
+            if (theApp.m_pMainWnd) theApp.m_pMainWnd->close();
+        });
+        closeBox.start(20);
         Frame()->OnCmdMsg(ID_LOADER_COMMAND);
     }
     ASSERT_NE(theApp.m_pMainWnd, nullptr); // the close waited
@@ -582,6 +587,7 @@ TEST_F(LoaderWaitTest, ClosingWhileTheLoaderWaitsClosesAfterTheWait) {
     for (int i = 0; i < 100 && theApp.m_pMainWnd; ++i)
         rvk::framework::WaitAndPumpMessages(10);
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    rvk::framework::WaitAndPumpMessages(50); // what the close left to delete later
 }
 
 TEST_F(StartupTest, ExitInstanceLeavesNothingBehind) {
