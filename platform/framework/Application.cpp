@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <clocale>
@@ -80,6 +81,9 @@ Application::~Application() {
         discarded.swap(g_queued);
     }
     discarded.clear();
+    // The toolkit runs some work (image conversion and scaling) on its global pool; its
+    // threads end here, before the toolkit does, rather than racing the process's exit.
+    QThreadPool::globalInstance()->waitForDone();
     m_impl->app.reset();
 }
 
