@@ -26,36 +26,36 @@ bool DirectionFits(DataDirection expected, DataDirection given, uint32_t length)
 }
 } // namespace
 
-CommandTable::CommandTable(std::initializer_list<CommandSpec> specs) {
-    for (const CommandSpec& spec : specs)
-        m_specs[spec.opcode] = spec;
+CommandTable::CommandTable(std::initializer_list<CommandRule> rules) {
+    for (const CommandRule& rule : rules)
+        m_rules[rule.opcode] = rule;
 }
 
-CommandTable::CommandTable(const CommandTable& base, std::initializer_list<CommandSpec> more)
-    : m_specs(base.m_specs) {
-    for (const CommandSpec& spec : more)
-        m_specs[spec.opcode] = spec;
+CommandTable::CommandTable(const CommandTable& base, std::initializer_list<CommandRule> more)
+    : m_rules(base.m_rules) {
+    for (const CommandRule& rule : more)
+        m_rules[rule.opcode] = rule;
 }
 
-const CommandSpec* CommandTable::Find(uint8_t opcode) const {
-    auto it = m_specs.find(opcode);
-    return it == m_specs.end() ? nullptr : &it->second;
+const CommandRule* CommandTable::Find(uint8_t opcode) const {
+    auto it = m_rules.find(opcode);
+    return it == m_rules.end() ? nullptr : &it->second;
 }
 
 bool CommandTable::NeedsMedium(uint8_t opcode) const {
-    const CommandSpec* spec = Find(opcode);
-    return !spec || spec->needsMedium;
+    const CommandRule* rule = Find(opcode);
+    return !rule || rule->needsMedium;
 }
 
 std::string CommandTable::Misuse(const ScsiCommand& command) const {
-    const CommandSpec* spec = command.cdb.empty() ? nullptr : Find(command.Opcode());
-    if (!spec) return {};
-    const std::string what = std::string(spec->name) + " (" + HexByte(spec->opcode) + ")";
-    if (command.cdb.size() != spec->cdbLength)
-        return what + " takes a " + std::to_string(spec->cdbLength) + "-byte CDB, not " +
+    const CommandRule* rule = command.cdb.empty() ? nullptr : Find(command.Opcode());
+    if (!rule) return {};
+    const std::string what = std::string(rule->name) + " (" + HexByte(rule->opcode) + ")";
+    if (command.cdb.size() != rule->cdbLength)
+        return what + " takes a " + std::to_string(rule->cdbLength) + "-byte CDB, not " +
                std::to_string(command.cdb.size());
-    if (!DirectionFits(spec->direction, command.direction, command.transferLength))
-        return what + " " + Expectation(spec->direction) +
+    if (!DirectionFits(rule->direction, command.direction, command.transferLength))
+        return what + " " + Expectation(rule->direction) +
                ", not dir=" + DirectionName(command.direction) +
                " len=" + std::to_string(command.transferLength);
     return {};

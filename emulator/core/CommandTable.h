@@ -12,7 +12,7 @@
 
 namespace rvk::emulator {
 
-struct CommandSpec {
+struct CommandRule {
     uint8_t opcode = 0;
     const char* name = "";
     uint8_t cdbLength = 6;
@@ -23,11 +23,11 @@ struct CommandSpec {
 
 class CommandTable {
 public:
-    CommandTable(std::initializer_list<CommandSpec> specs);
+    CommandTable(std::initializer_list<CommandRule> rules);
     // The base's commands and more (a model derived from another).
-    CommandTable(const CommandTable& base, std::initializer_list<CommandSpec> more);
+    CommandTable(const CommandTable& base, std::initializer_list<CommandRule> more);
 
-    const CommandSpec* Find(uint8_t opcode) const;
+    const CommandRule* Find(uint8_t opcode) const;
     // Commands outside the table need a medium: a drive without one is not ready for them.
     bool NeedsMedium(uint8_t opcode) const;
     // Why the command does not fit its entry; empty when it does, or when the opcode is not in
@@ -35,7 +35,7 @@ public:
     std::string Misuse(const ScsiCommand& command) const;
 
 private:
-    std::map<uint8_t, CommandSpec> m_specs;
+    std::map<uint8_t, CommandRule> m_rules;
 };
 
 } // namespace rvk::emulator
