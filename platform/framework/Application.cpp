@@ -7,11 +7,16 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "framework/TimerTable.h"
 #include "framework/UiDispatch.h"
@@ -42,6 +47,28 @@ void RunOldestQueued() {
 
 QCoreApplication* MakeCoreApplication(int& argc, char** argv) {
     return new QCoreApplication(argc, argv);
+}
+
+// True while a thread of the toolkit's pool is still a thread of this process (Linux names it
+// by its object name, "Thread (pooled)").
+bool PoolThreadAlive() {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind("Thread (pooled)", 0) == 0) return true;
+    }
+    return false;
+}
+
+// The toolkit fills large areas on its global pool's threads. Let go, such a thread still runs
+// its thread-exit cleanup; a process that ended meanwhile would leave that thread's data behind
+// (the leak checker of the test builds reports it). So the application ends only once they are
+// gone, within a bound.
+void EndPoolThreads() {
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 200 && PoolThreadAlive(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 } // namespace
@@ -81,9 +108,7 @@ Application::~Application() {
         discarded.swap(g_queued);
     }
     discarded.clear();
-    // The toolkit runs some work (image conversion and scaling) on its global pool; its
-    // threads end here, before the toolkit does, rather than racing the process's exit.
-    QThreadPool::globalInstance()->waitForDone();
+    EndPoolThreads();
     m_impl->app.reset();
 }
 
