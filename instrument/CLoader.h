@@ -45,8 +45,8 @@ public:
     LoaderReply UnloadDisc(uint32_t outputBin);
     LoaderReply RejectDisc();
 
-    static void SetSettings(const LoaderSettings& settings);
-    static LoaderSettings Settings();
+    static void SetSettings(const rvk::LoaderSettings& settings);
+    static rvk::LoaderSettings Settings();
 
     rvk::sync::NamedMutex m_hMutex;
     rvk::sync::NamedSharedMemory m_hMapping;

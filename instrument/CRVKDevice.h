@@ -9,7 +9,9 @@
 #include "framework/WindowHandle.h"
 #include "serial/SerialTypes.h"
 
+namespace rvk {
 class IsrcTrackTable;
+} // namespace rvk
 
 // TestState values the poll keeps; 32 and above are busy values stored by test code.
 enum : uint32_t {
@@ -98,7 +100,7 @@ public:
     uint8_t m_isrc[24] = {};
     std::string m_analyzerId;
     // The track table of the test document that opened the drive (not owned).
-    IsrcTrackTable* m_pIsrcTable = nullptr;
+    rvk::IsrcTrackTable* m_pIsrcTable = nullptr;
     ASPI32BUFF m_bufferRequest{};
     uint8_t* m_pTransferBuffer = nullptr;
 };

@@ -4,6 +4,8 @@
 // the status output the loop shows itself on.
 #include <cstdint>
 
+namespace rvk {
+
 class StatusOutput;
 
 class IsrcTrackTable {
@@ -21,3 +23,5 @@ public:
     // Where the loop's state and progress are shown; null: nowhere.
     virtual StatusOutput* Status() = 0;
 };
+
+} // namespace rvk

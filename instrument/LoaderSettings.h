@@ -7,6 +7,8 @@
 
 class CRVKDevice;
 
+namespace rvk {
+
 struct LoaderSettings {
     // This program's name and its partner's, as registered in the shared objects.
     std::string program = "RVK";
@@ -30,3 +32,5 @@ struct LoaderSettings {
         return s;
     }
 };
+
+} // namespace rvk

@@ -10,9 +10,9 @@
 
 namespace {
 
-void ShowProgress(IsrcTrackTable& table, float percent) {
+void ShowProgress(rvk::IsrcTrackTable& table, float percent) {
     table.SetProgressPercent(percent);
-    StatusOutput* status = table.Status();
+    rvk::StatusOutput* status = table.Status();
     if (!status) return;
     char text[32];
     std::snprintf(text, sizeof text, "%.1f%%", double(percent));
@@ -23,10 +23,10 @@ void ShowProgress(IsrcTrackTable& table, float percent) {
 } // namespace
 
 ScsiResult CRVKDevice::ReadIsrcs(uint32_t firstTrack) {
-    IsrcTrackTable* table = m_pIsrcTable;
+    rvk::IsrcTrackTable* table = m_pIsrcTable;
     if (!table) return m_result;
     rvk::framework::CloseGuard closeLater; // the table's document must outlast the pumped loop
-    if (StatusOutput* status = table->Status()) status->SetPaneText(1, "GET ISRC");
+    if (rvk::StatusOutput* status = table->Status()) status->SetPaneText(1, "GET ISRC");
     ShowProgress(*table, 0);
 
     const uint32_t end = table->FirstTrack() + table->AudioTracks();

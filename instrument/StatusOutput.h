@@ -3,6 +3,8 @@
 // progress control. The main frame's status bar is one; a test records what it is given.
 #include <string>
 
+namespace rvk {
+
 class StatusOutput {
 public:
     virtual ~StatusOutput() = default;
@@ -12,3 +14,5 @@ public:
     // Progress control position, 0 to 100.
     virtual void SetProgress(int position) = 0;
 };
+
+} // namespace rvk

@@ -47,7 +47,7 @@ void CChildFrame::OnUpdateFrameTitle(bool addToTitle) {
             title += entry.suffix;
         } else {
             // The image sector viewer names its file, not the document.
-            const auto* source = dynamic_cast<const ImageFileSource*>(view);
+            const auto* source = dynamic_cast<const rvk::ImageFileSource*>(view);
             title = " Sector Data: " + (source ? source->GetImageFileName() : std::string());
         }
         break;

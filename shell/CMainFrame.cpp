@@ -162,7 +162,7 @@ int CMainFrame::OnCreate() {
     return 0;
 }
 
-StatusOutput* CMainFrame::GetStatusBar() const {
+rvk::StatusOutput* CMainFrame::GetStatusBar() const {
     if (m_statusOverride) return m_statusOverride;
     return m_wndStatusBar;
 }
@@ -227,7 +227,7 @@ void CMainFrame::InitAutoloader() {
     if (!Automation || m_pApp->CommandLine.NoAutoloader) return;
     {
         WaitBox wait(this, QStringLiteral("Initializing Autoloader..."));
-        LoaderSettings settings = LoaderSettings::ForInstance(InstanceNumber);
+        rvk::LoaderSettings settings = rvk::LoaderSettings::ForInstance(InstanceNumber);
         settings.shake = [this] { return uint32_t(Shake); };
         settings.automationOff = [this] { Automation = 0; };
         settings.analyzerDrive = [this]() -> CRVKDevice* {
@@ -355,14 +355,15 @@ void CMainFrame::OnTestMain() {
         AfxMessageBox("No Active Drive", MB_OK);
         return;
     }
-    fw::SendMessage(MainViewWindow(m_pApp->MainTestView), fw::WM_COMMAND, IDC_START_BUTTON);
+    fw::SendMessage(rvk::MainViewWindow(m_pApp->MainTestView), fw::WM_COMMAND, IDC_START_BUTTON);
 }
 
 void CMainFrame::OnEject() {
     if (!HaveActiveDocument()) return;
     if (ErrorTestRunning(ActiveDocument->TestState)) {
         if (m_pApp->MainTestView)
-            fw::SendMessage(MainViewWindow(m_pApp->MainTestView), fw::WM_COMMAND, IDC_STOP_BUTTON);
+            fw::SendMessage(rvk::MainViewWindow(m_pApp->MainTestView), fw::WM_COMMAND,
+                            IDC_STOP_BUTTON);
         return;
     }
     if (!ActiveDocument->m_pDevice) {

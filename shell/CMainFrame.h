@@ -58,9 +58,9 @@ public:
                                        bool makeVisible);
 
     // The status bar as documents and tools write to it; null before the window exists.
-    StatusOutput* GetStatusBar() const;
+    rvk::StatusOutput* GetStatusBar() const;
     // Puts another status output in place of the window's (tests without a window).
-    void SetStatusBar(StatusOutput* statusBar) { m_statusOverride = statusBar; }
+    void SetStatusBar(rvk::StatusOutput* statusBar) { m_statusOverride = statusBar; }
     CRVKStatusBar* GetRVKStatusBar() const { return m_wndStatusBar; }
 
     void SetActiveDocument(CRVKDoc* document) { ActiveDocument = document; }
@@ -146,5 +146,5 @@ private:
 
     CRVKStatusBar* m_wndStatusBar = nullptr;
     rvk::framework::CToolBar* m_wndToolBar = nullptr;
-    StatusOutput* m_statusOverride = nullptr;
+    rvk::StatusOutput* m_statusOverride = nullptr;
 };

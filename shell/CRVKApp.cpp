@@ -47,12 +47,12 @@ constexpr int kModulePrefix = 6;
 
 CRVKApp::CRVKApp()
     : ChartKitVersion(&rvk::chartkit::QCGetVersion),
-      m_documentContext(std::make_unique<ShellDocumentContext>(*this)) {
-    SetDocumentContext(m_documentContext.get());
+      m_documentContext(std::make_unique<rvk::ShellDocumentContext>(*this)) {
+    rvk::SetDocumentContext(m_documentContext.get());
 }
 
 CRVKApp::~CRVKApp() {
-    SetDocumentContext(nullptr);
+    rvk::SetDocumentContext(nullptr);
 }
 
 const char* CRVKApp::Title() {

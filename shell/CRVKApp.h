@@ -15,7 +15,10 @@ class CRVKDoc;
 class CRVKMainView;
 class CMainFrame;
 class QImage;
+
+namespace rvk {
 class ShellDocumentContext;
+} // namespace rvk
 
 namespace rvk::framework {
 class CDocManager;
@@ -110,7 +113,7 @@ private:
 
     std::vector<std::string> m_arguments;
     // What the test documents reach of the program, installed while the application lives.
-    std::unique_ptr<ShellDocumentContext> m_documentContext;
+    std::unique_ptr<rvk::ShellDocumentContext> m_documentContext;
     std::unique_ptr<rvk::framework::SingleInstance> m_singleInstance;
     std::unique_ptr<rvk::framework::Profile> m_profile;
     std::unique_ptr<rvk::framework::CRecentFileList> m_pRecentFileList;

@@ -14,7 +14,7 @@ inline constexpr unsigned ID_INDICATOR_PERCENT = 59149;
 inline constexpr unsigned ID_INDICATOR_PROGRESS = 59150;
 inline constexpr unsigned ID_INDICATOR_MODULE = 59152;
 
-class CRVKStatusBar : public rvk::framework::CStatusBar, public StatusOutput {
+class CRVKStatusBar : public rvk::framework::CStatusBar, public rvk::StatusOutput {
 public:
     CRVKStatusBar();
     ~CRVKStatusBar() override;

@@ -8,6 +8,8 @@
 #include "framework/CView.h"
 #include "testing/views/CRVKMainView.h"
 
+namespace rvk {
+
 int& ShellDocumentContext::AnalyzerCount() {
     return m_app.AnalyzerCount;
 }
@@ -98,3 +100,5 @@ void ShellDocumentContext::RunDiscInfoDialog() {
         dialog.DoModal();
     }
 }
+
+} // namespace rvk

@@ -5,6 +5,8 @@
 
 class CRVKApp;
 
+namespace rvk {
+
 class ShellDocumentContext : public DocumentContext {
 public:
     explicit ShellDocumentContext(CRVKApp& app) : m_app(app) {}
@@ -33,3 +35,5 @@ public:
 private:
     CRVKApp& m_app;
 };
+
+} // namespace rvk

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+using rvk::DocumentContext;
+using rvk::GetDocumentContext;
 using rvk::framework::CDocument;
 namespace fw = rvk::framework;
 
@@ -56,7 +58,7 @@ CRVKDoc::CRVKDoc(bool init) {
 }
 
 void CRVKDoc::Construct() {
-    m_isrcTable = std::make_unique<DocumentIsrcTable>(*this);
+    m_isrcTable = std::make_unique<rvk::DocumentIsrcTable>(*this);
     DiscInfo.TestTime = 0;
     StartAt = StopAt = 0;
     CalPassCount = 0;
@@ -194,7 +196,7 @@ bool CRVKDoc::OpenDevice() {
 
 void CRVKDoc::TimerProc(uintptr_t timerId) {
     CRVKDoc* doc = TimerDocument;
-    MainViewLink* mainView = GetDocumentContext().MainTestView();
+    rvk::MainViewLink* mainView = GetDocumentContext().MainTestView();
     if (!doc || !mainView) return;
     CRVKDevice* device = doc->m_pDevice;
 
@@ -213,7 +215,7 @@ void CRVKDoc::TimerProc(uintptr_t timerId) {
             break;
         case kStateNewDisc:
             if (!NewDiscPosted) {
-                fw::PostMessage(MainViewWindow(mainView), WM_DISC_LOADED, 0, 0);
+                fw::PostMessage(rvk::MainViewWindow(mainView), WM_DISC_LOADED, 0, 0);
                 NewDiscPosted = 1;
             }
             break;

@@ -19,7 +19,10 @@
 #include "framework/CDocument.h"
 
 class CRVKDevice;
+
+namespace rvk {
 class DocumentIsrcTable;
+} // namespace rvk
 
 inline constexpr int kErrorRateItems = 24;
 inline constexpr int kAnalogItems = 21;
@@ -182,7 +185,7 @@ private:
     void EmptyCdText();
 
     // The track table as the document gives it to its drive.
-    std::unique_ptr<DocumentIsrcTable> m_isrcTable;
+    std::unique_ptr<rvk::DocumentIsrcTable> m_isrcTable;
 };
 
 // The document whose timers the shared timer callback serves.

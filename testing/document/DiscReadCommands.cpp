@@ -5,6 +5,8 @@
 #include "framework/MessagePump.h"
 #include "sync/Clock.h"
 
+namespace rvk {
+
 namespace {
 // A unit attention other than a medium change (a reset, say) is reported once; the command is
 // sent again this many times.
@@ -65,3 +67,5 @@ ScsiResult DiscReadCommands::Run(const std::function<ScsiResult()>& command) {
     m_end = Judge(m_device);
     return result;
 }
+
+} // namespace rvk

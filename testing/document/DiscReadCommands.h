@@ -11,6 +11,8 @@
 
 class CRVKDevice;
 
+namespace rvk {
+
 class DiscReadCommands {
 public:
     enum class End { None, NoDisc, Unreadable };
@@ -35,3 +37,5 @@ private:
     End m_end = End::None;
     uint32_t m_savedAttentionRetry;
 };
+
+} // namespace rvk

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace rvk {
+
 namespace {
 
 // No analyzer, no main frame: what a document made outside the program sees.
@@ -46,3 +48,5 @@ DocumentContext& GetDocumentContext() {
 DocumentContext* SetDocumentContext(DocumentContext* context) {
     return g_context.exchange(context);
 }
+
+} // namespace rvk

@@ -11,6 +11,9 @@
 
 class CRVKDoc;
 class CScsiDevice;
+
+namespace rvk {
+
 class MainViewLink;
 class StatusOutput;
 
@@ -55,3 +58,5 @@ public:
 DocumentContext& GetDocumentContext();
 // Installs the context (not owned; null: none) and returns the previous one.
 DocumentContext* SetDocumentContext(DocumentContext* context);
+
+} // namespace rvk

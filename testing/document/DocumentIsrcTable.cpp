@@ -4,6 +4,8 @@
 #include "DocumentContext.h"
 #include "ViewHint.h"
 
+namespace rvk {
+
 uint32_t DocumentIsrcTable::FirstTrack() const {
     return m_document.DiscInfo.FirstTrack;
 }
@@ -28,3 +30,5 @@ void DocumentIsrcTable::SetProgressPercent(float percent) {
 StatusOutput* DocumentIsrcTable::Status() {
     return GetDocumentContext().Status();
 }
+
+} // namespace rvk

@@ -4,6 +4,8 @@
 
 class CRVKDoc;
 
+namespace rvk {
+
 class DocumentIsrcTable : public IsrcTrackTable {
 public:
     explicit DocumentIsrcTable(CRVKDoc& document) : m_document(document) {}
@@ -18,3 +20,5 @@ public:
 private:
     CRVKDoc& m_document;
 };
+
+} // namespace rvk

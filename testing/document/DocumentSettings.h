@@ -6,6 +6,8 @@
 #include "AlarmLimits.h"
 #include "serial/SerialTypes.h"
 
+namespace rvk {
+
 struct DocumentSettings {
     const int& CDSpeed;
     const int& CDTests;
@@ -19,3 +21,5 @@ struct DocumentSettings {
     const rvk::serial::PortHandle& ComPort;
     const rvk::measure::AlarmLimits& AlarmLimits;
 };
+
+} // namespace rvk

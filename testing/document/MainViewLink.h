@@ -6,6 +6,8 @@
 
 #include "framework/WindowHandle.h"
 
+namespace rvk {
+
 class MainViewLink {
 public:
     virtual ~MainViewLink() = default;
@@ -24,3 +26,5 @@ public:
 inline rvk::framework::WindowHandle MainViewWindow(const MainViewLink* view) {
     return view ? view->ViewWindow() : rvk::framework::kNoWindow;
 }
+
+} // namespace rvk

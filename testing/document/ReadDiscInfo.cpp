@@ -32,6 +32,10 @@
 namespace fw = rvk::framework;
 namespace disc = rvk::disc;
 using disc::Bytes;
+using rvk::DiscReadCommands;
+using rvk::DocumentContext;
+using rvk::GetDocumentContext;
+using rvk::MainViewLink;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "MainViewLink.h"
 #include "framework/CViewWidget.h"
 
-class CRVKMainView : public rvk::framework::CViewWidget, public MainViewLink {
+class CRVKMainView : public rvk::framework::CViewWidget, public rvk::MainViewLink {
     DECLARE_DYNCREATE(CRVKMainView)
 
 public:

@@ -292,7 +292,7 @@ TEST_F(DocumentTest, ClosingKillsTheTimersAndLetsGoOfTheDrive) {
 }
 
 namespace {
-class RecordingStatus : public StatusOutput {
+class RecordingStatus : public rvk::StatusOutput {
 public:
     std::vector<std::string> panes[6];
     std::vector<int> progress;

@@ -8,10 +8,10 @@
 #include "CScsiDevice.h"
 #include "DocumentContext.h"
 
-class FakeDocumentContext : public DocumentContext {
+class FakeDocumentContext : public rvk::DocumentContext {
 public:
-    FakeDocumentContext() : m_previous(SetDocumentContext(this)) {}
-    ~FakeDocumentContext() override { SetDocumentContext(m_previous); }
+    FakeDocumentContext() : m_previous(rvk::SetDocumentContext(this)) {}
+    ~FakeDocumentContext() override { rvk::SetDocumentContext(m_previous); }
     FakeDocumentContext(const FakeDocumentContext&) = delete;
     FakeDocumentContext& operator=(const FakeDocumentContext&) = delete;
 
@@ -28,16 +28,16 @@ public:
     }
     DriveTitleText& DriveTitle() override { return driveTitle; }
     CRVKDoc*& CurrentDocument() override { return currentDocument; }
-    MainViewLink* MainTestView() const override { return nullptr; }
+    rvk::MainViewLink* MainTestView() const override { return nullptr; }
 
     // The main frame, when the test has one.
-    std::optional<DocumentSettings> Settings() override {
+    std::optional<rvk::DocumentSettings> Settings() override {
         if (!frame) return std::nullopt;
-        return DocumentSettings{CDSpeed,     CDTests,         WriteMode,  Automation,
-                                EnterUser,   DoSignatureTest, BlankTest,  ExpectedSignature,
-                                RVKSerialNo, ComPort,         AlarmLimits};
+        return rvk::DocumentSettings{CDSpeed,     CDTests,         WriteMode,  Automation,
+                                     EnterUser,   DoSignatureTest, BlankTest,  ExpectedSignature,
+                                     RVKSerialNo, ComPort,         AlarmLimits};
     }
-    StatusOutput* Status() override { return nullptr; }
+    rvk::StatusOutput* Status() override { return nullptr; }
     void SetActiveDocument(CRVKDoc* document) override { activeDocument = document; }
     void DisableDriveCommands() override { driveCommandsEnabled = false; }
     std::string ActiveViewClass() const override { return {}; }
@@ -62,5 +62,5 @@ public:
     rvk::measure::AlarmLimits AlarmLimits;
 
 private:
-    DocumentContext* m_previous;
+    rvk::DocumentContext* m_previous;
 };

@@ -37,7 +37,7 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         chmod(folder, 0700);
         m_share = folder;
-        LoaderSettings settings = LoaderSettings::ForInstance(1);
+        rvk::LoaderSettings settings = rvk::LoaderSettings::ForInstance(1);
         settings.shareDirectory = m_share;
         settings.shake = [] { return 0u; };
         settings.automationOff = [this] { automationOff = true; };

@@ -80,10 +80,10 @@ protected:
     void TearDown() override {
         unsetenv("RVK_COM2");
         unsetenv("RVK_SERIAL_DIR");
-        CLoader::SetSettings(LoaderSettings{});
+        CLoader::SetSettings(rvk::LoaderSettings{});
         rvk::sync::Clock::Instance().SetScale(scale);
     }
-    void UseSettings(const LoaderSettings& s) {
+    void UseSettings(const rvk::LoaderSettings& s) {
         settings = s;
         settings.shareDirectory = dir.Path();
         settings.shake = [this] { return shake; };
@@ -94,7 +94,7 @@ protected:
     LoaderPeer peer;
     rvk::test::TempFolder dir;
     rvk::framework::MessageBoxScript boxes;
-    LoaderSettings settings;
+    rvk::LoaderSettings settings;
     uint32_t shake = 0;
     bool automationOff = false;
     double scale = 1;

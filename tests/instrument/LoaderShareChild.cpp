@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     const std::string dir = argv[2];
     if (role == "publisher" && argc == 4) {
         rvk::sync::Clock::Instance().SetScale(std::atof(argv[3]));
-        LoaderSettings s = LoaderSettings::ForInstance(1);
+        rvk::LoaderSettings s = rvk::LoaderSettings::ForInstance(1);
         s.shareDirectory = dir;
         CLoader::SetSettings(s);
         CLoader loader(2);
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
             return 3;
         rvk::framework::Application app(argc, argv);
         rvk::framework::MessageBoxScript boxes;
-        LoaderSettings s = LoaderSettings::ForInstance(1);
+        rvk::LoaderSettings s = rvk::LoaderSettings::ForInstance(1);
         s.shareDirectory = dir;
         CLoader::SetSettings(s);
         CLoader loader(2);

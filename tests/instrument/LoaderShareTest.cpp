@@ -27,7 +27,7 @@ protected:
     // This process is RVK2; the child is RVK unless told otherwise.
     void SetUp() override {
         LoaderFixture::SetUp();
-        UseSettings(LoaderSettings::ForInstance(2));
+        UseSettings(rvk::LoaderSettings::ForInstance(2));
     }
     // A child that opens the loader as RVK, reports its model, and holds it until told.
     std::unique_ptr<ChildProcess> StartPublisher() {

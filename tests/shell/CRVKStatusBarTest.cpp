@@ -144,7 +144,7 @@ TEST_F(StatusBarTest, StatePaneIsEmptyWithoutTestDocument) {
 }
 
 TEST_F(StatusBarTest, PaneTextsSetThroughStatusOutputAreShown) {
-    StatusOutput* output = bar.get();
+    rvk::StatusOutput* output = bar.get();
     const Word before = InkIn(Render(), bar->GetItemRect(3));
     EXPECT_TRUE(before.box.isEmpty());
     output->SetPaneText(3, "  45.0%");
@@ -201,7 +201,7 @@ TEST_F(StatusBarTest, ProgressControlFollowsItsPane) {
 
     progress->SetRange(0, 100);
     progress->SetBarColor(0x808000); // RGB(0, 128, 128)
-    StatusOutput* output = bar.get();
+    rvk::StatusOutput* output = bar.get();
     // The share of the bar painted in its colour (the style shades it, but keeps its hue).
     auto filled = [&] {
         QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);

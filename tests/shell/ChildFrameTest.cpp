@@ -38,7 +38,7 @@ RVK_TEST_VIEW(CDVDAnalogView, CRVKMainView)
 RVK_TEST_VIEW(CDVDMainView, CRVKMainView)
 RVK_TEST_VIEW(CPrintAllCharts, CViewWidget)
 
-class CViewFile : public CViewWidget, public ImageFileSource {
+class CViewFile : public CViewWidget, public rvk::ImageFileSource {
     DECLARE_DYNCREATE(CViewFile)
 public:
     std::string GetImageFileName() const override { return "disc.iso"; }
