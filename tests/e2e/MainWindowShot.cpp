@@ -123,10 +123,13 @@ TEST(MainWindowShot, MenuToolbarAndStatusBarOnScreen) {
 
 } // namespace
 
-// The X platform's D-Bus connection keeps a buffer until the process ends; the leak checker
-// of the sanitizer build is told it is not ours.
+// The X platform's D-Bus connection keeps a buffer until the process ends, and its connection
+// thread can still be ending when the process does, leaving its thread data (allocated inside
+// the toolkit's core library) behind; the leak checker of the sanitizer build is told they are
+// not ours. Only this program runs on the X platform: the offscreen runs of the same code keep
+// the full check.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\nleak:libQt6DBus.so\nleak:libQt6Core.so\n";
 }
 
 int main(int argc, char** argv) {
