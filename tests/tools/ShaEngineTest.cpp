@@ -54,7 +54,7 @@ struct DigestRun {
 };
 
 // The digest of the bytes fed as the runs feed them: updates of chunkWords words each.
-std::string Digest(const std::vector<uint8_t>& bytes, uint32_t chunkWords) {
+std::string DigestOnce(const std::vector<uint8_t>& bytes, uint32_t chunkWords) {
     DigestRun run;
     uint32_t words = static_cast<uint32_t>(bytes.size() / 4);
     for (uint32_t at = 0; at < words; at += chunkWords) {
@@ -64,6 +64,16 @@ std::string Digest(const std::vector<uint8_t>& bytes, uint32_t chunkWords) {
     EXPECT_EQ(run.job.bitCount, 8ull * bytes.size());
     ShaFinal(run.job);
     return Hex(run.engine);
+}
+
+// The same with the portable rounds and, where the processor has them, its SHA-1
+// instructions: both must give it.
+std::string Digest(const std::vector<uint8_t>& bytes, uint32_t chunkWords) {
+    ShaEngine::AllowShaInstructions(false);
+    std::string portable = DigestOnce(bytes, chunkWords);
+    if (ShaEngine::AllowShaInstructions(true))
+        EXPECT_EQ(DigestOnce(bytes, chunkWords), portable) << "the SHA-1 instructions differ";
+    return portable;
 }
 
 // "sha1": hashlib's SHA-1 of the bytes; "rule": the script's model of the signature digest.
@@ -78,13 +88,17 @@ std::string Reference(const char* mode, const std::vector<uint8_t>& bytes) {
 }
 
 TEST(ShaEngine, CompressesTheFipsOneBlockMessage) {
-    // "abc" padded by hand into its single block.
-    ShaEngine engine;
-    engine.InitDigest();
-    engine.W[0] = 0x61626380;
-    engine.W[15] = 24;
-    engine.Transform();
-    EXPECT_EQ(engine.FormatDigest(), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+    // "abc" padded by hand into its single block, with either form of the rounds.
+    for (bool instructions : {false, true}) {
+        ShaEngine::AllowShaInstructions(instructions);
+        ShaEngine engine;
+        engine.InitDigest();
+        engine.W[0] = 0x61626380;
+        engine.W[15] = 24;
+        engine.Transform();
+        EXPECT_EQ(engine.FormatDigest(), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+    }
+    ShaEngine::AllowShaInstructions(true);
 }
 
 TEST(ShaEngine, MillionAIsStandardSha1) {

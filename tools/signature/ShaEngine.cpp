@@ -1,7 +1,12 @@
 #include "ShaEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace rvk::tools {
 
@@ -59,6 +64,89 @@ inline void Rounds(const uint32_t* w, uint32_t& a, uint32_t& b, uint32_t& c, uin
     }
 }
 
+#if defined(__x86_64__)
+// The processor's SHA-1 instructions, four rounds per instruction: the same compression,
+// several times faster than the rounds in C. Block g of four words is load(g).
+template <typename Load>
+__attribute__((target("sha,sse4.1"))) inline void
+CompressWithShaInstructions(std::array<uint32_t, 5>& h, Load load) {
+    __m128i abcd =
+        _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h.data())), 0x1B);
+    __m128i e0 = _mm_set_epi32(int(h[4]), 0, 0, 0);
+    const __m128i abcdSave = abcd, e0Save = e0;
+    __m128i m[4] = {load(0), load(1), load(2), load(3)};
+    __m128i e1;
+    e0 = _mm_add_epi32(e0, m[0]);
+    e1 = abcd;
+    abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
+#pragma GCC unroll 20
+    for (int g = 1; g < 20; ++g) {
+        __m128i& next = (g & 1) ? e1 : e0;
+        __m128i& other = (g & 1) ? e0 : e1;
+        next = _mm_sha1nexte_epu32(next, m[g & 3]);
+        other = abcd;
+        if (g >= 3 && g <= 18) m[(g + 1) & 3] = _mm_sha1msg2_epu32(m[(g + 1) & 3], m[g & 3]);
+        switch (g / 5) {
+        case 0:
+            abcd = _mm_sha1rnds4_epu32(abcd, next, 0);
+            break;
+        case 1:
+            abcd = _mm_sha1rnds4_epu32(abcd, next, 1);
+            break;
+        case 2:
+            abcd = _mm_sha1rnds4_epu32(abcd, next, 2);
+            break;
+        default:
+            abcd = _mm_sha1rnds4_epu32(abcd, next, 3);
+            break;
+        }
+        if (g <= 16) m[(g + 3) & 3] = _mm_sha1msg1_epu32(m[(g + 3) & 3], m[g & 3]);
+        if (g >= 2 && g <= 17) m[(g + 2) & 3] = _mm_xor_si128(m[(g + 2) & 3], m[g & 3]);
+    }
+    e0 = _mm_sha1nexte_epu32(e0, e0Save);
+    abcd = _mm_add_epi32(abcd, abcdSave);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h.data()), _mm_shuffle_epi32(abcd, 0x1B));
+    h[4] = uint32_t(_mm_extract_epi32(e0, 3));
+}
+
+__attribute__((target("sha,sse4.1"))) void CompressWords(std::array<uint32_t, 5>& h,
+                                                         const uint32_t* w) {
+    CompressWithShaInstructions(
+        h, [w](int g) __attribute__((target("sha,sse4.1"))) {
+            return _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4 * g)),
+                                     0x1B);
+        });
+}
+
+__attribute__((target("sha,sse4.1"))) void CompressBytes(std::array<uint32_t, 5>& h,
+                                                         const uint8_t* data) {
+    const __m128i swap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    CompressWithShaInstructions(
+        h, [ data, swap ](int g) __attribute__((target("sha,sse4.1"))) {
+            return _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), swap);
+        });
+}
+
+bool HasShaInstructions() {
+    static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#else
+void CompressWords(std::array<uint32_t, 5>&, const uint32_t*) {}
+void CompressBytes(std::array<uint32_t, 5>&, const uint8_t*) {}
+bool HasShaInstructions() {
+    return false;
+}
+#endif
+
+// Switched by tests and the benchmark; read by every run's worker.
+std::atomic<bool> g_accelerated{true};
+
+bool UseShaInstructions() {
+    return g_accelerated.load(std::memory_order_relaxed) && HasShaInstructions();
+}
+
 } // namespace
 
 const std::array<ShaEngine::RoundFunction, 80> ShaEngine::RoundFunctions =
@@ -70,7 +158,16 @@ void ShaEngine::InitDigest() {
     W.fill(0);
 }
 
+bool ShaEngine::AllowShaInstructions(bool allow) {
+    g_accelerated.store(allow, std::memory_order_relaxed);
+    return UseShaInstructions();
+}
+
 void ShaEngine::Transform() {
+    if (UseShaInstructions()) {
+        CompressWords(H, W.data());
+        return;
+    }
     uint32_t w[80];
     std::copy(W.begin(), W.begin() + 16, w);
     for (int t = 16; t < 80; ++t)
@@ -125,11 +222,13 @@ void ShaUpdate(ShaJob& job) {
         engine.Transform();
     }
     while (job.wordCount > 15) {
-        LoadWords(engine, 0, job.data, 16);
+        if (UseShaInstructions())
+            CompressBytes(engine.H, job.data);
+        else
+            LoadWords(engine, 0, job.data, 16), engine.Transform();
         job.bitCount += 512;
         job.wordCount -= 16;
         job.data += 64;
-        engine.Transform();
     }
     LoadWords(engine, 0, job.data, job.wordCount);
     job.bitCount += 32ull * job.wordCount;

@@ -26,6 +26,11 @@ public:
     // characters.
     std::string FormatDigest() const;
 
+    // Whether the processor's SHA-1 instructions are used where it has them (the default);
+    // the portable rounds give the same digest. Gives whether they are now used. With them,
+    // Transform leaves W[16..79] and A..E unset and whole blocks of an update skip W.
+    static bool AllowShaInstructions(bool allow);
+
     std::array<uint32_t, 5> H{};                // chaining words H0..H4
     uint32_t A = 0, B = 0, C = 0, D = 0, E = 0; // working words
     std::array<uint32_t, 80> W{}; // message schedule; W[0..15] is the block being filled
