@@ -22,6 +22,8 @@ enum : uint32_t {
     kStateTocUnreadable = 8,
     kStateBecomingReady = 16,
     kStateBusy = 32,
+    // The disc is being read and identified; the poll passes it through untouched.
+    kStateReadingDisc = 0x4000,
 };
 
 // One-byte commands on the analyzer's serial link.

@@ -222,8 +222,8 @@ void CRVKDoc::TimerProc(uintptr_t timerId) {
         case kStateBecomingReady:
             doc->TestState = 16;
             break;
-        case 0x4000:
-            doc->TestState = 0x4000;
+        case kStateReadingDisc:
+            doc->TestState = kStateReadingDisc;
             break;
         default:
             break;

@@ -39,7 +39,6 @@ using rvk::MainViewLink;
 
 namespace {
 
-constexpr uint32_t kBusyReading = 0x4000;
 // The CD test selection that runs the analog test alone.
 constexpr int kCdTestsAnalogOnly = 2;
 constexpr uint32_t kTocBufferSize = 1203;
@@ -97,8 +96,8 @@ void CRVKDoc::ReadDiscInfo() {
     if (context.BusyFlag() || !m_pDevice) return;
     CRVKDevice& device = *m_pDevice;
     const uint32_t savedDriveState = device.m_state;
-    TestState = kBusyReading;
-    device.m_state = kBusyReading;
+    TestState = kStateReadingDisc;
+    device.m_state = kStateReadingDisc;
     fw::CWaitCursor wait;
     fw::CloseGuard closeLater; // the read serves messages; a close waits for its end
     std::optional<DiscReadCommands> commands(std::in_place, device, kReadBoundMs);

@@ -402,14 +402,20 @@ TEST_F(MainFrameTest, SpeedPaneEveryIndex) {
     doc->TestState = 1;
 }
 
-TEST_F(MainFrameTest, ClosingTheWindowEndsTheProgram) {
-    // The close box, as the operator uses it: the message loop ends once the window is gone.
-    QTimer::singleShot(0, [this] { frame->close(); });
+// Runs the program's message loop with act done first; its exit code (7 when the loop did not
+// end within 20 s).
+int RunTheLoopAfter(std::function<void()> act) {
+    QTimer::singleShot(0, std::move(act));
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
     watchdog.start(20000);
-    EXPECT_EQ(QApplication::exec(), 0);
+    return QApplication::exec();
+}
+
+TEST_F(MainFrameTest, ClosingTheWindowEndsTheProgram) {
+    // The close box, as the operator uses it: the message loop ends once the window is gone.
+    EXPECT_EQ(RunTheLoopAfter([this] { frame->close(); }), 0);
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
     EXPECT_EQ(theApp.CurrentDocument, nullptr);
 }
@@ -442,12 +448,7 @@ TEST_F(MainFrameTest, ExitEndsTheProgramAndItsExitRuns) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         CMainFrame* f = frame;
-        QTimer::singleShot(0, [&way, f] { way.exit(f); });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-        watchdog.start(20000);
-        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(RunTheLoopAfter([&way, f] { way.exit(f); }), 0);
         EXPECT_EQ(theApp.m_pMainWnd, nullptr);
         EXPECT_EQ(theApp.CurrentDocument, nullptr);
         EXPECT_EQ(theApp.ExitInstance(), 0);
