@@ -1,6 +1,9 @@
 #include "Resources.h"
 
 #include <QFile>
+#include <QPainter>
+
+#include <cmath>
 
 #include "CommandIds.h"
 #include "framework/CMDIFrameWnd.h"
@@ -118,6 +121,37 @@ QImage LoadBitmap(unsigned id) {
     default:
         return {};
     }
+}
+
+std::vector<QImage> LoadAnimation(unsigned id) {
+    if (id != IDR_AVI_SIGNATURE) return {};
+    // A disc turning under a read head: twelve frames, one turn.
+    constexpr int kFrames = 12, kSize = 48;
+    std::vector<QImage> frames;
+    for (int f = 0; f < kFrames; ++f) {
+        QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(kSize / 2.0, kSize / 2.0);
+        p.setPen(QPen(QColor(90, 90, 90), 1));
+        p.setBrush(QColor(200, 205, 215));
+        p.drawEllipse(centre, 21, 21);
+        // The bright sector shows the turn.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(120, 160, 230));
+        const QRectF disc(centre.x() - 21, centre.y() - 21, 42, 42);
+        p.drawPie(disc, -f * 30 * 16, 40 * 16);
+        p.setBrush(Qt::white);
+        p.setPen(QPen(QColor(90, 90, 90), 1));
+        p.drawEllipse(centre, 5, 5);
+        const double a = -f * 2 * M_PI / kFrames;
+        p.setPen(QPen(QColor(200, 40, 40), 2));
+        p.drawPoint(QPointF(centre.x() + 14 * std::cos(a), centre.y() + 14 * std::sin(a)));
+        p.end();
+        frames.push_back(image);
+    }
+    return frames;
 }
 
 } // namespace rvk::res

@@ -1,6 +1,7 @@
 #pragma once
-// The programs' resources: menu 128, toolbar 128, the accelerators, the string table and the
-// bitmaps. RVK and RVK2 differ only in a few strings, chosen by the instance number.
+// The programs' resources: menu 128, toolbar 128, the accelerators, the string table, the
+// bitmaps and the animation. RVK and RVK2 differ only in a few strings, chosen by the instance
+// number.
 #include <QImage>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@ inline constexpr unsigned IDS_ABOUT_TITLE = 0xF009;
 inline constexpr unsigned IDS_VERSION = 0xF00A;
 inline constexpr unsigned IDB_LOGO = 165;
 inline constexpr unsigned IDI_MAINFRAME = 132;
+inline constexpr unsigned IDR_AVI_SIGNATURE = 183;
 
 // The string with the id for the instance (1 RVK, 2 RVK2); empty for an unknown id.
 std::string LoadString(unsigned id, int instanceNumber);
@@ -34,6 +36,9 @@ std::vector<std::pair<std::string, unsigned>> MainAccelerators();
 
 // Bitmap 165 (the logo) or icon 132; a null image for another id.
 QImage LoadBitmap(unsigned id);
+// The frames of animation 183 (a spinning disc, shown while a signature is computed); none
+// for another id. The application installs it as the framework's animation source.
+std::vector<QImage> LoadAnimation(unsigned id);
 
 // The maker's web site, opened by Help/Web Site and the About box's link.
 inline constexpr const char* kMakerWebSite = "https://www.varnet-systems.example/";

@@ -14,6 +14,7 @@
 #include "CRVKApp.h"
 #include "CRVKDevice.h"
 #include "CRVKStatusBar.h"
+#include "CSha.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
 #include "Resources.h"
@@ -311,9 +312,12 @@ bool CMainFrame::IsActionAvailable(unsigned id) const {
         return app.VerifyTemplate != nullptr;
     case ID_CHART:
         return app.SingleChartTemplate != nullptr;
+    case ID_SIGNATURE_CREATE:
+    case ID_SIGNATURE_VALIDATE:
+        return true;
     default:
-        // The dialogs (image creation, drives list, ISO 9660, postgap, skew, signature,
-        // Preferences) join with their tools.
+        // The dialogs (image creation, drives list, ISO 9660, postgap, skew, Preferences)
+        // join with their tools.
         return false;
     }
 }
@@ -449,17 +453,25 @@ void CMainFrame::OnTestVerify() {
 }
 
 void CMainFrame::OnSignatureCreate() {
+    OpenSignatureDialog(true);
+}
+
+void CMainFrame::OnSignatureValidate() {
+    OpenSignatureDialog(false);
+}
+
+void CMainFrame::OpenSignatureDialog(bool create) {
     if (!HaveActiveDocument() || !NotBlank()) return;
     const uint8_t mode = ActiveDocument->DiscInfo.RecordMode;
     if (mode > 1 && mode != 5)
         AfxMessageBox("WARNING: This function may fail if disc is not\n\r recorded "
                       "Disc-At-Once or Session-At-Once!\n\r  Check Record Mode.",
                       MB_OK);
-    // The signature dialog arrives with the signature engine.
-}
-
-void CMainFrame::OnSignatureValidate() {
-    OnSignatureCreate();
+    if (ShaDlg) return;
+    ShaDlg = new CSha(this);
+    ShaDlg->CreateMode = create ? 1 : 0;
+    ShaDlg->OnDestroyed = [this] { ShaDlg = nullptr; };
+    ShaDlg->CreateModeless();
 }
 
 void CMainFrame::OnChart() {
@@ -663,6 +675,7 @@ void CMainFrame::OnClose() {
     if (ComPort != rvk::serial::kInvalidPort)
         rvk::serial::PurgeComm(ComPort, rvk::serial::PURGE_RXABORT | rvk::serial::PURGE_TXABORT);
     StopTestWorkers(kWorkerStopWaitMs);
+    if (ShaDlg) ShaDlg->EndRun(kWorkerStopWaitMs);
 
     if (m_pApp->MainTestView) {
         for (int graph = 0; graph <= 6; ++graph)

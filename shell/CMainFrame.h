@@ -137,6 +137,8 @@ private:
     int OnCreate();
     void AddCommands();
     void AddPaneUpdates();
+    // The signature commands: the checks, then the one signature dialog in its mode.
+    void OpenSignatureDialog(bool create);
     // The common checks of the commands that read the active document; false (and the
     // message shown) when one fails.
     bool HaveActiveDocument(bool quiet = false);

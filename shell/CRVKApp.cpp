@@ -17,6 +17,7 @@
 #include "ShellDocumentContext.h"
 #include "aspi/ManagerLibrary.h"
 #include "chartkit/QCVersion.h"
+#include "framework/CAnimateCtrl.h"
 #include "framework/CDocManager.h"
 #include "framework/CMultiDocTemplate.h"
 #include "framework/CRecentFileList.h"
@@ -127,6 +128,7 @@ bool CRVKApp::InitInstance() {
     }
 
     LogoBitmap = std::make_unique<QImage>(rvk::res::LoadBitmap(rvk::res::IDB_LOGO));
+    fw::SetAnimationSource(&rvk::res::LoadAnimation);
     CommandLine = CRVKCommandLine();
     fw::ParseCommandLine(m_arguments, CommandLine);
     // "32": the drive it names answers only the older form of READ TOC.

@@ -30,6 +30,20 @@ bool CDialog::UpdateData(bool save) {
     return true;
 }
 
+bool CDialog::CreateModeless(bool show) {
+    setModal(false);
+    OnInitDialog();
+    if (show && !m_destroyed) QDialog::show();
+    return !m_destroyed;
+}
+
+void CDialog::DestroyWindow() {
+    if (m_destroyed) return;
+    m_destroyed = true;
+    QDialog::hide();
+    PostNcDestroy();
+}
+
 bool CDialog::OnInitDialog() {
     UpdateData(false);
     return true;

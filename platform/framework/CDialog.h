@@ -1,7 +1,8 @@
 #pragma once
-// A modal dialog with data exchange. DoModal runs OnInitDialog and then a nested message loop
+// A dialog with data exchange. DoModal runs OnInitDialog and then a nested message loop
 // (timers and posted messages keep running) until EndDialog, and returns the end code. Enter
 // on the default button reaches OnOK; Escape and the window's close button reach OnCancel.
+// A modeless dialog is made by CreateModeless and lives until DestroyWindow.
 #include <QDialog>
 
 #include "framework/CDataExchange.h"
@@ -22,6 +23,12 @@ public:
     // save: controls to members, else members to controls. True when the exchange succeeded.
     bool UpdateData(bool save = true);
 
+    // Modeless: runs OnInitDialog and shows the window (show false: it stays hidden).
+    bool CreateModeless(bool show = true);
+    // Hides the window for good and then calls PostNcDestroy; later calls do nothing.
+    void DestroyWindow();
+    bool IsWindowDestroyed() const { return m_destroyed; }
+
 protected:
     // Fills the controls from the members (UpdateData(false)).
     virtual bool OnInitDialog();
@@ -30,6 +37,9 @@ protected:
     // Ends with IDCANCEL, storing nothing.
     virtual void OnCancel();
     virtual void DoDataExchange(CDataExchange& dx);
+    // The last call a destroyed window gets; a modeless dialog that owns itself frees itself
+    // here, with deleteLater since the call may come from one of its own handlers.
+    virtual void PostNcDestroy() {}
 
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
@@ -37,6 +47,7 @@ protected:
 private:
     int m_templateId;
     bool m_ended = false;
+    bool m_destroyed = false;
     int m_endCode = 0;
 };
 

@@ -194,6 +194,10 @@ bool CRVKDoc::OpenDevice() {
     return true;
 }
 
+uint8_t CRVKDoc::CopyProtectionType() const {
+    return MediaMode == kMediaDvd ? DvdCopyright[4] : 0;
+}
+
 void CRVKDoc::TimerProc(uintptr_t timerId) {
     CRVKDoc* doc = TimerDocument;
     rvk::MainViewLink* mainView = GetDocumentContext().MainTestView();

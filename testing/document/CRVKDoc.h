@@ -116,7 +116,9 @@ public:
     std::unique_ptr<AlignedBuffer> TocBuffer;
     std::unique_ptr<AlignedBuffer> AtipBuffer;
     uint8_t DvdPhysicalFormat[20] = {};
-    uint8_t DvdCopyright[8] = {};
+    uint8_t DvdCopyright[8] = {}; // READ DVD STRUCTURE format 1
+    // The disc's copy-protection system: 0 none, 1 CSS, 2 CPRM; 0 for a CD.
+    uint8_t CopyProtectionType() const;
     uint8_t DvdManufacturer[8] = {};
     uint8_t DvdDiscInformation[36] = {};
     uint8_t DvdTrackInformation[kTableSessions][36] = {};

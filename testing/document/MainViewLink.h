@@ -1,8 +1,9 @@
 #pragma once
 // The test document's link to its main test view, for the document that must not know the
 // view's class: the window it posts to, the test range and address form of the form's fields,
-// and the start of a test. The main test view is one.
+// the start of a test and the texts of its result fields. The main test view is one.
 #include <cstdint>
+#include <string>
 
 #include "framework/WindowHandle.h"
 
@@ -20,6 +21,8 @@ public:
     virtual void SetMsfDisplay(uint8_t msf) = 0;
     // Checks the range and starts the chosen test.
     virtual void StartTest() = 0;
+    // The text of the form's field with the control id; an id the form lacks is ignored.
+    virtual void SetDlgItemText(int id, const std::string& text) = 0;
 };
 
 // The view's window; none without a view.

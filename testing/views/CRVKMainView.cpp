@@ -1,11 +1,24 @@
 #include "CRVKMainView.h"
 
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
 #include "CRVKDoc.h"
 
 using rvk::framework::CViewWidget;
 IMPLEMENT_DYNCREATE(CRVKMainView, CViewWidget)
 
-CRVKMainView::CRVKMainView() = default;
+CRVKMainView::CRVKMainView() {
+    auto* form = new QGridLayout(this);
+    form->addWidget(new QLabel("Verify Errors:", this), 0, 0);
+    auto* verify = new QLabel(this);
+    verify->setObjectName(QString::number(IDC_VERIFY_ERRORS));
+    verify->setMinimumWidth(60);
+    form->addWidget(verify, 0, 1);
+    form->setColumnStretch(2, 1);
+    form->setRowStretch(1, 1);
+}
 CRVKMainView::~CRVKMainView() = default;
 
 void CRVKMainView::EnableControls() {}
@@ -20,4 +33,12 @@ void CRVKMainView::SetStartSector(uint32_t sector) {
 
 void CRVKMainView::SetStopSector(uint32_t sector) {
     if (auto* doc = dynamic_cast<CRVKDoc*>(GetDocument())) doc->StopAt = sector;
+}
+
+void CRVKMainView::SetDlgItemText(int id, const std::string& text) {
+    const QString name = QString::number(id);
+    if (auto* label = findChild<QLabel*>(name))
+        label->setText(QString::fromStdString(text));
+    else if (auto* edit = findChild<QLineEdit*>(name))
+        edit->setText(QString::fromStdString(text));
 }

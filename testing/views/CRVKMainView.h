@@ -1,5 +1,6 @@
 #pragma once
-// The CD main test view. Its form, fields and commands join with the test views.
+// The CD main test view. Its form, fields and commands join with the test views; the form
+// holds for now the fields the tools write to ("Verify Errors:", 1019).
 #include <cstdint>
 
 #include "MainViewLink.h"
@@ -26,6 +27,10 @@ public:
 
     rvk::framework::WindowHandle ViewWindow() const override { return GetSafeHwnd(); }
     void SetMsfDisplay(uint8_t msf) override { MsfDisplay = msf; }
+    void SetDlgItemText(int id, const std::string& text) override;
+
+    // The form's value field of "Verify Errors:".
+    static constexpr int IDC_VERIFY_ERRORS = 1019;
 
     // 1: "Start At" and "Stop At" are shown as MSF, 0: as sector numbers.
     uint8_t MsfDisplay = 0;

@@ -71,8 +71,9 @@ std::string DigestOnce(const std::vector<uint8_t>& bytes, uint32_t chunkWords) {
 std::string Digest(const std::vector<uint8_t>& bytes, uint32_t chunkWords) {
     ShaEngine::AllowShaInstructions(false);
     std::string portable = DigestOnce(bytes, chunkWords);
-    if (ShaEngine::AllowShaInstructions(true))
+    if (ShaEngine::AllowShaInstructions(true)) {
         EXPECT_EQ(DigestOnce(bytes, chunkWords), portable) << "the SHA-1 instructions differ";
+    }
     return portable;
 }
 

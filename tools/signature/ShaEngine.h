@@ -3,8 +3,12 @@
 // big-endian words, closed by this program's own final block, and its text form. Signatures
 // are stored in test files and typed by operators, so both are part of the signature format.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
+
+class CRVKDevice;
+class CRVKDoc;
 
 namespace rvk::tools {
 
@@ -37,15 +41,18 @@ public:
 };
 
 // What the party that runs a signature and the code that feeds and closes the digest share.
-// The run's device and document belong to the run's own record, which holds this one.
+// Only the party that feeds the digest touches its words and counters; abort may be set from
+// any thread.
 struct ShaJob {
+    CRVKDevice* device = nullptr; // the analyzer drive
     ShaEngine* engine = nullptr;
+    CRVKDoc* document = nullptr;
     uint32_t pendingWords = 0;     // words held in the block since the last compression, 0..15
     uint64_t bitCount = 0;         // bits given so far, pending words included
     uint32_t totalSectors = 0;     // sectors of the disc, for the progress
     uint32_t wordCount = 0;        // words to hash in the next update; after it, pendingWords
     const uint8_t* data = nullptr; // the words of the next update
-    uint32_t abort = 0;
+    std::atomic<uint32_t> abort{0};
     uint32_t completed = 0;
     uint32_t create = 0;
 };
