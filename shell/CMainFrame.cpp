@@ -31,7 +31,7 @@
 #include "serial/Serial.h"
 #include "testing/document/CRVKDoc.h"
 #include "testing/document/MainViewLink.h"
-#include "testing/document/Messages.h"
+#include "testing/measure/Messages.h"
 #include "testing/document/ViewHint.h"
 #include "testing/measure/TestThreadBlock.h"
 #include "testing/measure/TestWorkers.h"

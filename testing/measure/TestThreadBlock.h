@@ -9,6 +9,10 @@
 
 class CRVKDevice;
 
+namespace rvk::measure {
+class TestSignature;
+} // namespace rvk::measure
+
 inline constexpr int kSampleRingSize = 256;
 
 struct TestThreadBlock {
@@ -30,6 +34,8 @@ struct TestThreadBlock {
     SampleRecord Ring[kSampleRingSize];
     intptr_t ModuleHandleCopy = 0;
     uint32_t SessionPass = 0;
+    // The signature of a validating test (TestShaDialog), null otherwise; not owned.
+    rvk::measure::TestSignature* Signature = nullptr;
 
     // Zeroes the ring (the document does so when it starts).
     void ClearRing() {

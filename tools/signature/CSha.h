@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ShaEngine.h"
+#include "TestSignature.h"
 #include "framework/CDialog.h"
 #include "framework/MessageTarget.h"
 
@@ -25,7 +26,8 @@ class WorkerThread;
 
 class CSha : public rvk::framework::CDialog,
              public rvk::framework::MessageTarget,
-             public rvk::tools::ShaEngine {
+             public rvk::tools::ShaEngine,
+             public rvk::measure::TestSignature {
 public:
     enum { IDD = 214 };
     static constexpr int IDC_START = 1004;
@@ -69,11 +71,11 @@ public:
     // document's drive and its transfer buffer, cleared, and the initial words.
     static std::unique_ptr<CSha> CreateTestEngine(CRVKDoc* document);
     // Hashes sectors just read into data: 588 words each on CD, 512 on DVD.
-    void HashTestSectors(const uint8_t* data, uint32_t sectors);
+    void HashTestSectors(const uint8_t* data, uint32_t sectors) override;
     // The end of the test's reading: closes the digest and gives the document's VerifyStatus,
     // 2 when DiscSignature is the digest exactly, 3 when not, 4 for an aborted test. Under
     // QuickScan nothing was hashed, so the check has not been made: 0.
-    uint32_t CloseTestDigest(bool aborted, bool quickScan);
+    uint32_t CloseTestDigest(bool aborted, bool quickScan) override;
 
 protected:
     bool OnInitDialog() override;
