@@ -1,8 +1,9 @@
 // The per-second work of the CD error-rate tick on a full batch of 60 samples: the statistics
 // and the batch appended per channel to the seven error series (five points per sample under
-// QuickScan), on series that already hold close to their 5940 points, against a plain loop
-// that only copies the same floats into reserved arrays, in the same run. Counters: "tick_us"
-// and "copy_us" per second's batch, and "ratio", the tick's time over the copy's.
+// QuickScan, gathered into one append per series or appended point by point), on series that
+// already hold close to their 5940 points, against a plain loop that only copies the same floats
+// into reserved arrays, in the same run. Counters: "tick_us" and "copy_us" per second's batch, and
+// "ratio", the tick's time over the copy's.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -22,7 +23,6 @@ using namespace rvk::measure;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBatch = 60;
-constexpr std::size_t kQuickScanCopies = 5;
 constexpr std::size_t kCapacity = QCDynData::kDefaultCapacity;
 // Where a series starts again once it cannot take another second.
 constexpr std::size_t kPrefill = kCapacity - 10 * kBatch;
@@ -42,30 +42,34 @@ void Refill(QCDynData& s) {
         s.AppendPoint(static_cast<float>(i % 97));
 }
 
+enum Form : int {
+    kBatchPerChannel = 0,   // one append of the n values per series
+    kQuickScanGathered = 1, // QuickScan: one append of the n x 5 points per series
+    kQuickScanPointwise = 2 // QuickScan: every sample's five points appended one by one
+};
+
 // What the tick does with one second's batch of an error-rate test.
-void Tick(Document& doc, const SampleRecord* ring, std::size_t n, bool quickScan,
-          uint32_t sampleCount) {
-    if (quickScan) {
+void Tick(Document& doc, const SampleRecord* ring, std::size_t n, Form form, uint32_t sampleCount) {
+    if (form == kQuickScanPointwise) {
         for (std::size_t i = 0; i < n; ++i)
             for (int c = 0; c < kErrorChannels; ++c)
-                for (std::size_t k = 0; k < kQuickScanCopies; ++k)
+                for (std::size_t k = 0; k < kQuickScanPointsPerSample; ++k)
                     doc.series[c]->AppendPoint(ring[i].Value[c]);
     } else {
-        float column[kBatch];
-        for (int c = 0; c < kErrorChannels; ++c) {
-            for (std::size_t i = 0; i < n; ++i)
-                column[i] = ring[i].Value[c];
-            doc.series[c]->AppendPoints(column, n);
-        }
+        float column[kBatch * kQuickScanPointsPerSample];
+        const std::size_t copies = form == kQuickScanGathered ? kQuickScanPointsPerSample : 1;
+        for (int c = 0; c < kErrorChannels; ++c)
+            doc.series[c]->AppendPoints(column, GatherChannel(ring, n, c, copies, column));
     }
+    const bool quickScan = form != kBatchPerChannel;
     AddErrorRateBatch(ring, n,
                       {doc.channelSums, doc.windowSums, doc.windowAverages, &doc.windowCount},
                       AverageDivisor(quickScan, sampleCount * 75, sampleCount, 0), doc.results);
 }
 
 void BM_ProcessSamples(benchmark::State& state) {
-    const bool quickScan = state.range(0) != 0;
-    const std::size_t perSample = quickScan ? kQuickScanCopies : 1;
+    const Form form = static_cast<Form>(state.range(0));
+    const std::size_t perSample = form == kBatchPerChannel ? 1 : kQuickScanPointsPerSample;
 
     std::vector<SampleRecord> ring(kBatch);
     uint32_t x = 7;
@@ -82,7 +86,7 @@ void BM_ProcessSamples(benchmark::State& state) {
     }
     std::array<std::vector<float>, kErrorChannels> plain;
     for (auto& p : plain)
-        p.resize(kBatch * kQuickScanCopies);
+        p.resize(kBatch * kQuickScanPointsPerSample);
 
     double tickSeconds = 0;
     double copySeconds = 0;
@@ -95,7 +99,7 @@ void BM_ProcessSamples(benchmark::State& state) {
         sampleCount += kBatch;
 
         auto t0 = Clock::now();
-        Tick(doc, ring.data(), kBatch, quickScan, sampleCount);
+        Tick(doc, ring.data(), kBatch, form, sampleCount);
         benchmark::DoNotOptimize(doc.results);
         auto t1 = Clock::now();
         for (int c = 0; c < kErrorChannels; ++c) {
@@ -115,7 +119,11 @@ void BM_ProcessSamples(benchmark::State& state) {
     state.counters["copy_us"] = n > 0 ? copySeconds / n * 1e6 : 0.0;
     state.counters["ratio"] = copySeconds > 0 ? tickSeconds / copySeconds : 0.0;
 }
-BENCHMARK(BM_ProcessSamples)->ArgName("quickScan")->Arg(0)->Arg(1);
+BENCHMARK(BM_ProcessSamples)
+    ->ArgName("form")
+    ->Arg(kBatchPerChannel)
+    ->Arg(kQuickScanGathered)
+    ->Arg(kQuickScanPointwise);
 
 } // namespace
 

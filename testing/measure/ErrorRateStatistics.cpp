@@ -37,4 +37,11 @@ void AddErrorRateBatch(const SampleRecord* batch, size_t n, ErrorRateRunning run
     results[kTotE32] = running.channelSums[kChannelE32];
 }
 
+size_t GatherChannel(const SampleRecord* batch, size_t n, int channel, size_t copies, float* out) {
+    for (size_t i = 0; i < n; ++i)
+        for (size_t k = 0; k < copies; ++k)
+            *out++ = batch[i].Value[channel];
+    return n * copies;
+}
+
 } // namespace rvk::measure

@@ -12,6 +12,8 @@ namespace rvk::measure {
 inline constexpr int kErrorChannels = 7;       // BLER, E11, E21, E31, E12, E22, E32
 inline constexpr int kErrorRateItemCount = 24; // the items of the CD "Error Rates"
 inline constexpr int kSamplesPerWindow = 10;   // the samples of one 10-second peak window
+// Under QuickScan one measured second stands for five of disc: five points per sample.
+inline constexpr size_t kQuickScanPointsPerSample = 5;
 
 // Items of the CD "Error Rates" result object, in order (24 items).
 enum ErrorRateItem : int {
@@ -45,5 +47,11 @@ uint32_t AverageDivisor(bool quickScan, uint32_t measuredSectors, uint32_t sampl
 // results[kTotE22] = channelSums[5], results[kTotE32] = channelSums[6]. Grade item untouched.
 void AddErrorRateBatch(const SampleRecord* batch, size_t n, ErrorRateRunning running,
                        uint32_t divisor, float* results);
+
+// The points one channel's series takes from a batch: channel `channel` of the n samples in
+// slot order, each value `copies` times in a row (kQuickScanPointsPerSample under QuickScan,
+// else 1), into out, which holds n x copies floats. Returns n x copies. One append of these
+// per series keeps the tick's cost near that of a copy, QuickScan or not.
+size_t GatherChannel(const SampleRecord* batch, size_t n, int channel, size_t copies, float* out);
 
 } // namespace rvk::measure

@@ -164,4 +164,27 @@ TEST_P(StreamTest, MatchesTheModelAfterEverySecond) {
 INSTANTIATE_TEST_SUITE_P(Streams, StreamTest, testing::ValuesIn(kStreams),
                          [](const auto& info) { return info.param.name; });
 
+TEST(GatherChannel, OneChannelInSlotOrderEachValueAsOftenAsAsked) {
+    SampleRecord batch[2];
+    for (int c = 0; c < kChannelCount; ++c) {
+        batch[0].Value[c] = ChannelValue(8, c);
+        batch[1].Value[c] = ChannelValue(3, c);
+    }
+    const struct {
+        int channel;
+        size_t copies;
+        std::vector<float> points;
+    } cases[] = {
+        {0, kQuickScanPointsPerSample, {8, 8, 8, 8, 8, 3, 3, 3, 3, 3}},
+        {kChannelE32, 1, {56, 21}},
+        {kChannelE21, 2, {24, 24, 9, 9}},
+    };
+    for (const auto& k : cases) {
+        std::vector<float> out(k.points.size() + 1, -1);
+        EXPECT_EQ(GatherChannel(batch, 2, k.channel, k.copies, out.data()), k.points.size());
+        out.pop_back();
+        EXPECT_EQ(out, k.points) << "channel " << k.channel;
+    }
+}
+
 } // namespace
