@@ -14,6 +14,7 @@
 #include "ScsiResult.h"
 #include "TempFolder.h"
 #include "TestSignature.h"
+#include "TestWorkers.h"
 #include "aspi/ManagerLibrary.h"
 #include "framework/MessageBoxScript.h"
 #include "framework/WorkerThread.h"
@@ -497,4 +498,15 @@ TEST_F(CircWorkerTest, ReceiverGivesUpWhenThePortIsGone) {
         readErrors += text == "ReadFile Error";
     EXPECT_GE(readErrors, 1u);
     EXPECT_LE(readErrors, kMaxSerialReadFailures);
+}
+
+TEST_F(CircWorkerTest, ClosingTheProgramStopsTheReceiver) {
+    OpenAnalyzerPort();
+    Prepare(kDiscKindData, 0, 0);
+    ASSERT_TRUE(StartSerialReceiver(block.get()));
+    const auto receiver = SerialReceiverThread();
+    EXPECT_TRUE(StopTestWorkers(3000)); // what closing the program does
+    EXPECT_FALSE(SerialReceiverRunning());
+    EXPECT_EQ(receiver->GetExitCode(), 0u);
+    g_testThreadBlock.Abort = 0; // closing sets it for the whole process
 }
