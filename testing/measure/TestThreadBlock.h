@@ -36,6 +36,8 @@ struct TestThreadBlock {
     uint32_t SessionPass = 0;
     // The signature of a validating test (TestShaDialog), null otherwise; not owned.
     rvk::measure::TestSignature* Signature = nullptr;
+    // The VerifyStatus the read worker got when it closed the signature; 0 until then.
+    uint32_t VerifyResult = 0;
 
     // Zeroes the ring (the document does so when it starts).
     void ClearRing() {
