@@ -101,10 +101,10 @@ uint32_t PollDiscState(ScsiBaseDevice& device, uint32_t state, bool masterRules)
     return state;
 }
 
-void ShowSenseText(ScsiResult result) {
+void ShowSenseText(ScsiResult result, uint32_t type) {
     char text[256];
     ScsiBaseDevice::FormatSenseText(result, text, sizeof text);
-    rvk::framework::AfxMessageBox(text);
+    rvk::framework::AfxMessageBox(text, type);
 }
 
 } // namespace rvk::CdCommands

@@ -31,8 +31,8 @@ ScsiResult SelectAudioBlocks(ScsiBaseDevice& device);
 // and reports such a disc as none.
 uint32_t PollDiscState(ScsiBaseDevice& device, uint32_t state, bool masterRules);
 
-// Shows the formatted sense text of a failed result.
-void ShowSenseText(ScsiResult result);
+// Shows the formatted sense text of a failed result in a box of the type (icon flags).
+void ShowSenseText(ScsiResult result, uint32_t type = 0);
 
 // Runs a block and stores its result.
 ScsiResult Run(ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,

@@ -3,9 +3,11 @@
 #include "CDiscInfo.h"
 #include "CMainFrame.h"
 #include "CRVKApp.h"
+#include "CSha.h"
 #include "CommandIds.h"
 #include "framework/CMDIChildWnd.h"
 #include "framework/CView.h"
+#include "testing/document/CRVKDoc.h"
 #include "testing/views/CRVKMainView.h"
 
 namespace rvk {
@@ -63,9 +65,10 @@ MainViewLink* ShellDocumentContext::MainTestView() const {
 std::optional<DocumentSettings> ShellDocumentContext::Settings() {
     CMainFrame* f = m_app.m_pMainWnd;
     if (!f) return std::nullopt;
-    return DocumentSettings{f->CDSpeed,     f->CDTests,         f->WriteMode,  f->Automation,
-                            f->EnterUser,   f->DoSignatureTest, f->BlankTest,  f->ExpectedSignature,
-                            f->RVKSerialNo, f->ComPort,         f->AlarmLimits};
+    return DocumentSettings{f->CDSpeed,    f->CDTests,           f->WriteMode,
+                            f->Automation, f->EnterUser,         f->DoSignatureTest,
+                            f->BlankTest,  f->ExpectedSignature, f->RVKSerialNo,
+                            f->ComPort,    f->AlarmLimits,       f->QS};
 }
 
 StatusOutput* ShellDocumentContext::Status() {
@@ -99,6 +102,17 @@ void ShellDocumentContext::RunDiscInfoDialog() {
         CDiscInfo dialog(*frame, frame);
         dialog.DoModal();
     }
+}
+
+measure::TestSignature* ShellDocumentContext::CreateTestSignature(CRVKDoc& document) {
+    DeleteTestSignature();
+    TestShaDialog = CSha::CreateTestEngine(&document).release();
+    return TestShaDialog;
+}
+
+void ShellDocumentContext::DeleteTestSignature() {
+    delete TestShaDialog;
+    TestShaDialog = nullptr;
 }
 
 } // namespace rvk

@@ -31,6 +31,8 @@ public:
     std::string ActiveViewClass() const override;
     void ShowErrorRates() override;
     void RunDiscInfoDialog() override;
+    rvk::measure::TestSignature* CreateTestSignature(CRVKDoc& document) override;
+    void DeleteTestSignature() override;
 
 private:
     CRVKApp& m_app;

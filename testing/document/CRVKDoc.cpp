@@ -234,7 +234,8 @@ void CRVKDoc::TimerProc(uintptr_t timerId) {
         }
         if (doc->TestState == 0x40) doc->UpdateAllViews(nullptr, HINT_VERIFY);
     } else if (timerId == doc->SampleTimer) {
-        // The per-second tick processes the samples of a running test (a later stage).
+        const uint32_t state = doc->TestState;
+        if ((state & 0x20) || state == 0x80 || state == 0x100) doc->ProcessSamples();
     }
 }
 
@@ -299,6 +300,8 @@ void CRVKDoc::ClearData(int mode) {
         }
         AnalogValues->SetItemValues(AnalogResults, kAnalogItems);
         SetAnalogAlarmLimits();
+        // No test on the data any more: no check left on from the last one.
+        SetAnalogAlarmChecks();
     }
     for (auto& series : ChannelSeries)
         if (series) series->Reset();
@@ -310,92 +313,6 @@ void CRVKDoc::ClearData(int mode) {
                                     HINT_VOLUME_DESCRIPTOR | HINT_DISC_INFO);
     else if (mode == 1)
         UpdateAllViews(nullptr, HINT_GRADE | HINT_CLEAR_GRAPHS);
-}
-
-void CRVKDoc::SetCircAlarmLimits() {
-    const auto settings = GetDocumentContext().Settings();
-    if (!settings || !ErrorRates) return;
-    const auto& a = settings->AlarmLimits;
-    // Integer settings become floats as unsigned 32-bit values.
-    auto u = [](int32_t v) { return float(uint32_t(v)); };
-    const float limits[kErrorRateItems] = {
-        a.AVBLER,   a.AVE11,     a.AVE21,     a.AVE31,     a.AVE12,    a.AVE22,
-        a.AVE32,    u(a.TOTE22), u(a.PKBLER), u(a.PKE11),  u(a.PKE21), u(a.PKE31),
-        u(a.PKE12), u(a.PKE22),  u(a.PKE32),  u(a.TOTE32), a.PK10BLER, a.PK10E11,
-        a.PK10E21,  a.PK10E31,   a.PK10E12,   a.PK10E22,   a.PK10E32,  0};
-    for (int i = 0; i < kErrorRateItems - 1; ++i)
-        ErrorRates->SetHighLimit(i, limits[i]);
-    int grade = a.GRADE[0] - 'A';
-    if (grade > 4) grade = 4;
-    ErrorRates->SetHighLimit(kErrorRateItems - 1, float(grade + 1));
-}
-
-void CRVKDoc::SetAnalogAlarmLimits() {
-    if (!AnalogValues) return;
-    for (int i = 0; i < kAnalogItems; ++i) {
-        AnalogValues->SetLowLimit(i, -100);
-        AnalogValues->SetHighLimit(i, 1000);
-    }
-    DocumentContext& context = GetDocumentContext();
-    const auto settings = context.Settings();
-    if (!settings) return;
-    const auto& a = settings->AlarmLimits;
-    auto low = [&](int item, float v) { AnalogValues->SetLowLimit(item, v); };
-    auto high = [&](int item, float v) { AnalogValues->SetHighLimit(item, v); };
-    const bool dvd = MediaMode == kMediaDvd;
-    // Two layers: the number of layers in the physical format information, byte 6 bits 5-6.
-    const bool twoLayers = ((DvdPhysicalFormat[4 + 2] >> 5) & 3) == 1;
-
-    if (!LoadedFromFile) {
-        if (!dvd) {
-            if (context.ModulePresent()) {
-                low(kMinRef, a.MINREFCD);
-                low(kMinI11, a.MINI11);
-                low(kMinI3, a.MINCI3);
-            }
-            low(kMinBeta, a.MINBETACD);
-        } else {
-            if (context.ModulePresent()) {
-                low(kMinI11, a.MINI14);
-                low(kMinI3, a.MINDI3);
-                low(kMinRef, twoLayers ? a.MINREFD9 : a.MINREFD5);
-                high(kMinRef, 100);
-            }
-            low(kMinBeta, a.MINBETADVD);
-        }
-        high(kMaxBeta, a.MAXBETA);
-        high(kMaxJit, a.PKJITTER);
-        high(kMaxFe, a.PKFE);
-        high(kMaxTe, a.PKTE);
-        return;
-    }
-
-    const uint32_t runs = dvd ? RunKinds : TestsRun;
-    if (runs & 4) {
-        if (!dvd) {
-            if (ModuleData) {
-                low(kMinRef, a.MINREFCD);
-                low(kMinI11, a.MINI11);
-                low(kMinI3, a.MINCI3);
-                high(kMaxFe, a.PKFE);
-                high(kMaxTe, a.PKTE);
-            }
-            low(kMinBeta, a.MINBETACD);
-        } else {
-            if (ModuleData) {
-                low(kMinI11, a.MINI14);
-                low(kMinRef, twoLayers ? a.MINREFD9 : a.MINREFD5);
-                low(kMinI3, twoLayers ? a.MINDLI3 : a.MINDI3);
-            }
-            low(kMinBeta, a.MINBETADVD);
-        }
-        high(kMaxBeta, a.MAXBETA);
-        high(kMaxJit, a.PKJITTER);
-    }
-    if (runs & 8) {
-        high(kMaxFe, a.PKFE);
-        high(kMaxTe, a.PKTE);
-    }
 }
 
 void CRVKDoc::DeleteContents() {

@@ -23,6 +23,9 @@ class CRVKDevice;
 namespace rvk {
 class DocumentIsrcTable;
 } // namespace rvk
+namespace rvk::framework {
+class WorkerThread;
+} // namespace rvk::framework
 
 inline constexpr int kErrorRateItems = 24;
 inline constexpr int kAnalogItems = 21;
@@ -49,6 +52,8 @@ enum AnalogItem : int {
     kMinTe,
     kMinJit,
     kAveRef,
+    kAveFe = 11,
+    kAveTe,
     kMaxRef = 14,
     kMaxI11,
     kMaxI3,
@@ -67,8 +72,19 @@ public:
 
     // New operations, in their slot order; those of later stages join them.
     virtual int CreateChartData();
+    // The once-a-second tick of a running test: the batch of samples into the series and the
+    // statistics, the progress, the grade and the views.
+    virtual void ProcessSamples();
     virtual void ClearData(int mode);
+    // The grade A..F (0..4) of the results so far into the GRADE item.
+    virtual void ComputeGrade();
     virtual void InitDocument();
+    // The alarm marks of the result objects into the alarm flags and the test statuses.
+    virtual void EvaluateAlarms();
+
+    // The error-rate test of one pass over start..stop (absolute sectors, as StartAt/StopAt):
+    // the series, the parameter block, the start byte, the drive reserved and both workers.
+    void StartCircTest(uint32_t start, uint32_t stop);
 
     bool OpenDevice();
 
@@ -91,7 +107,14 @@ public:
     static int BcdToBin(uint8_t b);
     void SelectReadSpeed();
     void SetCircAlarmLimits();
+    void SetDvdAlarmLimits();
     void SetAnalogAlarmLimits();
+    // Switches the alarm checks of "Analog Values" off, or on for the running blank (0x80) or
+    // analog (0x100) test.
+    void EnableAnalogAlarms(bool on);
+    // The alarm checks of "Analog Values" for the tests the data hold (TestsRun, ModuleData):
+    // after ClearData and when data are loaded.
+    void SetAnalogAlarmChecks();
 
     // The one callback of the three document timers; works on TimerDocument.
     static void TimerProc(uintptr_t timerId);
@@ -104,7 +127,8 @@ public:
     uint32_t TestState = 0;
     uintptr_t PollByteTimer = 0, DiscPollTimer = 0, SampleTimer = 0;
     uint32_t Closing = 0;
-    intptr_t WorkerHandle = 0;
+    // The running test's read worker.
+    std::shared_ptr<rvk::framework::WorkerThread> WorkerHandle;
 
     // Disc identification
     DiscInfoBlock DiscInfo;
@@ -183,6 +207,10 @@ private:
 
     // The decoded CD-Text, stored where it gave a text.
     void StoreCdText(const rvk::disc::CdText& text);
+    // Appends zero points to the first `channels` series.
+    void PadSeries(int channels, uint32_t points);
+    // The blank test's second: the new blocks of the scan; true when the pass is complete.
+    bool ProcessBlankScan();
     void Construct();
     void EmptyCdText();
 

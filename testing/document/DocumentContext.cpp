@@ -28,6 +28,8 @@ public:
     std::string ActiveViewClass() const override { return {}; }
     void ShowErrorRates() override {}
     void RunDiscInfoDialog() override {}
+    rvk::measure::TestSignature* CreateTestSignature(CRVKDoc&) override { return nullptr; }
+    void DeleteTestSignature() override {}
 
 private:
     int m_analyzerCount = 0;

@@ -12,6 +12,10 @@
 class CRVKDoc;
 class CScsiDevice;
 
+namespace rvk::measure {
+class TestSignature;
+} // namespace rvk::measure
+
 namespace rvk {
 
 class MainViewLink;
@@ -52,6 +56,11 @@ public:
     virtual void ShowErrorRates() = 0;
     // The disc information dialog, modal, on the frame's settings.
     virtual void RunDiscInfoDialog() = 0;
+    // The hidden signature engine a validating test on the document feeds (TestShaDialog), made
+    // by the program, which has the signature dialog; null when it cannot be made.
+    virtual rvk::measure::TestSignature* CreateTestSignature(CRVKDoc& document) = 0;
+    // Deletes it and clears TestShaDialog; nothing without one.
+    virtual void DeleteTestSignature() = 0;
 };
 
 // The installed context, else one of no analyzer and no main frame.

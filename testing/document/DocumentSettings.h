@@ -20,6 +20,7 @@ struct DocumentSettings {
     const std::string& RVKSerialNo;
     const rvk::serial::PortHandle& ComPort;
     const rvk::measure::AlarmLimits& AlarmLimits;
+    const int& QS; // QuickScan
 };
 
 } // namespace rvk

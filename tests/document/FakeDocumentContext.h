@@ -33,9 +33,9 @@ public:
     // The main frame, when the test has one.
     std::optional<rvk::DocumentSettings> Settings() override {
         if (!frame) return std::nullopt;
-        return rvk::DocumentSettings{CDSpeed,     CDTests,         WriteMode,  Automation,
-                                     EnterUser,   DoSignatureTest, BlankTest,  ExpectedSignature,
-                                     RVKSerialNo, ComPort,         AlarmLimits};
+        return rvk::DocumentSettings{CDSpeed,     CDTests,         WriteMode,   Automation,
+                                     EnterUser,   DoSignatureTest, BlankTest,   ExpectedSignature,
+                                     RVKSerialNo, ComPort,         AlarmLimits, QS};
     }
     rvk::StatusOutput* Status() override { return nullptr; }
     void SetActiveDocument(CRVKDoc* document) override { activeDocument = document; }
@@ -43,6 +43,8 @@ public:
     std::string ActiveViewClass() const override { return {}; }
     void ShowErrorRates() override {}
     void RunDiscInfoDialog() override {}
+    rvk::measure::TestSignature* CreateTestSignature(CRVKDoc&) override { return nullptr; }
+    void DeleteTestSignature() override {}
 
     int analyzerCount = 0;
     bool busy = false, modulePresent = false;
@@ -56,7 +58,7 @@ public:
     CRVKDoc* activeDocument = nullptr;
     bool driveCommandsEnabled = true;
     int CDSpeed = 0, CDTests = 0, WriteMode = 0, Automation = 0, EnterUser = 0, DoSignatureTest = 0,
-        BlankTest = 0;
+        BlankTest = 0, QS = 0;
     std::string ExpectedSignature, RVKSerialNo;
     rvk::serial::PortHandle ComPort = rvk::serial::kInvalidPort;
     rvk::measure::AlarmLimits AlarmLimits;

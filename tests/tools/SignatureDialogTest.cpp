@@ -20,17 +20,14 @@
 #include "CommandIds.h"
 #include "DialogDriver.h"
 #include "DiscLibrary.h"
+#include "DiscProgramFixture.h"
 #include "MediaMode.h"
 #include "Resources.h"
-#include "StartupFixture.h"
 #include "framework/CAnimateCtrl.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
 
 namespace fw = rvk::framework;
-using rvk::test::benches::Analyzer;
-using rvk::test::benches::kAdapter;
-using rvk::test::benches::PlainDrive;
 
 namespace {
 
@@ -84,29 +81,12 @@ std::string Model(const std::vector<uint8_t>& bytes, const char* mode = "rule") 
     return Hex40ToSignature(result.output.substr(0, 40));
 }
 
-class SignatureDialogTest : public StartupFixture {
+class SignatureDialogTest : public DiscProgramFixture {
 protected:
     void TearDown() override {
         if (CSha* dlg = Frame() ? Frame()->ShaDlg : nullptr) delete dlg;
-        theApp.MainTestView = nullptr;
-        view.reset();
         fw::SetAnimationSource(&rvk::res::LoadAnimation);
-        StartupFixture::TearDown();
-    }
-
-    // Starts the program with the disc in the analyzer and reads it as a newly loaded disc.
-    void StartWith(const char* description, bool read = true) {
-        discPath = Dir() + "/disc.disc";
-        std::ofstream(discPath) << description;
-        ASSERT_TRUE(Start(kAdapter + Analyzer("0:0", "letter=D disc=" + discPath) +
-                          PlainDrive("0:1", 'E')));
-        doc = theApp.CurrentDocument;
-        ASSERT_NE(doc, nullptr);
-        view = std::make_unique<CRVKMainView>();
-        theApp.MainTestView = view.get();
-        if (!read) return;
-        doc->ReadDiscInfo();
-        ASSERT_EQ(doc->TestState, 1u);
+        DiscProgramFixture::TearDown();
     }
 
     std::vector<Range> Ranges(bool cdEnhanced) {
@@ -204,10 +184,6 @@ protected:
         }
         return reads;
     }
-
-    std::string discPath;
-    CRVKDoc* doc = nullptr;
-    std::unique_ptr<CRVKMainView> view;
 };
 
 TEST_F(SignatureDialogTest, CreatedAndValidatedSignaturesMatchTheModel) {
