@@ -398,4 +398,28 @@ TEST_F(CircTestTest, AnalogAlarmChecksFollowTheTestsOnTheData) {
     }
 }
 
+// The DVD limits on the result object: the comparison forms of the settings, the grade
+// letter, and of the totals only Tot POF judged.
+TEST_F(CircTestTest, DvdAlarmLimits) {
+    StartWith(kAudioDisc);
+    rvk::measure::AlarmLimits& a = Frame()->AlarmLimits;
+    a.AVPIB = 1.5f, a.AVPOF = 2.5f, a.TOTUNCR = 3, a.PKPIB = 4, a.PKPOF = 5;
+    a.DVDGRADE[0] = 'C';
+    a.TOTPIB = 6, a.TOTPOF = -1; // an integer setting is taken as unsigned
+    doc->SetDvdAlarmLimits();
+    const rvk::chartkit::QCResultData& r = *doc->ErrorRates;
+    struct Case {
+        int item;
+        float high;
+        bool checked;
+    };
+    for (const Case& c :
+         {Case{0, 1.5f, true}, Case{5, 2.5f, true}, Case{6, 3, true}, Case{7, 4, true},
+          Case{12, 5, true}, Case{13, 3, true}, Case{14, 6, false},
+          Case{18, float(uint32_t(a.TOTPOE)), false}, Case{19, 4294967295.0f, true}}) {
+        EXPECT_EQ(r.GetHighLimit(size_t(c.item)), c.high) << c.item;
+        EXPECT_EQ(r.IsAlarmCheckOn(size_t(c.item)), c.checked) << c.item;
+    }
+}
+
 } // namespace
