@@ -12,6 +12,7 @@
 #include "framework/Profile.h"
 
 namespace rvk::shell {
+using namespace rvk::measure;
 namespace {
 
 using rvk::framework::Profile;

@@ -71,7 +71,7 @@ public:
     std::vector<std::uint8_t> WindowPlacement;
 
     rvk::measure::AlarmLimits AlarmLimits;
-    rvk::shell::Calibration Calibration;
+    rvk::measure::Calibration Calibration;
     rvk::shell::MainCharts MainCharts{};
     rvk::shell::SingleCharts SingleCharts{};
 

@@ -24,6 +24,18 @@ bool ShellDocumentContext::ModulePresent() const {
     return m_app.ModulePresent;
 }
 
+intptr_t ShellDocumentContext::ModuleHandle() const {
+    return m_app.ModuleHandle;
+}
+
+float ShellDocumentContext::ModuleVersion() const {
+    return m_app.ModuleVersion;
+}
+
+bool ShellDocumentContext::SwitchJ() const {
+    return m_app.CommandLine.SwitchJ;
+}
+
 int ShellDocumentContext::InstanceNumber() const {
     return ::InstanceNumber;
 }
@@ -68,7 +80,7 @@ std::optional<DocumentSettings> ShellDocumentContext::Settings() {
     return DocumentSettings{f->CDSpeed,    f->CDTests,           f->WriteMode,
                             f->Automation, f->EnterUser,         f->DoSignatureTest,
                             f->BlankTest,  f->ExpectedSignature, f->RVKSerialNo,
-                            f->ComPort,    f->AlarmLimits,       f->QS};
+                            f->ComPort,    f->AlarmLimits, f->QS, f->Calibration};
 }
 
 StatusOutput* ShellDocumentContext::Status() {
@@ -91,6 +103,10 @@ std::string ShellDocumentContext::ActiveViewClass() const {
     rvk::framework::CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
     rvk::framework::CView* view = child ? child->GetActiveView() : nullptr;
     return view ? view->GetRuntimeClass()->m_lpszClassName : "";
+}
+
+void ShellDocumentContext::ShowAnalog() {
+    if (CMainFrame* frame = m_app.m_pMainWnd) frame->OnCmdMsg(ID_SHOW_ANALOG);
 }
 
 void ShellDocumentContext::ShowErrorRates() {

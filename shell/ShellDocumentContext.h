@@ -14,6 +14,9 @@ public:
     int& AnalyzerCount() override;
     bool BusyFlag() const override;
     bool ModulePresent() const override;
+    intptr_t ModuleHandle() const override;
+    float ModuleVersion() const override;
+    bool SwitchJ() const override;
     int InstanceNumber() const override;
     bool Px32Mode() const override;
     bool SecondDrive() const override;
@@ -30,6 +33,7 @@ public:
     void DisableDriveCommands() override;
     std::string ActiveViewClass() const override;
     void ShowErrorRates() override;
+    void ShowAnalog() override;
     void RunDiscInfoDialog() override;
     rvk::measure::TestSignature* CreateTestSignature(CRVKDoc& document) override;
     void DeleteTestSignature() override;

@@ -85,6 +85,15 @@ public:
     // The error-rate test of one pass over start..stop (absolute sectors, as StartAt/StopAt):
     // the series, the parameter block, the start byte, the drive reserved and both workers.
     void StartCircTest(uint32_t start, uint32_t stop);
+    // The analog test over start..stop: the module's records, on DVD also the drive's beta and
+    // jitter, while the analog worker reads.
+    void StartAnalogTest(uint32_t start, uint32_t stop);
+    // The blank test: the drive's focus and tracking scan of a blank disc; a stop of 0 is the
+    // disc's capacity.
+    void StartBlankTest(uint32_t start, uint32_t stop);
+    // The module's waiting records into the analog results and series, with the ring lock
+    // held; false when not one whole record waited.
+    bool ReadAnalogModule();
 
     bool OpenDevice();
 
@@ -207,10 +216,12 @@ private:
 
     // The decoded CD-Text, stored where it gave a text.
     void StoreCdText(const rvk::disc::CdText& text);
-    // Appends zero points to the first `channels` series.
-    void PadSeries(int channels, uint32_t points);
+    // Appends zero points to the series of the channels (bit c: channel c).
+    void PadSeries(uint32_t channels, uint32_t points);
     // The blank test's second: the new blocks of the scan; true when the pass is complete.
     bool ProcessBlankScan();
+    // One request byte to the USB analog module, when there is one.
+    void SendModuleRequest(char request);
     void Construct();
     void EmptyCdText();
 

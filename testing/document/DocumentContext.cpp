@@ -12,6 +12,9 @@ public:
     int& AnalyzerCount() override { return m_analyzerCount = 0; }
     bool BusyFlag() const override { return false; }
     bool ModulePresent() const override { return false; }
+    intptr_t ModuleHandle() const override { return 0; }
+    float ModuleVersion() const override { return 0; }
+    bool SwitchJ() const override { return false; }
     int InstanceNumber() const override { return 1; }
     bool Px32Mode() const override { return false; }
     bool SecondDrive() const override { return false; }
@@ -27,6 +30,7 @@ public:
     void DisableDriveCommands() override {}
     std::string ActiveViewClass() const override { return {}; }
     void ShowErrorRates() override {}
+    void ShowAnalog() override {}
     void RunDiscInfoDialog() override {}
     rvk::measure::TestSignature* CreateTestSignature(CRVKDoc&) override { return nullptr; }
     void DeleteTestSignature() override {}

@@ -4,6 +4,7 @@
 // link to the main test view. The shell installs its own, a view of its application object and
 // main frame; a test may install a small one of its own. Without one a document runs as with
 // no analyzer and no main frame.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,11 @@ public:
     virtual int& AnalyzerCount() = 0;
     virtual bool BusyFlag() const = 0;
     virtual bool ModulePresent() const = 0;
+    // The USB analog module: its open handle (0 without one), the version it reported and the
+    // "J" switch (the minima follow every record).
+    virtual intptr_t ModuleHandle() const = 0;
+    virtual float ModuleVersion() const = 0;
+    virtual bool SwitchJ() const = 0;
     virtual int InstanceNumber() const = 0;
     virtual bool Px32Mode() const = 0;
     virtual bool SecondDrive() const = 0;
@@ -54,6 +60,8 @@ public:
     virtual std::string ActiveViewClass() const = 0;
     // Brings the error-rate view to the front.
     virtual void ShowErrorRates() = 0;
+    // Brings the analog view to the front (the main frame's ID_SHOW_ANALOG).
+    virtual void ShowAnalog() = 0;
     // The disc information dialog, modal, on the frame's settings.
     virtual void RunDiscInfoDialog() = 0;
     // The hidden signature engine a validating test on the document feeds (TestShaDialog), made

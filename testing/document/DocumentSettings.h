@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AlarmLimits.h"
+#include "Calibration.h"
 #include "serial/SerialTypes.h"
 
 namespace rvk {
@@ -21,6 +22,7 @@ struct DocumentSettings {
     const rvk::serial::PortHandle& ComPort;
     const rvk::measure::AlarmLimits& AlarmLimits;
     const int& QS; // QuickScan
+    const rvk::measure::Calibration& Calibration;
 };
 
 } // namespace rvk

@@ -2,6 +2,7 @@
 #include "CRVKDoc.h"
 
 #include <algorithm>
+#include <optional>
 #include <ctime>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "framework/MessageBox.h"
 #include "framework/WorkerThread.h"
 #include "serial/Serial.h"
+#include "usbxpress/SiUsbXp.h"
 #include "sync/Clock.h"
 
 using rvk::DocumentContext;
@@ -34,14 +36,18 @@ bool SeveralSessions(uint8_t kind) {
     return kind == 8 || kind == 16 || kind == 32 || kind == 128;
 }
 
+constexpr uint32_t kAllChannels = (1u << kChannelCount) - 1;
+constexpr uint32_t kErrorChannelMask = (1u << measure::kErrorChannels) - 1;
+
 } // namespace
 
-void CRVKDoc::PadSeries(int channels, uint32_t points) {
+void CRVKDoc::PadSeries(uint32_t channels, uint32_t points) {
     // Points past a series' room are dropped anyway, so no more zeros are ever made.
     const size_t count = std::min<size_t>(points, rvk::chartkit::QCDynData::kDefaultCapacity);
     const std::vector<float> zeros(count, 0.0f);
-    for (int c = 0; c < channels; ++c)
-        if (ChannelSeries[c]) ChannelSeries[c]->AppendPoints(zeros.data(), zeros.size());
+    for (int c = 0; c < kChannelCount; ++c)
+        if ((channels >> c & 1) && ChannelSeries[c])
+            ChannelSeries[c]->AppendPoints(zeros.data(), zeros.size());
 }
 
 void CRVKDoc::StartCircTest(uint32_t start, uint32_t stop) {
@@ -70,7 +76,7 @@ void CRVKDoc::StartCircTest(uint32_t start, uint32_t stop) {
     bool keepAverageBase = false;
     const int calibration = context.CalibrationDisc();
     if (calibration == 2 || calibration == 3) {
-        PadSeries(kChannelCount, continuation());
+        PadSeries(kAllChannels, continuation());
     } else if (TestOutcomes[kErrorTestStatus] != 0 && session == 0) {
         const bool clear =
             settings->Automation ||
@@ -78,15 +84,15 @@ void CRVKDoc::StartCircTest(uint32_t start, uint32_t stop) {
         if (clear) {
             ClearData(1);
             SetTitle(context.DriveTitle());
-            PadSeries(measure::kErrorChannels, firstSecond + 1);
+            PadSeries(kErrorChannelMask, firstSecond + 1);
             WindowCount = 0;
         } else {
             // The kept sums count from the first test's start, so its base stays.
-            PadSeries(measure::kErrorChannels, continuation());
+            PadSeries(kErrorChannelMask, continuation());
             keepAverageBase = true;
         }
     } else if (session == 0) {
-        PadSeries(measure::kErrorChannels, firstSecond + 1);
+        PadSeries(kErrorChannelMask, firstSecond + 1);
         WindowCount = 0;
     } else {
         WindowCount = 0;
@@ -189,9 +195,9 @@ void CRVKDoc::ProcessSamples() {
     DocumentContext& context = GetDocumentContext();
     const auto settings = context.Settings();
     TestThreadBlock& block = g_testThreadBlock;
-    bool passDone = false;
+    bool passDone = false, requestModule = false, skipRest = false;
     {
-        SampleRingGuard guard;
+        std::optional<SampleRingGuard> guard(std::in_place);
         if (TestState & 0x20) {
             const uint32_t n = std::min<uint32_t>(block.BatchCount, kSampleRingSize);
             if (n == 0) return;
@@ -215,8 +221,20 @@ void CRVKDoc::ProcessSamples() {
         } else if (TestState == 0x80) {
             passDone = ProcessBlankScan();
         } else if (TestState == 0x100) {
-            // The analog test's seconds come with the analog worker.
+            // No second counted by the analog worker yet.
             if (block.BatchCount == 0) return;
+            if (context.ModulePresent()) {
+                const bool read = ReadAnalogModule();
+                // The module's next samples are asked for in any case; without new records the
+                // second ends here, once the lock is let go.
+                requestModule = true;
+                if (!read) skipRest = true;
+            }
+        }
+        if (skipRest) {
+            guard.reset();
+            SendModuleRequest('G');
+            return;
         }
         block.BatchCount = 0;
         const uint32_t total = m_pDevice ? m_pDevice->m_testLength : 0;
@@ -274,4 +292,11 @@ bool CRVKDoc::ProcessBlankScan() {
     }
     if (AnalogValues) AnalogValues->SetItemValues(AnalogResults, kAnalogItems);
     return passDone;
+}
+
+void CRVKDoc::SendModuleRequest(char request) {
+    if (const intptr_t handle = GetDocumentContext().ModuleHandle()) {
+        uint32_t written = 0;
+        SI_Write(reinterpret_cast<SI_HANDLE>(handle), &request, 1, &written);
+    }
 }

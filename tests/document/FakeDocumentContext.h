@@ -18,6 +18,9 @@ public:
     int& AnalyzerCount() override { return analyzerCount; }
     bool BusyFlag() const override { return busy; }
     bool ModulePresent() const override { return modulePresent; }
+    intptr_t ModuleHandle() const override { return 0; }
+    float ModuleVersion() const override { return 0; }
+    bool SwitchJ() const override { return false; }
     int InstanceNumber() const override { return instance; }
     bool Px32Mode() const override { return false; }
     bool SecondDrive() const override { return false; }
@@ -35,13 +38,14 @@ public:
         if (!frame) return std::nullopt;
         return rvk::DocumentSettings{CDSpeed,     CDTests,         WriteMode,   Automation,
                                      EnterUser,   DoSignatureTest, BlankTest,   ExpectedSignature,
-                                     RVKSerialNo, ComPort,         AlarmLimits, QS};
+                                     RVKSerialNo, ComPort,         AlarmLimits, QS, Calibration};
     }
     rvk::StatusOutput* Status() override { return nullptr; }
     void SetActiveDocument(CRVKDoc* document) override { activeDocument = document; }
     void DisableDriveCommands() override { driveCommandsEnabled = false; }
     std::string ActiveViewClass() const override { return {}; }
     void ShowErrorRates() override {}
+    void ShowAnalog() override {}
     void RunDiscInfoDialog() override {}
     rvk::measure::TestSignature* CreateTestSignature(CRVKDoc&) override { return nullptr; }
     void DeleteTestSignature() override {}
@@ -62,6 +66,7 @@ public:
     std::string ExpectedSignature, RVKSerialNo;
     rvk::serial::PortHandle ComPort = rvk::serial::kInvalidPort;
     rvk::measure::AlarmLimits AlarmLimits;
+    rvk::measure::Calibration Calibration;
 
 private:
     rvk::DocumentContext* m_previous;

@@ -16,6 +16,7 @@
 namespace fs = std::filesystem;
 using rvk::framework::Profile;
 using namespace rvk::shell;
+using namespace rvk::measure;
 using Cost = SettingsPassword::Cost;
 
 namespace {

@@ -20,13 +20,14 @@ protected:
         doc = nullptr; // gone with the program
     }
 
-    // read: the disc is read as a newly loaded one and must then be ready.
-    void StartWith(const std::string& description, bool read = true) {
+    // read: the disc is read as a newly loaded one and must then be ready. more: further bench
+    // lines (a module, ...).
+    void StartWith(const std::string& description, bool read = true, const std::string& more = {}) {
         using namespace rvk::test::benches;
         discPath = Dir() + "/disc.disc";
         std::ofstream(discPath) << description;
         ASSERT_TRUE(Start(kAdapter + Analyzer("0:0", "letter=D disc=" + discPath) +
-                          PlainDrive("0:1", 'E')));
+                          PlainDrive("0:1", 'E') + more));
         doc = theApp.CurrentDocument;
         ASSERT_NE(doc, nullptr);
         view = std::make_unique<CRVKMainView>();

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-namespace rvk::shell {
+namespace rvk::measure {
 
 struct CalibrationPair {
     float offset = 0.0f;
@@ -38,4 +38,4 @@ struct Calibration {
     bool operator==(const Calibration&) const = default;
 };
 
-} // namespace rvk::shell
+} // namespace rvk::measure
