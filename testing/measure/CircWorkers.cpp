@@ -38,8 +38,7 @@ constexpr uint32_t kWaitSliceMs = 100;
 // than kMaxBatchCount samples. The caller holds SampleRingLock.
 void AppendSample(const SampleRecord& sample, SampleRecord* ring, uint8_t* batchCount) {
     ring[*batchCount] = sample;
-    *batchCount += 1;
-    if (*batchCount > kMaxBatchCount) *batchCount = 0;
+    AdvanceBatchCount(batchCount);
 }
 
 uint16_t Be16(const uint8_t* p) {
@@ -169,10 +168,7 @@ uint32_t CircReadThreadProc(TestThreadBlock* block) {
 }
 
 std::shared_ptr<WorkerThread> StartCircReadWorker(TestThreadBlock* block) {
-    std::shared_ptr<WorkerThread> worker =
-        WorkerThread::Start([block] { return CircReadThreadProc(block); });
-    if (worker) RegisterTestWorker(worker);
-    return worker;
+    return StartTestWorker([block] { return CircReadThreadProc(block); });
 }
 
 bool StartSerialReceiver(TestThreadBlock* block) {

@@ -13,8 +13,6 @@ class WorkerThread;
 }
 
 inline constexpr uint32_t kAnalyzerRecordLength = 14;
-// At most this many samples wait for the per-second tick; one more empties the batch.
-inline constexpr uint8_t kMaxBatchCount = 60;
 // The E32 count a second the drive could not read stands for: every frame of it (75 x 98).
 inline constexpr float kUnreadSecondE32 = 7350;
 // The receiver gives up after this many failed reads in a row (the port is gone).

@@ -14,6 +14,15 @@ class TestSignature;
 } // namespace rvk::measure
 
 inline constexpr int kSampleRingSize = 256;
+// At most this many samples wait for the per-second tick; one more empties the batch.
+inline constexpr uint8_t kMaxBatchCount = 60;
+
+// One more sample in the batch; the batch restarts once it would hold more than
+// kMaxBatchCount. The caller holds SampleRingLock.
+inline void AdvanceBatchCount(uint8_t* batchCount) {
+    *batchCount += 1;
+    if (*batchCount > kMaxBatchCount) *batchCount = 0;
+}
 
 struct TestThreadBlock {
     // Polled by every worker; Stop sets it from the user-interface thread.
@@ -38,6 +47,11 @@ struct TestThreadBlock {
     rvk::measure::TestSignature* Signature = nullptr;
     // The VerifyStatus the read worker got when it closed the signature; 0 until then.
     uint32_t VerifyResult = 0;
+    // The analog test: a DVD's range (else a CD's), and the disc's copy-protection system
+    // (the protection-system byte of READ DVD STRUCTURE format 1; not 0: the drive's analog
+    // values are not read).
+    uint32_t DvdMode = 0;
+    uint8_t CopyProtection = 0;
 
     // Zeroes the ring (the document does so when it starts).
     void ClearRing() {

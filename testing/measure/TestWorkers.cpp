@@ -27,6 +27,13 @@ void RegisterTestWorker(std::shared_ptr<rvk::framework::WorkerThread> worker) {
     if (worker) g_workers.push_back(std::move(worker));
 }
 
+std::shared_ptr<rvk::framework::WorkerThread> StartTestWorker(std::function<uint32_t()> body) {
+    std::shared_ptr<rvk::framework::WorkerThread> worker =
+        rvk::framework::WorkerThread::Start(std::move(body));
+    if (worker) RegisterTestWorker(worker);
+    return worker;
+}
+
 bool StopTestWorkers(uint32_t ms) {
     g_testThreadBlock.Abort = 1;
     std::vector<std::shared_ptr<rvk::framework::WorkerThread>> workers;

@@ -1,31 +1,17 @@
 // The error-rate test's read worker and serial receiver against the instrument emulator: the
 // read forms and what each pass reads, QuickScan, the failed reads, the signature fed and
 // closed, Stop, and the analyzer's records arriving in the ring.
-#include "AspiEntryPoints.h"
-#include "Benches.h"
-#include "CRVKDevice.h"
-#include "CScsiDevice.h"
-#include "CScsiDeviceList.h"
+#include "AnalyzerWorkerFixture.h"
 #include "CircWorkers.h"
 #include "DiscCodes.h"
-#include "EmulatorProcess.h"
-#include "FrameworkFixture.h"
-#include "Messages.h"
 #include "ScsiResult.h"
-#include "TempFolder.h"
 #include "TestSignature.h"
 #include "TestWorkers.h"
-#include "aspi/ManagerLibrary.h"
-#include "framework/MessageBoxScript.h"
-#include "framework/WorkerThread.h"
-#include "serial/Serial.h"
-#include "sync/Clock.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,48 +79,17 @@ std::ostream& operator<<(std::ostream& os, const Read& r) {
               << " form " << int(r.form) << "}";
 }
 
-char g_letters[29];
-int g_count = 0;
-
-class CircWorkerTest : public FrameworkTest {
+class CircWorkerTest : public AnalyzerWorkerTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        setenv("RVK_TIME_SCALE", "10", 1); // the emulator runs on the test's scale
-        const std::string disc = folder.File("circ.disc");
-        std::ofstream(disc) << kDisc;
-        emulator = std::make_unique<rvk::emulator::EmulatorProcess>(
-            rvk::test::benches::kAdapter +
-            rvk::test::benches::Analyzer("0:0", "letter=D disc=" + disc));
-        ASSERT_TRUE(emulator->Started()) << emulator->StartError();
-        std::snprintf(g_letters, sizeof g_letters, "%s", rvk::aspi::CdromDriveLetters().c_str());
-        g_count = int(std::string(g_letters).size());
-        CScsiDevice::SetCdromLetters(g_letters, &g_count);
-        list = std::make_unique<CScsiDeviceList>(true, 5, false);
-        ASSERT_EQ(list->m_deviceCount, 1u);
-        device = std::make_unique<CRVKDevice>(rvk::serial::kInvalidPort);
-        ASSERT_EQ(device->Attach(list->GetDevice(0)), 0u);
-        for (int i = 0; i < 60 && device->PollDiscState() != kStateReady; ++i)
-            rvk::sync::SleepMs(250);
-        ASSERT_EQ(device->m_state, kStateReady);
-        device->m_hMainViewWnd = window.GetSafeHwnd();
-        block = std::make_unique<TestThreadBlock>();
-        Ctl({"clear-log", "D"});
+        StartAnalyzer(kDisc);
     }
     void TearDown() override {
         EXPECT_TRUE(StopSerialReceiver(5000));
         if (device && device->m_hSerialPort != rvk::serial::kInvalidPort)
             rvk::serial::ClosePort(device->m_hSerialPort);
-        device.reset();
-        list.reset();
-        emulator.reset();
-        CScsiDevice::SetCdromLetters(nullptr, nullptr);
-        unsetenv("RVK_TIME_SCALE");
-        FrameworkTest::TearDown();
-    }
-    void Ctl(std::vector<std::string> args) {
-        const std::string answer = emulator->Ctl(args);
-        ASSERT_NE(answer.rfind("error", 0), 0u) << answer;
+        AnalyzerWorkerTest::TearDown();
     }
 
     // The block as the document prepares it for a pass from lba over length sectors.
@@ -147,39 +102,14 @@ protected:
         block->SectorsPerRead = std::min<uint32_t>(length, 25);
     }
     // Runs the read worker to its end and gives its exit code; the test-done message came.
-    uint32_t RunReadWorker() {
-        const size_t before = window.Count();
-        std::shared_ptr<rvk::framework::WorkerThread> worker = StartCircReadWorker(block.get());
-        EXPECT_NE(worker, nullptr);
-        if (!worker) return rvk::framework::STILL_ACTIVE;
-        EXPECT_TRUE(
-            PumpUntil([&] { return worker->GetExitCode() != rvk::framework::STILL_ACTIVE; }));
-        EXPECT_TRUE(PumpUntil([&] { return window.Count() > before; }));
-        const std::vector<RecordingWindow::Received> got = window.All();
-        EXPECT_EQ(got.size(), before + 1);
-        if (got.size() > before) {
-            EXPECT_EQ(got[before].msg, WM_TEST_DONE);
-        }
-        return worker->GetExitCode();
-    }
+    uint32_t RunReadWorker() { return RunWorker(StartCircReadWorker); }
     // The reads the drive was given since the last call.
     std::vector<Read> Reads() {
         std::vector<Read> reads;
-        std::istringstream log(emulator->Ctl({"log", "D"}));
-        Ctl({"clear-log", "D"});
-        for (std::string line; std::getline(log, line);) {
-            if (line.rfind("cdb=", 0) != 0) continue;
-            const std::string hex = line.substr(4, line.find(' ') - 4);
-            auto byte = [&](size_t i) {
-                return uint8_t(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
-            };
-            auto be32 = [&](size_t i) {
-                return uint32_t(byte(i)) << 24 | uint32_t(byte(i + 1)) << 16 |
-                       uint32_t(byte(i + 2)) << 8 | byte(i + 3);
-            };
-            const uint8_t op = byte(0);
+        for (const std::vector<uint8_t>& cdb : Commands()) {
+            const uint8_t op = cdb[0];
             if (op != 0xA8 && op != 0xD8) continue;
-            reads.push_back({op, be32(2), be32(6), op == 0xD8 ? byte(10) : uint8_t(0)});
+            reads.push_back({op, Be32(cdb, 2), Be32(cdb, 6), op == 0xD8 ? cdb[10] : uint8_t(0)});
         }
         return reads;
     }
@@ -190,18 +120,6 @@ protected:
         for (uint32_t at = lba; at < lba + length; at += 25)
             reads.push_back({opcode, at, std::min<uint32_t>(25, lba + length - at), form});
         return reads;
-    }
-    SampleRecord Slot(int i) {
-        SampleRingGuard guard;
-        return block->Ring[i];
-    }
-    uint8_t Batch() {
-        SampleRingGuard guard;
-        return block->BatchCount;
-    }
-    uint32_t Samples() {
-        SampleRingGuard guard;
-        return block->SampleCount;
     }
     // Opens the analyzer's port as the main frame does.
     void OpenAnalyzerPort() {
@@ -219,14 +137,6 @@ protected:
         ASSERT_TRUE(rvk::serial::SetTimeouts(port, timeouts));
         device->m_hSerialPort = port;
     }
-
-    rvk::test::TempFolder folder{"rvk-circ"};
-    std::unique_ptr<rvk::emulator::EmulatorProcess> emulator;
-    std::unique_ptr<CScsiDeviceList> list;
-    std::unique_ptr<CRVKDevice> device;
-    std::unique_ptr<TestThreadBlock> block;
-    RecordingWindow window;
-    rvk::framework::MessageBoxScript boxes;
 };
 
 // The 250 ms poll of the running test, which keeps the analyzer's stream on.
