@@ -77,10 +77,10 @@ MainViewLink* ShellDocumentContext::MainTestView() const {
 std::optional<DocumentSettings> ShellDocumentContext::Settings() {
     CMainFrame* f = m_app.m_pMainWnd;
     if (!f) return std::nullopt;
-    return DocumentSettings{f->CDSpeed,    f->CDTests,           f->WriteMode,
-                            f->Automation, f->EnterUser,         f->DoSignatureTest,
-                            f->BlankTest,  f->ExpectedSignature, f->RVKSerialNo,
-                            f->ComPort,    f->AlarmLimits, f->QS, f->Calibration};
+    return DocumentSettings{
+        f->CDSpeed,         f->CDTests,   f->WriteMode,         f->Automation,  f->EnterUser,
+        f->DoSignatureTest, f->BlankTest, f->ExpectedSignature, f->RVKSerialNo, f->ComPort,
+        f->AlarmLimits,     f->QS,        f->Calibration};
 }
 
 StatusOutput* ShellDocumentContext::Status() {

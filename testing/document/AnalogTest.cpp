@@ -11,8 +11,8 @@
 #include "AnalogWorkers.h"
 #include "CRVKDevice.h"
 #include "CScsiDevice.h"
-#include "DriveBuffer.h"
 #include "DocumentContext.h"
+#include "DriveBuffer.h"
 #include "MediaMode.h"
 #include "StatusOutput.h"
 #include "TestThreadBlock.h"
@@ -279,7 +279,8 @@ void CRVKDoc::StartBlankTest(uint32_t start, uint32_t stop) {
 
     device.m_passStart = start;
     // A stop of 0 is the blank disc's capacity, its last lead-out minute of 4576 sectors.
-    if (stop == 0 && AtipBuffer && AtipBuffer->m_pData) stop = uint32_t(AtipBuffer->m_pData[12]) * 4576;
+    if (stop == 0 && AtipBuffer && AtipBuffer->m_pData)
+        stop = uint32_t(AtipBuffer->m_pData[12]) * 4576;
     device.m_passEnd = stop;
     TestStartSector = start;
     const uint32_t length = stop > start ? stop - start : 0;
@@ -289,7 +290,8 @@ void CRVKDoc::StartBlankTest(uint32_t start, uint32_t stop) {
         SampleRingGuard guard;
         block.ClearRing();
     }
-    if (device.m_pTransferBuffer) std::fill_n(device.m_pTransferBuffer, kTransferBufferSize, 0);
+    if (device.m_pTransferBuffer)
+        std::fill_n(device.m_pTransferBuffer, rvk::kTransferBufferSize, 0);
 
     if (MediaMode != kMediaDvd) {
         {
@@ -312,7 +314,8 @@ void CRVKDoc::StartBlankTest(uint32_t start, uint32_t stop) {
         device.StartBlankScan(first, last);
     } else {
         const uint8_t type = DiscInfo.DiscType;
-        const char* refusal = type == 19 || type == 20 ? "Cannot test DVD-RW\r\nSee instruction manual"
+        const char* refusal = type == 19 || type == 20
+                                  ? "Cannot test DVD-RW\r\nSee instruction manual"
                               : type == 26 ? "Cannot test DVD+RW\r\nSee instruction manual"
                               : type == 43 ? "Cannot test DVD+R DL\r\nSee instruction manual"
                                            : nullptr;

@@ -2,8 +2,8 @@
 #include "CRVKDoc.h"
 
 #include <algorithm>
-#include <optional>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "CRVKDevice.h"
@@ -17,8 +17,8 @@
 #include "framework/MessageBox.h"
 #include "framework/WorkerThread.h"
 #include "serial/Serial.h"
-#include "usbxpress/SiUsbXp.h"
 #include "sync/Clock.h"
+#include "usbxpress/SiUsbXp.h"
 
 using rvk::DocumentContext;
 using rvk::GetDocumentContext;

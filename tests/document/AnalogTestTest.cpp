@@ -12,6 +12,7 @@
 #include "CRVKDoc.h"
 #include "DiscLibrary.h"
 #include "DiscProgramFixture.h"
+#include "MediaMode.h"
 #include "TestThreadBlock.h"
 #include "TestWorkers.h"
 #include "framework/MessagePump.h"
@@ -75,6 +76,31 @@ TEST_F(AnalogTestTest, BlankTestRefusalsAndItsCapacityStop) {
             doc->m_pDevice->StopScan();
         }
     }
+    // DVD: the discs the scan cannot test, and the one- and two-layer minimum lengths.
+    MediaMode = kMediaDvd;
+    struct DvdCase {
+        uint8_t type, layers; // layers: the physical format's layer field
+        uint32_t stop;
+        const char* box;
+    };
+    for (const DvdCase& c :
+         {DvdCase{19, 0, 100000, "Cannot test DVD-RW\r\nSee instruction manual"},
+          DvdCase{20, 0, 100000, "Cannot test DVD-RW\r\nSee instruction manual"},
+          DvdCase{26, 0, 100000, "Cannot test DVD+RW\r\nSee instruction manual"},
+          DvdCase{43, 1, 200000, "Cannot test DVD+R DL\r\nSee instruction manual"},
+          DvdCase{17, 0, 25600, "Test length must be at least 25600 sectors"},
+          DvdCase{17, 1, 51200, "Test length must be at least 51200 sectors"}}) {
+        SCOPED_TRACE(int(c.type));
+        doc->TestState = 1;
+        doc->DiscInfo.DiscType = c.type;
+        doc->DvdPhysicalFormat[6] = uint8_t(c.layers << 5);
+        doc->StartBlankTest(0, c.stop);
+        EXPECT_EQ(boxes.Texts().back(), c.box);
+        EXPECT_EQ(doc->TestState, 1u);
+    }
+    MediaMode = kMediaCd;
+    doc->DvdPhysicalFormat[6] = 0;
+
     // A stop of 0: the ATIP's last lead-out minute of 4576 sectors, not 4500.
     doc->TestState = 1;
     doc->StartBlankTest(150, 0);
@@ -93,8 +119,8 @@ TEST_F(AnalogTestTest, WholeBlankTestsComplete) {
         uint32_t start; // as the view gives it: disc time, 150 at 00:02:00
         uint32_t blocks;
     };
-    for (const Case& c : {Case{"00:02:00", 150, 3}, Case{"01:00:00", 4500, 3},
-                          Case{"01:01:00", 4575, 2}}) {
+    for (const Case& c :
+         {Case{"00:02:00", 150, 3}, Case{"01:00:00", 4500, 3}, Case{"01:01:00", 4575, 2}}) {
         SCOPED_TRACE(c.name);
         for (auto& series : doc->ChannelSeries)
             series->Reset();
