@@ -96,6 +96,18 @@ void AnalyzerMeasurement::OnMediumChanged() {
     // Blocks not yet read out are not sampled: the disc they belong to is gone.
     m_scan.Stop();
     m_lastEccBlock = -1;
+    m_analogReadOutLba.reset();
+}
+
+std::optional<AnalogSample> AnalyzerMeasurement::AnalogAtHead() {
+    int32_t head;
+    {
+        std::lock_guard lock(m_mutex);
+        head = m_headLba;
+    }
+    // The disc is asked without the lock held, as in OnSectorsRead.
+    if (!m_medium.DiscReady()) return std::nullopt;
+    return m_medium.AnalogAt(head);
 }
 
 bool AnalyzerMeasurement::ExecuteVendor(const ScsiCommand& command, ScsiResponse& response) {
@@ -134,6 +146,7 @@ void AnalyzerMeasurement::MeasureMode(const ScsiCommand& command, ScsiResponse& 
         m_analogOn = false;
     } else if (cdb[2] == 0x10 && ZeroExcept(cdb, {1, 2, 8}) && (cdb[8] == 8 || cdb[8] == 0)) {
         m_analogOn = cdb[8] == 8;
+        m_analogReadOutLba.reset();
     } else if (cdb[8] == 1 && (cdb[9] == 0x10 || cdb[9] == 0x12) && ZeroExcept(cdb, {1, 8, 9})) {
         m_parity.Reset(cdb[9] == 0x10 ? ParityMode::Sum8 : ParityMode::Sum1);
         m_lastEccBlock = -1;
@@ -157,22 +170,24 @@ void AnalyzerMeasurement::ReadCounters(const ScsiCommand& command, ScsiResponse&
         return;
     }
     bool analogOn;
-    int32_t head;
     {
         std::lock_guard lock(m_mutex);
         analogOn = m_analogOn;
-        head = m_headLba;
     }
     std::vector<uint8_t> reply(kAnalogReplyLength, 0);
-    if (analogOn && m_medium.DiscReady()) {
-        AnalogSample sample = m_medium.AnalogAt(head);
-        uint16_t beta = uint16_t(RawBeta(sample.beta));
-        uint16_t jitter = RawJitter(sample.jitter);
+    std::optional<AnalogSample> sample = analogOn ? AnalogAtHead() : std::nullopt;
+    if (sample) {
+        uint16_t beta = uint16_t(RawBeta(sample->beta));
+        uint16_t jitter = RawJitter(sample->jitter);
         reply[2] = 1;
         reply[10] = uint8_t(beta >> 8);
         reply[11] = uint8_t(beta);
         reply[12] = uint8_t(jitter >> 8);
         reply[13] = uint8_t(jitter);
+        // Nothing read since the last read-out: no fresh jitter, the drive holds the last.
+        std::lock_guard lock(m_mutex);
+        if (m_analogReadOutLba == m_headLba) reply[14] = 1;
+        m_analogReadOutLba = m_headLba;
     }
     Answer(response, std::move(reply), allocation);
 }

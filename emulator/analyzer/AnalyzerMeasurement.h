@@ -9,6 +9,7 @@
 //   drive.SetMeasurementSide(&measurement);
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "AnalyzerHooks.h"
@@ -41,6 +42,7 @@ public:
     void OnSectorsRead(int32_t lba, uint32_t count) override;
     bool ExecuteVendor(const ScsiCommand& command, ScsiResponse& response) override;
     void OnMediumChanged() override;
+    std::optional<AnalogSample> AnalogAtHead() override;
 
 private:
     uint64_t Now() const;
@@ -57,6 +59,8 @@ private:
     ParityCounter m_parity;
     bool m_analogOn = false;
     int32_t m_headLba = 0;
+    // Where the last valid analog read-out was taken: the drive holds its jitter there.
+    std::optional<int32_t> m_analogReadOutLba;
     int32_t m_lastEccBlock = -1; // the block last counted, so a block split over reads counts once
     BlankScan m_scan;
 };

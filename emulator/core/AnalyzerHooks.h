@@ -4,6 +4,7 @@
 // Both sides are called from several threads (bus connections, the serial link): every
 // implementation is thread-safe.
 #include <cstdint>
+#include <optional>
 
 #include "ScsiCommand.h"
 
@@ -56,6 +57,9 @@ public:
     virtual bool ExecuteVendor(const ScsiCommand& command, ScsiResponse& response) = 0;
     // The disc changed (inserted, removed, tray moved): a running scan ends.
     virtual void OnMediumChanged() = 0;
+    // The analog signals at the last sector the drive read, as the USB analog module samples
+    // them; none without a disc ready.
+    virtual std::optional<AnalogSample> AnalogAtHead() { return std::nullopt; }
 };
 
 } // namespace rvk::emulator

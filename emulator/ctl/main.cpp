@@ -54,8 +54,10 @@ const char kHelp[] =
     "  loader fault empty-input     the input bin loses its discs\n"
     "  loader clear-faults          end the loader's faults\n"
     "  module list                  the USB analog modules, their faults and open state\n"
-    "  module fault X [fail-open=yes|no] [late-ms=MS]   the module of analyzer X fails to open,\n"
-    "                               or answers MS ms late\n";
+    "  module fault X [fail-open=yes|no] [late-ms=MS] [silent=yes|no] [partial=N] [burst=N]\n"
+    "                               the module of analyzer X fails to open, answers MS ms late,\n"
+    "                               answers nothing, cuts its next records reply after N bytes,\n"
+    "                               or sends N extra copies of the last record in it\n";
 }
 
 int main(int argc, char** argv) {

@@ -66,6 +66,11 @@ AnalogSample AnalyzerDrive::AnalogAt(int32_t lba) const {
     return disc ? disc->AnalogAt(lba) : AnalogSample{};
 }
 
+std::optional<AnalogSample> AnalyzerDrive::AnalogAtHead() {
+    MeasurementSide* side = m_measurement;
+    return side ? side->AnalogAtHead() : std::nullopt;
+}
+
 void AnalyzerDrive::ToggleTray() {
     SetTrayOpen(!TrayOpen());
 }

@@ -21,6 +21,9 @@ public:
     void OwnMeasurementSide(std::unique_ptr<MeasurementSide> side);
     ~AnalyzerDrive() override;
 
+    // The measurement side's signals where the drive last read; none without a side.
+    std::optional<AnalogSample> AnalogAtHead();
+
     // MediumView
     bool DiscReady() const override;
     bool IsDvd() const override;

@@ -1,5 +1,7 @@
 #include "UsbModule.h"
 
+#include <algorithm>
+
 namespace rvk::emulator {
 
 ModuleSetup UsbModule::Setup() const {
@@ -7,14 +9,13 @@ ModuleSetup UsbModule::Setup() const {
     return m_setup;
 }
 
-void UsbModule::SetFailOpen(bool failOpen) {
+void UsbModule::SetFaults(const ModuleSetup& faults, const std::set<std::string>& given) {
     std::lock_guard guard(m_lock);
-    m_setup.failOpen = failOpen;
-}
-
-void UsbModule::SetLateMs(uint32_t lateMs) {
-    std::lock_guard guard(m_lock);
-    m_setup.lateMs = lateMs;
+    if (given.count("fail-open")) m_setup.failOpen = faults.failOpen;
+    if (given.count("late-ms")) m_setup.lateMs = faults.lateMs;
+    if (given.count("silent")) m_setup.silent = faults.silent;
+    if (given.count("partial")) m_setup.partial = faults.partial;
+    if (given.count("burst")) m_setup.burst = faults.burst;
 }
 
 bool UsbModule::IsOpen() const {
@@ -34,6 +35,7 @@ bool UsbModule::Open(std::string& why) {
     }
     m_open = true;
     m_receive.clear(); // nothing survives from an earlier handle
+    m_latched.clear();
     return true;
 }
 
@@ -49,12 +51,49 @@ void UsbModule::Queue(const std::string& reply, uint64_t now) {
         m_receive.push_back({due, uint8_t(c)});
 }
 
-void UsbModule::Write(const uint8_t* data, size_t size, uint64_t now) {
+void UsbModule::Write(const uint8_t* data, size_t size, uint64_t now, const Sampler& sampler) {
+    // The drive is looked at before the module's lock is taken, once: the requests of one
+    // write arrive together.
+    ModuleSample sample;
+    if (sampler && std::find(data, data + size, uint8_t('S')) != data + size) sample = sampler();
+    const RecordWords words = WordsOf(sample);
     std::lock_guard guard(m_lock);
+    if (m_setup.silent) return;
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 'V') Queue(m_setup.version, now);
-        // The other requests arrive with the analog measurement; until then they go unanswered.
+        switch (data[i]) {
+        case 'V':
+            Queue(m_setup.version, now);
+            break;
+        case 'I':
+            m_latched.clear();
+            break;
+        case 'S':
+            if (m_latched.size() < kMaxLatched) m_latched.push_back(words);
+            break;
+        case 'G':
+            SendLatched(now);
+            break;
+        default:
+            break; // not a request the module knows
+        }
     }
+}
+
+void UsbModule::SendLatched(uint64_t now) {
+    if (m_latched.empty()) return;
+    m_latched.insert(m_latched.end(), m_setup.burst, m_latched.back());
+    m_setup.burst = 0;
+    const size_t count = WordsPerRecord(m_setup.version);
+    std::string reply;
+    for (const RecordWords& record : m_latched)
+        for (size_t i = 0; i < count; ++i) {
+            reply += char(record[i] & 0xFF);
+            reply += char(record[i] >> 8);
+        }
+    m_latched.clear();
+    if (m_setup.partial) reply.resize(std::min<size_t>(reply.size(), *m_setup.partial));
+    m_setup.partial.reset();
+    Queue(reply, now);
 }
 
 size_t UsbModule::Available(uint64_t now) const {

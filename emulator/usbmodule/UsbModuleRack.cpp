@@ -1,5 +1,6 @@
 #include "UsbModuleRack.h"
 
+#include "AnalyzerDrive.h"
 #include "Bench.h"
 #include "SocketConnection.h"
 #include "TextCodec.h"
@@ -20,6 +21,7 @@ const char* YesNo(bool value) {
 } // namespace
 
 void UsbModuleRack::AddTo(Bench& bench) {
+    m_bus = &bench.Bus();
     bench.AddEntry("module", [this, &bench](const auto& words, std::string& error) {
         ModuleSetup setup;
         if (!ParseModuleWords(words, setup, error)) return false;
@@ -60,8 +62,10 @@ std::string UsbModuleRack::Control(const std::vector<std::string>& args) {
             out += "module index=" + std::to_string(i) + " analyzer=" + s.analyzer +
                    " product=" + QuoteWord(s.product) + " serial=" + QuoteWord(s.serial) +
                    " version=" + QuoteWord(s.version) + " fail-open=" + YesNo(s.failOpen) +
-                   " late-ms=" + std::to_string(s.lateMs) +
-                   " open=" + YesNo(m_modules[i]->IsOpen()) + "\n";
+                   " late-ms=" + std::to_string(s.lateMs) + " silent=" + YesNo(s.silent) +
+                   " partial=" + (s.partial ? std::to_string(*s.partial) : "none") +
+                   " burst=" + std::to_string(s.burst) + " open=" + YesNo(m_modules[i]->IsOpen()) +
+                   "\n";
         }
         return out;
     }
@@ -72,24 +76,16 @@ std::string UsbModuleRack::Control(const std::vector<std::string>& args) {
                 module = m.get();
         if (!module) return ErrorAnswer("no module for analyzer " + args[1]);
         // Checked whole before any of it applies.
-        std::optional<bool> failOpen;
-        std::optional<int64_t> lateMs;
-        for (size_t i = 2; i < args.size(); ++i) {
-            KeyValue kv = SplitKeyValue(args[i]);
-            if (kv.key == "fail-open" && (kv.value == "yes" || kv.value == "no"))
-                failOpen = kv.value == "yes";
-            else if (kv.key == "late-ms" && (lateMs = ParseNumberIn(kv.value, 0, 600000)))
-                continue;
-            else
-                return ErrorAnswer("bad module fault '" + args[i] + "'");
-        }
-        if (!failOpen && !lateMs) return ErrorAnswer("module fault needs fail-open= or late-ms=");
-        if (failOpen) module->SetFailOpen(*failOpen);
-        if (lateMs) module->SetLateMs(uint32_t(*lateMs));
+        ModuleSetup faults;
+        std::set<std::string> given;
+        std::string error;
+        if (!ParseModuleFaults({args.begin() + 2, args.end()}, faults, given, error))
+            return ErrorAnswer(error);
+        module->SetFaults(faults, given);
         return "ok\n";
     }
-    return ErrorAnswer(
-        "usage: module list | module fault <analyzer> [fail-open=yes|no] [late-ms=N]");
+    return ErrorAnswer("usage: module list | module fault <analyzer> [fail-open=yes|no] "
+                       "[late-ms=N] [silent=yes|no] [partial=N] [burst=N]");
 }
 
 void UsbModuleRack::Serve(SocketConnection& connection, const std::vector<std::string>& words) {
@@ -111,6 +107,8 @@ void UsbModuleRack::Serve(SocketConnection& connection, const std::vector<std::s
 
 void UsbModuleRack::ServeOpen(SocketConnection& connection, UsbModule& module) {
     const auto& clock = sync::Clock::Instance();
+    const char analyzer = module.Setup().analyzer;
+    const UsbModule::Sampler sampler = [this, analyzer] { return SampleOf(analyzer); };
     std::string line;
     while (connection.ReadLine(line)) {
         auto words = SplitWords(line);
@@ -120,7 +118,7 @@ void UsbModuleRack::ServeOpen(SocketConnection& connection, UsbModule& module) {
         if (name == "write" && words->size() == 2) {
             auto bytes = FromHex((*words)[1]);
             if (!bytes || bytes->empty() || bytes->size() > SI_MAX_TRANSFER) return;
-            module.Write(bytes->data(), bytes->size(), clock.Milliseconds());
+            module.Write(bytes->data(), bytes->size(), clock.Milliseconds(), sampler);
             answer = "wrote " + std::to_string(bytes->size());
         } else if (name == "read" && words->size() == 3) {
             auto size = ParseNumberIn((*words)[1], 1, SI_MAX_TRANSFER);
@@ -151,6 +149,21 @@ void UsbModuleRack::ServeOpen(SocketConnection& connection, UsbModule& module) {
         }
         if (!connection.WriteLine(answer)) return;
     }
+}
+
+ModuleSample UsbModuleRack::SampleOf(char analyzer) {
+    ModuleSample sample;
+    if (!m_bus) return sample;
+    // Looked up each time: the drive may have been removed or replaced meanwhile.
+    auto address = m_bus->AddressOfLetter(analyzer);
+    if (!address) return sample;
+    m_bus->WithDrive(*address, [&](BusDrive& drive) {
+        auto* analyzerDrive = dynamic_cast<AnalyzerDrive*>(drive.device.get());
+        if (!analyzerDrive) return;
+        sample.analog = analyzerDrive->AnalogAtHead();
+        sample.dvd = analyzerDrive->IsDvd();
+    });
+    return sample;
 }
 
 bool UsbModuleRack::WaitWhileClientStays(int fd, uint64_t ms) {

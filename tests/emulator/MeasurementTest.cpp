@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "AnalyzerMeasurement.h"
@@ -159,6 +160,33 @@ TEST_F(MeasurementTest, AnalogValuesComeBackAsTheDiscValuesThroughTheProgramsSca
     }
 }
 
+// Bit 0 of byte 14: the drive holds its jitter when it has read nothing since the last values.
+TEST_F(MeasurementTest, AnalogValuesHoldWhileThePositionStays) {
+    const Bytes start = {0xEA, 0x15, 0x10, 0, 0, 0, 0, 0, 8, 0, 0, 0};
+    medium.dvd = true;
+    Good(start);
+    measurement.OnSectorsRead(100, 16);
+    struct Step {
+        std::function<void()> before;
+        int hold;
+    } steps[] = {
+        {[] {}, 0},                                       // the first values
+        {[] {}, 1},                                       // nothing read since
+        {[&] { measurement.OnSectorsRead(116, 16); }, 0}, // moved on
+        {[] {}, 1},
+        {[&] { Good(start); }, 0},                   // a new measurement
+        {[&] { measurement.OnMediumChanged(); }, 0}, // another disc
+        {[&] { medium.ready = false; }, 0},          // no values: nothing to hold
+        {[&] { medium.ready = true; }, 1},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].before();
+        Bytes b = Analog();
+        ASSERT_EQ(b.size(), 16u);
+        EXPECT_EQ(b[14], steps[i].hold) << "step " << i;
+    }
+}
+
 // Entry k of the results: (tracking, focus) at byte 8 + 2k.
 std::pair<int, int> EntryAt(const Bytes& b, size_t k) {
     return {b.at(8 + 2 * k), b.at(9 + 2 * k)};
@@ -254,6 +282,32 @@ TEST_F(MeasurementTest, BlankScanDeliversEveryBlockTheProgramReads) {
         size_t first = size_t(c.start / 4500), blocks = size_t((c.stop - c.start) / 4500);
         for (size_t k = 0; k < first + blocks; ++k)
             EXPECT_EQ(EntryAt(b, k).first != 0, k >= first) << k;
+    }
+}
+
+// Blank tests from 00:02:00, 01:00:00 and 01:01:00 (LBA 0, 4350, 4425): the first entry filled
+// is the program's sample position, start / 4500, and each holds its own block's values.
+TEST_F(MeasurementTest, BlankScanFirstEntryIsTheProgramsSamplePosition) {
+    const int32_t starts[] = {150, 4500, 4575};
+    medium.speed = 4500;
+    for (int32_t start : starts) {
+        SCOPED_TRACE(start);
+        const int32_t lba = start - 150, stop = lba + 2 * 4500 - 1;
+        nowMs = 0;
+        StartScan(uint8_t(lba / 4500), uint8_t(lba % 4500 / 75), uint8_t(lba % 75),
+                  uint8_t(stop / 4500), uint8_t(stop % 4500 / 75), uint8_t(stop % 75));
+        nowMs = 1000000;
+        Bytes b = Results();
+        const size_t first = size_t(start / 4500);
+        for (size_t k = 0; k < first; ++k)
+            EXPECT_EQ(EntryAt(b, k), std::make_pair(0, 0)) << k;
+        for (size_t k = 0; k < 2; ++k) {
+            // Sampled at the middle of the k-th block scanned.
+            int sector = lba + int(k) * 4500 + 2250;
+            EXPECT_EQ(EntryAt(b, first + k), std::make_pair(20 + sector / 4500, 40 + sector / 4500))
+                << k;
+        }
+        EXPECT_EQ(EntryAt(b, first + 2), std::make_pair(0, 0));
     }
 }
 

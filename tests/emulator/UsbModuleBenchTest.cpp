@@ -23,11 +23,13 @@ struct RackBench : ::testing::Test {
 };
 
 TEST_F(RackBench, ModuleLineReadsBack) {
-    ASSERT_TRUE(Load("module analyzer=d serial=A12345XYZ version=1.1 fail-open=yes late-ms=250\n"))
+    ASSERT_TRUE(Load("module analyzer=d serial=A12345XYZ version=1.1 fail-open=yes late-ms=250 "
+                     "silent=yes partial=7 burst=40\n"))
         << error;
     EXPECT_EQ(rack.Control({"list"}),
               "ok\nmodule index=0 analyzer=D product=\"Varnet ZTA-1\" serial=A12345XYZ "
-              "version=\"1.1  \" fail-open=yes late-ms=250 open=no\n");
+              "version=\"1.1  \" fail-open=yes late-ms=250 silent=yes partial=7 burst=40 "
+              "open=no\n");
 }
 
 TEST_F(RackBench, BadModuleLinesNameTheirLine) {
@@ -42,6 +44,9 @@ TEST_F(RackBench, BadModuleLinesNameTheirLine) {
         "module analyzer=D serial=A12345 fail-open=maybe",
         "module analyzer=D serial=A12345 late-ms=-1",
         "module analyzer=D serial=A12345 colour=red",
+        "module analyzer=D serial=A12345 silent=maybe",
+        "module analyzer=D serial=A12345 partial=-1",
+        "module analyzer=D serial=A12345 burst=4097",
         "module analyzer=D serial=A12345\nmodule analyzer=D serial=A99999", // one per analyzer
     };
     for (const char* line : bad) {

@@ -87,7 +87,7 @@ TEST_F(UsbModuleTest, VersionRequestAnsweredInTime) {
     ASSERT_NE(m_handle, nullptr);
     EXPECT_EQ(RequestVersion(m_handle), "1.10 ");
     EXPECT_EQ(std::strtod("1.10 ", nullptr), 1.1);
-    // Requests other than 'V' go unanswered for now.
+    // A request the module does not know goes unanswered.
     uint32_t n = 0, status = 0;
     EXPECT_EQ(Api().write(m_handle, "X", 1, &n), SI_SUCCESS);
     sync::SleepMs(100);
