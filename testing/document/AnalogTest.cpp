@@ -31,6 +31,8 @@ namespace measure = rvk::measure;
 namespace {
 
 constexpr uint32_t kCdSampleSectors = 75;
+// How long the module takes at most to answer a request.
+constexpr uint32_t kModuleReplyMs = 100;
 constexpr uint32_t kDvdSampleSectors = 256;
 
 bool SeveralSessions(uint8_t kind) {
@@ -254,6 +256,19 @@ bool CRVKDoc::ReadAnalogModule() {
                                                     points.points[c].size());
     if (AnalogValues) AnalogValues->SetItemValues(AnalogResults, kAnalogItems);
     return true;
+}
+
+bool CRVKDoc::TakeLastModuleRecords() {
+    if (!GetDocumentContext().ModuleHandle()) return false;
+    // The samples asked for since the last second are still in the module, and a second may
+    // have left whole records queued beyond the buffer: none of them may be lost.
+    SendModuleRequest('G');
+    fw::WaitAndPumpMessages(kModuleReplyMs);
+    bool any = false;
+    SampleRingGuard guard;
+    while (ReadAnalogModule())
+        any = true;
+    return any;
 }
 
 void CRVKDoc::StartBlankTest(uint32_t start, uint32_t stop) {

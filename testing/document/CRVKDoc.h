@@ -94,6 +94,9 @@ public:
     // The module's waiting records into the analog results and series, with the ring lock
     // held; false when not one whole record waited.
     bool ReadAnalogModule();
+    // The end of an analog test: the module's last records asked for and all of them read;
+    // false when none came.
+    bool TakeLastModuleRecords();
 
     bool OpenDevice();
 

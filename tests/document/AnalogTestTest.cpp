@@ -199,4 +199,72 @@ TEST_F(AnalogTestTest, AKeptSampleCountPadsNothing) {
     doc->CalPassCount = 0;
 }
 
+// A whole analog test of a CD through the emulated module: one record a second of disc read,
+// decoded and calibrated into the results and series; FE and TE from the 14th record on. A
+// burst of more records than the tick's buffer holds is taken over the following seconds.
+TEST_F(AnalogTestTest, AWholeAnalogTestThroughTheModule) {
+    struct Case {
+        const char* name;
+        uint32_t burst;
+    };
+    for (const Case& c : {Case{"records", 0}, Case{"a burst of 40 more", 40}}) {
+        SCOPED_TRACE(c.name);
+        // A steady profile: every second's record carries the same words. The emulator's
+        // reads go fast.
+        setenv("RVK_TIME_SCALE", "10", 1);
+        StartWith("disc name=\"ANALOG\" medium=cd-rom\nsession\ntrack audio length=00:40:00\n"
+                  "analog 0 reflectivity=70 i3=0.3 i11=0.65 beta=4 focus=5 tracking=3\n"
+                  "analog 100 reflectivity=70 i3=0.3 i11=0.65 beta=4 focus=5 tracking=3\n",
+                  true, rvk::test::benches::Module('D', kAnalyzerSerial));
+        unsetenv("RVK_TIME_SCALE");
+        ASSERT_TRUE(theApp.ModulePresent);
+        rvk::measure::Calibration& cal = Frame()->Calibration;
+        cal[rvk::measure::CalCdBETA] = {1.0f, 2.0f}; // offset 1, gain 2
+        if (c.burst) {
+            ASSERT_EQ(emulator->Ctl({"module", "fault", "D", "burst=" + std::to_string(c.burst)}),
+                      "ok");
+        }
+        // The start's own waits go fast too.
+        rvk::sync::Clock::Instance().SetScale(20);
+        const uint32_t seconds = 30;
+        doc->StartAnalogTest(150, 150 + seconds * 75);
+        rvk::sync::Clock::Instance().SetScale(1);
+        ASSERT_TRUE(doc->WorkerHandle);
+        for (int i = 0; i < 3000 && doc->WorkerHandle->IsRunning(); ++i)
+            fw::WaitAndPumpMessages(20);
+        // As the end of the test does: the last records asked for and read, every one.
+        doc->TakeLastModuleRecords();
+        EXPECT_EQ(doc->ModuleRecordCount, seconds + c.burst);
+
+        // The words of the profile as the module sends them (round to the nearest), and what
+        // the program makes of them.
+        const double w0 = std::round(70 * 9.2), w1 = std::round(0.65 * w0),
+                     w2 = std::round(0.3 * w0), w4 = std::round(4 / 100.0 * w1),
+                     w5 = std::round(5 + 50.0),
+                     w6 = std::max(62.0, std::round(60.7 + std::pow(3 / 0.5, 1 / 1.3)));
+        const float ref = float(w0 * 0.10869565), i11 = float(w1 / w0), i3 = float(w2 / w0),
+                    beta = float(w4 / w1 * 100 * 2 + 1), fe = float(w5 - 50),
+                    te = float(0.5 * std::pow(w6 - 60.7, 1.3));
+        const float* r = doc->AnalogResults;
+        struct Item {
+            int min, ave, max;
+            float value;
+        };
+        for (const Item& it :
+             {Item{kMinRef, kAveRef, kMaxRef, ref}, Item{kMinI11, 8, kMaxI11, i11},
+              Item{kMinI3, 9, kMaxI3, i3}, Item{kMinBeta, 10, kMaxBeta, beta},
+              Item{kMinFe, kAveFe, kMaxFe, fe}, Item{kMinTe, kAveTe, kMaxTe, te}}) {
+            SCOPED_TRACE(it.min);
+            EXPECT_NEAR(r[it.min], it.value, 1e-3);
+            EXPECT_NEAR(r[it.ave], it.value, 1e-3);
+            EXPECT_NEAR(r[it.max], it.value, 1e-3);
+        }
+        // Two seconds of padding to the start, then one point a record.
+        EXPECT_EQ(doc->ChannelSeries[kChannelRef]->GetPointCount(), 2 + seconds + c.burst);
+        EXPECT_EQ(doc->WorkerHandle->GetExitCode(), 0u);
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace

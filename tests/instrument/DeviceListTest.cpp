@@ -182,8 +182,11 @@ TEST_F(RetryTest, EachCauseIsRepeatedUntilItsWindow) {
         {"bus reset", StatusReply(SS_ERR, HASTAT_BUS_RESET, 0, -1), 17, 3, 1000000, 3000, 4600},
         {"command time-out", StatusReply(SS_ERR, HASTAT_COMMAND_TIMEOUT, 0, -1), 15, 1, 1, 0, 500},
     };
-    SetTimeScale(50);
     for (const RetryCase& c : cases) {
+        // The cases that must not wait at all run on the real clock, where a busy machine's
+        // delays stay far below their bound; the waiting ones go faster, but not so fast that
+        // a busy machine's delays, scaled up with them, cross their bound.
+        SetTimeScale(c.minMs == 0 ? 1 : 10);
         m.Reset();
         m.AddAdapter(7, 8);
         auto inq = MakeInquiry(5, "VARNET  ", "RVK CD ANALYZER ", "1.00");
