@@ -38,7 +38,8 @@ public:
         if (!frame) return std::nullopt;
         return rvk::DocumentSettings{CDSpeed,     CDTests,         WriteMode,   Automation,
                                      EnterUser,   DoSignatureTest, BlankTest,   ExpectedSignature,
-                                     RVKSerialNo, ComPort,         AlarmLimits, QS, Calibration};
+                                     RVKSerialNo, ComPort,         AlarmLimits, QS,
+                                     Calibration};
     }
     rvk::StatusOutput* Status() override { return nullptr; }
     void SetActiveDocument(CRVKDoc* document) override { activeDocument = document; }
