@@ -80,7 +80,7 @@ std::optional<DocumentSettings> ShellDocumentContext::Settings() {
     return DocumentSettings{
         f->CDSpeed,         f->CDTests,   f->WriteMode,         f->Automation,  f->EnterUser,
         f->DoSignatureTest, f->BlankTest, f->ExpectedSignature, f->RVKSerialNo, f->ComPort,
-        f->AlarmLimits,     f->QS,        f->Calibration};
+        f->AlarmLimits,     f->QS,        f->Calibration,       f->CSVType,     f->UserValues};
 }
 
 StatusOutput* ShellDocumentContext::Status() {

@@ -79,6 +79,11 @@ public:
     // The grade A..F (0..4) of the results so far into the GRADE item.
     virtual void ComputeGrade();
     virtual void InitDocument();
+    // The stored test as a new line of the Lotus worksheet log.
+    virtual void AppendWk1();
+    // The summary line of the text log (CSVType on), else the per-sample file beside the test
+    // file. rows: the most points of the BLER, BETA and FE series; betaRows, feRows: theirs.
+    virtual void WriteTextResults(int rows, int betaRows, int feRows);
     // The alarm marks of the result objects into the alarm flags and the test statuses.
     virtual void EvaluateAlarms();
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main frame's settings as a test document uses them: the frame's own fields, seen
 // through references (the document clears BlankTest).
+#include <array>
 #include <string>
 
 #include "AlarmLimits.h"
@@ -23,6 +24,10 @@ struct DocumentSettings {
     const rvk::measure::AlarmLimits& AlarmLimits;
     const int& QS; // QuickScan
     const rvk::measure::Calibration& Calibration;
+    // The result logs: the summary line (1) or the per-sample file (0), and the operator's
+    // ten values about the disc.
+    const int& CSVType;
+    const std::array<std::string, 10>& UserValues;
 };
 
 } // namespace rvk

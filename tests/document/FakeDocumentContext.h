@@ -1,6 +1,7 @@
 #pragma once
 // A program around a test document without the shell: the fields the document reaches, set
 // and read by the test. Installed while it lives.
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -39,7 +40,7 @@ public:
         return rvk::DocumentSettings{CDSpeed,     CDTests,         WriteMode,   Automation,
                                      EnterUser,   DoSignatureTest, BlankTest,   ExpectedSignature,
                                      RVKSerialNo, ComPort,         AlarmLimits, QS,
-                                     Calibration};
+                                     Calibration, CSVType,         UserValues};
     }
     rvk::StatusOutput* Status() override { return nullptr; }
     void SetActiveDocument(CRVKDoc* document) override { activeDocument = document; }
@@ -68,6 +69,8 @@ public:
     rvk::serial::PortHandle ComPort = rvk::serial::kInvalidPort;
     rvk::measure::AlarmLimits AlarmLimits;
     rvk::measure::Calibration Calibration;
+    int CSVType = 1;
+    std::array<std::string, 10> UserValues;
 
 private:
     rvk::DocumentContext* m_previous;

@@ -1,0 +1,43 @@
+#include "ResultWords.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+namespace rvk::logs {
+
+std::string GradeLetter(float grade) {
+    if (grade == 4.0f) return "F";
+    return std::string(1, char('A' + int(grade)));
+}
+
+std::string Verdict(uint32_t errorTestStatus, uint32_t analogStatus) {
+    std::string verdict = "PASS";
+    if (errorTestStatus == 3 || analogStatus == 3) verdict = "FAIL";
+    if (errorTestStatus == 4 || analogStatus == 4) verdict = "ABORT";
+    return verdict;
+}
+
+std::string LogTime(int64_t seconds) {
+    const time_t t = time_t(seconds);
+    tm local{};
+    localtime_r(&t, &local);
+    char text[64];
+    const size_t n = strftime(text, sizeof text, "%m/%d/%y %H:%M", &local);
+    return std::string(text, n);
+}
+
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) vsnprintf(out.data(), out.size() + 1, format, again);
+    va_end(again);
+    return out;
+}
+
+} // namespace rvk::logs
