@@ -187,6 +187,7 @@ TEST(QCGraphWndDraw, DamagedAxesDrawAPlainAxisAndReadBack) {
             w.AddRealTimePlot(series, c.tick);
         });
         for (const QCAxis* axis : {&g->GetTimeAxis(), &g->GetValueAxis()}) {
+            EXPECT_GE(axis->MajorTickCount(), 0);
             EXPECT_LE(axis->MajorTickCount(), QCAxis::kMaxMajorTicks);
             EXPECT_GE(axis->SmallTicksDrawn(), 0);
             EXPECT_LE(axis->SmallTicksDrawn(), QCAxis::kMaxSmallTicks);
