@@ -48,6 +48,15 @@ QCAxisLabels* QCGraphWnd::AddAxisLabels(const QCAxis& axis, int format) {
     return m_labels.back().get();
 }
 
+QCStaticPlot* QCGraphWnd::AddStaticPlot(const QCStaticData& data) {
+    m_staticPlots.push_back(std::make_unique<QCStaticPlot>(data, QCColor(m_color)));
+    return m_staticPlots.back().get();
+}
+
+void QCGraphWnd::RemoveStaticPlot(const QCStaticPlot* plot) {
+    std::erase_if(m_staticPlots, [plot](const auto& p) { return p.get() == plot; });
+}
+
 void QCGraphWnd::AddTitle(const std::string& text) {
     m_titles.push_back(Title{QString::fromStdString(text), m_font, m_color});
 }
@@ -73,9 +82,12 @@ void QCGraphWnd::Draw(QPainter& painter, const QRectF& window) const {
     painter.setClipRect(window);
     painter.fillRect(window, QCColor(m_background));
     const QCPlotMap map = PlotMap(window);
-    if (m_plotColor >= 0 && m_plotColor != m_background) painter.fillRect(map.plot, QCColor(m_plotColor));
+    if (m_plotColor >= 0 && m_plotColor != m_background)
+        painter.fillRect(map.plot, QCColor(m_plotColor));
     painter.save();
     painter.setClipRect(map.plot.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+    for (const auto& plot : m_staticPlots)
+        plot->Draw(painter, map);
     DrawData(painter, window, map);
     painter.restore();
     for (const QCAxis* axis : {&m_timeAxis, &m_valueAxis})

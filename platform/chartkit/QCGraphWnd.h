@@ -16,12 +16,14 @@
 #include "chartkit/QCAxisLabels.h"
 #include "chartkit/QCPlotMap.h"
 #include "chartkit/QCRect.h"
+#include "chartkit/QCStaticPlot.h"
 
 class QPainter;
 
 namespace rvk::chartkit {
 
 class QCPage;
+class QCStaticData;
 
 class QCGraphWnd {
 public:
@@ -58,6 +60,10 @@ public:
     QCAxis& GetValueAxis() { return m_valueAxis; }
     // Numbers at the axis's major ticks in the current font and colour.
     QCAxisLabels* AddAxisLabels(const QCAxis& axis, int format);
+    // A plot of a static data set in the current colour.
+    QCStaticPlot* AddStaticPlot(const QCStaticData& data);
+    // Removes a plot made by AddStaticPlot.
+    void RemoveStaticPlot(const QCStaticPlot* plot);
     // A title centred above the plot area in the current font and colour.
     void AddTitle(const std::string& text);
     std::size_t GetTitleCount() const { return m_titles.size(); }
@@ -98,6 +104,7 @@ private:
     QCAxis m_valueAxis{QCAxis::kValue};
     std::vector<std::unique_ptr<QCAxisLabels>> m_labels;
     std::vector<Title> m_titles;
+    std::vector<std::unique_ptr<QCStaticPlot>> m_staticPlots;
 };
 
 } // namespace rvk::chartkit

@@ -1,12 +1,11 @@
 #include "chartkit/QCRTPlot.h"
 
 #include <QPainter>
-#include <QPolygonF>
 
 #include <cmath>
 
 #include "chartkit/QCDynData.h"
-#include "chartkit/QCPlotMap.h"
+#include "chartkit/QCSeriesLine.h"
 
 namespace rvk::chartkit {
 
@@ -28,24 +27,10 @@ void QCRTPlot::Draw(QPainter& painter, const QCPlotMap& map) const {
     if (!std::isfinite(m_xStep) || count <= start) return;
     const float* points = m_series.Data();
     painter.setPen(QPen(m_color, 0));
-    QPolygonF line;
-    line.reserve(static_cast<qsizetype>(count - start));
-    auto flush = [&] {
-        if (line.size() == 1)
-            painter.drawPoint(line.front());
-        else if (line.size() > 1)
-            painter.drawPolyline(line);
-        line.clear();
-    };
-    for (std::size_t i = start; i < count; ++i) {
-        const float y = points[i];
-        if (std::isnan(y)) {
-            flush();
-            continue;
-        }
-        line.append(QPointF(map.X(static_cast<double>(i - start) * m_xStep), map.Y(y)));
-    }
-    flush();
+    QCDrawSeriesLine(
+        painter, map, count - start,
+        [&](std::size_t i) { return static_cast<double>(i) * m_xStep; },
+        [&](std::size_t i) { return static_cast<double>(points[start + i]); });
 }
 
 } // namespace rvk::chartkit

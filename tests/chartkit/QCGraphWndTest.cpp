@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "ChartDrawFixture.h"
 #include "chartkit/QCDynData.h"
 #include "chartkit/QCPageFormView.h"
+#include "chartkit/QCStaticData.h"
 
 namespace rvk::chartkit::test {
 namespace {
@@ -49,6 +51,36 @@ TEST(QCGraphWndDraw, PlotLineLiesAtTheSeriesValuesInTheTraceColour) {
     d.Render();
     EXPECT_TRUE(d.Is(m.X(25), m.Y(20), kTrace));
     EXPECT_TRUE(d.Is(m.X(45), m.Y(20), 15));
+}
+
+// A static set over a shared x array and the caller's y buffer: refilling the buffer shows at
+// the next drawing; a point with no x breaks the line.
+TEST(QCGraphWndDraw, StaticPlotDrawsTheCallersArraysAsTheyAreNow) {
+    std::vector<float> x(100), y(100, 30.0f);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(i);
+    for (std::size_t i = 60; i < 70; ++i)
+        x[i] = std::numeric_limits<float>::quiet_NaN();
+    QCStaticData data("E12", x, y);
+    DrawnPage d;
+    QCStaticPlot* plot = nullptr;
+    BuiltGraph* g = d.Add([&](QCRTGraphWnd& w) {
+        w.SetPlotArea(0, 0, 1, 1, 15);
+        w.SetScales(0, 0, 100, 100);
+        w.SetColor(kTrace);
+        plot = w.AddStaticPlot(data);
+    });
+    d.Render();
+    const QCPlotMap m = d.Map(*g);
+    EXPECT_TRUE(d.Is(m.X(30), m.Y(30), kTrace));
+    EXPECT_TRUE(d.Is(m.X(65), m.Y(30), 15));
+    std::fill(y.begin(), y.end(), 70.0f);
+    d.Render();
+    EXPECT_TRUE(d.Is(m.X(30), m.Y(70), kTrace));
+    EXPECT_TRUE(d.Is(m.X(30), m.Y(30), 15));
+    g->RemoveStaticPlot(plot);
+    d.Render();
+    EXPECT_TRUE(d.Is(m.X(30), m.Y(70), 15));
 }
 
 TEST(QCGraphWndDraw, GraphIsAViewOnTheSeriesFromItsStartIndex) {
