@@ -54,7 +54,7 @@ public:
     // The x where the value axis lies and the y where the time axis lies.
     void SetIntercepts(double xIntercept, double yIntercept);
     // Shows an axis (QCAxis::kTime or kValue) with its tick spacing and small ticks; returns
-    // the window's axis of that side, which reads back what is drawn.
+    // the window's axis of that side, which reads back the range, ticks and intercept set.
     QCAxis* AddAxis(int side, double tick, int smallTicks);
     QCAxis& GetTimeAxis() { return m_timeAxis; }
     QCAxis& GetValueAxis() { return m_valueAxis; }
