@@ -24,6 +24,10 @@ void AddErrorRateBatch(const SampleRecord* batch, size_t n, ErrorRateRunning run
             for (int c = 0; c < kErrorChannels; ++c) {
                 running.windowAverages[c] = static_cast<float>(running.windowSums[c] * 0.1);
                 running.windowSums[c] = 0;
+                // Every window that ends counts: a batch of more than ten samples (a fast read,
+                // a late tick) ends several, and the peak may be any of them.
+                if (running.windowAverages[c] > results[kTenBler + c])
+                    results[kTenBler + c] = running.windowAverages[c];
             }
         }
     }

@@ -41,9 +41,10 @@ uint32_t AverageDivisor(bool quickScan, uint32_t measuredSectors, uint32_t sampl
 
 // One second's batch of n samples in slot order: for each sample and channel c 0..6 the peak
 // (results[kPkBler + c] when greater), the sums, the window sums; WindowCount += 1 per sample
-// and at every multiple of 10 the window averages = window sums x 0.1 and the window sums
-// cleared. Then for each c: when divisor is not 0, results[kAveBler + c] = channelSums[c] /
-// divisor; results[kTenBler + c] = windowAverages[c] when that is greater. Then
+// and at every multiple of 10 the window averages = window sums x 0.1, the window sums
+// cleared and results[kTenBler + c] = the window average when that is greater (every window
+// that ends in the batch, not only its last). Then for each c: when divisor is not 0,
+// results[kAveBler + c] = channelSums[c] / divisor. Then
 // results[kTotE22] = channelSums[5], results[kTotE32] = channelSums[6]. Grade item untouched.
 void AddErrorRateBatch(const SampleRecord* batch, size_t n, ErrorRateRunning running,
                        uint32_t divisor, float* results);
