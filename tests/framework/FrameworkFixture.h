@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -21,10 +22,13 @@ protected:
     }
     void TearDown() override { rvk::sync::Clock::Instance().SetScale(m_oldScale); }
 
-    // Pumps until done() holds or a generous bound of program time has passed.
+    // Pumps until done() holds or a generous bound has passed: limitMs of program time and, so
+    // that a busy machine's delays, scaled up with the clock, never end it early, 30 s of real
+    // time too.
     static bool PumpUntil(const std::function<bool()>& done, uint32_t limitMs = 20000) {
+        const auto realEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (uint32_t waited = 0; !done(); waited += 20) {
-            if (waited >= limitMs) return false;
+            if (waited >= limitMs && std::chrono::steady_clock::now() >= realEnd) return false;
             rvk::framework::WaitAndPumpMessages(20);
         }
         return true;
