@@ -105,6 +105,10 @@ std::string ShellDocumentContext::ActiveViewClass() const {
     return view ? view->GetRuntimeClass()->m_lpszClassName : "";
 }
 
+void ShellDocumentContext::SetMainTestView(MainViewLink* view) {
+    m_app.MainTestView = dynamic_cast<CRVKMainView*>(view);
+}
+
 void ShellDocumentContext::ShowAnalog() {
     if (CMainFrame* frame = m_app.m_pMainWnd) frame->OnCmdMsg(ID_SHOW_ANALOG);
 }

@@ -33,6 +33,7 @@ public:
     void DisableDriveCommands() override;
     std::string ActiveViewClass() const override;
     void ShowErrorRates() override;
+    void SetMainTestView(MainViewLink* view) override;
     void ShowAnalog() override;
     void RunDiscInfoDialog() override;
     rvk::measure::TestSignature* CreateTestSignature(CRVKDoc& document) override;

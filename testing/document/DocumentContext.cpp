@@ -30,6 +30,7 @@ public:
     void DisableDriveCommands() override {}
     std::string ActiveViewClass() const override { return {}; }
     void ShowErrorRates() override {}
+    void SetMainTestView(MainViewLink*) override {}
     void ShowAnalog() override {}
     void RunDiscInfoDialog() override {}
     rvk::measure::TestSignature* CreateTestSignature(CRVKDoc&) override { return nullptr; }

@@ -49,6 +49,8 @@ public:
     virtual DriveTitleText& DriveTitle() = 0;
     virtual CRVKDoc*& CurrentDocument() = 0;
     virtual MainViewLink* MainTestView() const = 0;
+    // The main test view that has opened (null: it has closed).
+    virtual void SetMainTestView(MainViewLink* view) = 0;
 
     // The main frame's; without a main frame no settings, no status output, nothing done.
     virtual std::optional<DocumentSettings> Settings() = 0;

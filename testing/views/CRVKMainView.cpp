@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "CRVKDevice.h"
 #include "CRVKDoc.h"
+#include "DocumentContext.h"
+#include "Messages.h"
 
 using rvk::framework::CViewWidget;
 IMPLEMENT_DYNCREATE(CRVKMainView, CViewWidget)
@@ -19,7 +22,27 @@ CRVKMainView::CRVKMainView() {
     form->setColumnStretch(2, 1);
     form->setRowStretch(1, 1);
 }
-CRVKMainView::~CRVKMainView() = default;
+CRVKMainView::~CRVKMainView() {
+    rvk::DocumentContext& context = rvk::GetDocumentContext();
+    if (context.MainTestView() == this) context.SetMainTestView(nullptr);
+}
+
+void CRVKMainView::OnInitialUpdate() {
+    CViewWidget::OnInitialUpdate();
+    rvk::DocumentContext& context = rvk::GetDocumentContext();
+    context.SetMainTestView(this);
+    if (auto* doc = dynamic_cast<CRVKDoc*>(GetDocument());
+        doc && doc->m_pDevice && context.AnalyzerCount() > 0)
+        doc->m_pDevice->m_hMainViewWnd = GetSafeHwnd();
+}
+
+intptr_t CRVKMainView::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    if (msg == WM_DISC_LOADED) {
+        if (auto* doc = dynamic_cast<CRVKDoc*>(GetDocument())) doc->ReadDiscInfo();
+        return 0;
+    }
+    return CViewWidget::OnMessage(msg, wParam, lParam);
+}
 
 void CRVKMainView::EnableControls() {}
 

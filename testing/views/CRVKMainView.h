@@ -29,6 +29,12 @@ public:
     void SetMsfDisplay(uint8_t msf) override { MsfDisplay = msf; }
     void SetDlgItemText(int id, const std::string& text) override;
 
+    // The view becomes the main test view: the drive posts its workers' end to it and the
+    // document's timers run for it.
+    void OnInitialUpdate() override;
+    // WM_DISC_LOADED: the document reads the new disc.
+    intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+
     // The form's value field of "Verify Errors:".
     static constexpr int IDC_VERIFY_ERRORS = 1019;
 

@@ -33,6 +33,7 @@ public:
     DriveTitleText& DriveTitle() override { return driveTitle; }
     CRVKDoc*& CurrentDocument() override { return currentDocument; }
     rvk::MainViewLink* MainTestView() const override { return nullptr; }
+    void SetMainTestView(rvk::MainViewLink*) override {}
 
     // The main frame, when the test has one.
     std::optional<rvk::DocumentSettings> Settings() override {

@@ -168,7 +168,9 @@ TEST_F(MainFrameTest, CommandChecksInTheirOrder) {
 }
 
 TEST_F(MainFrameTest, CommandsRefuseOnceTheDocumentHasClosed) {
+    // The document and its views have gone.
     frame->SetActiveDocument(nullptr);
+    theApp.MainTestView = nullptr;
     for (unsigned id : {ID_EJECT, ID_FILE_CREATE_IMAGE, ID_VIEW_DATA_DISC, ID_CHECK_ISO9660,
                         ID_CHECK_POSTGAP, ID_CHECK_SKEW, ID_TEST_VERIFY, ID_SIGNATURE_CREATE,
                         ID_SIGNATURE_VALIDATE, ID_TEST_MAIN}) {

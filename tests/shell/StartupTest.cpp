@@ -20,6 +20,7 @@
 #include "CLoader.h"
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
+#include "CRVKMainView.h"
 #include "CRVKStatusBar.h"
 #include "CScsiDevice.h"
 #include "CommandIds.h"
@@ -207,6 +208,20 @@ TEST_F(StartupTest, ThirtyTwoSwitchTakesItsDriveAndTheOlderTocForm) {
         TearDown();
         SetUp();
     }
+}
+
+// The main test view the start opens is the document's: the disc poll's report of the disc in
+// the drive reaches it, and the document reads the disc by itself.
+TEST_F(StartupTest, TheDiscInTheDriveIsReadByItself) {
+    ASSERT_TRUE(Start(kOneAnalyzer));
+    CRVKDoc* doc = theApp.CurrentDocument;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(theApp.MainTestView, nullptr);
+    EXPECT_EQ(doc->m_pDevice->m_hMainViewWnd, theApp.MainTestView->GetSafeHwnd());
+    for (int i = 0; i < 300 && !(doc->TestState == 1 && doc->DiscInfo.TrackCount > 0); ++i)
+        rvk::framework::WaitAndPumpMessages(50);
+    EXPECT_EQ(doc->TestState, 1u);
+    EXPECT_GT(doc->DiscInfo.TrackCount, 0u);
 }
 
 TEST_F(StartupTest, ANewDiscForgetsTheFileTheDocumentHeld) {
