@@ -29,6 +29,12 @@ enum : uint8_t {
     kDiscKindDataSessions = 128,
 };
 
+// The kinds whose sessions a test runs as passes of their own, one after the other.
+constexpr bool TestsSessionByPass(uint8_t kind) {
+    return kind == kDiscKindMultiSession || kind == kDiscKindCdEnhanced ||
+           kind == kDiscKindAudioSessions || kind == kDiscKindDataSessions;
+}
+
 // FileSystem values.
 enum : uint8_t {
     kFileSystemIso9660 = 2,

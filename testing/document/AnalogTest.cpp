@@ -35,10 +35,6 @@ constexpr uint32_t kCdSampleSectors = 75;
 constexpr uint32_t kModuleReplyMs = 100;
 constexpr uint32_t kDvdSampleSectors = 256;
 
-bool SeveralSessions(uint8_t kind) {
-    return kind == 8 || kind == 16 || kind == 32 || kind == 128;
-}
-
 // The series of the module's channels (REF to JITTER), of the drive's own (BETA, JITTER) and of
 // the blank scan (FE, TE).
 constexpr uint32_t kAnalogChannels = 0x7Fu << kChannelRef;
@@ -107,7 +103,7 @@ void CRVKDoc::StartAnalogTest(uint32_t start, uint32_t stop) {
 
     const uint32_t firstTrackStart = TrackTable[0][DiscInfo.FirstTrack].Start;
     if (!dvd) {
-        if (SeveralSessions(DiscInfo.DiscKind)) {
+        if (TestsSessionByPass(DiscInfo.DiscKind)) {
             device.m_session = 0;
             const uint32_t leadOut = TrackTable[0][kLeadOutEntry].Start;
             if (start < leadOut) {
@@ -140,7 +136,6 @@ void CRVKDoc::StartAnalogTest(uint32_t start, uint32_t stop) {
         fw::WaitAndPumpMessages(3000);
         block.SectorsPerRead = 25;
     } else {
-        device.m_state = 0x100;
         device.m_speedIndex = 0;
         device.SetSpeed();
         if (module) {
@@ -166,7 +161,6 @@ void CRVKDoc::StartAnalogTest(uint32_t start, uint32_t stop) {
         fw::WaitAndPumpMessages(6000);
     }
     ProgressPercent = 0;
-    FirstValue = 1;
 
     if (settings->CDTests != 0) DiscInfo.TestTime = int64_t(std::time(nullptr));
     if (settings->QS) DiscInfo.QuickScanUsed = 1;

@@ -32,10 +32,6 @@ constexpr uint32_t kBlankBlockSectors = 4500;
 // Entries of a blank-scan reply: byte pairs from byte 8 on, in its 208 bytes.
 constexpr uint32_t kBlankReplyEntries = 100;
 
-bool SeveralSessions(uint8_t kind) {
-    return kind == 8 || kind == 16 || kind == 32 || kind == 128;
-}
-
 constexpr uint32_t kAllChannels = (1u << kChannelCount) - 1;
 constexpr uint32_t kErrorChannelMask = (1u << measure::kErrorChannels) - 1;
 
@@ -119,7 +115,7 @@ void CRVKDoc::StartCircTest(uint32_t start, uint32_t stop) {
     uint32_t last = stop;
     const uint8_t kind = DiscInfo.DiscKind;
     const int row = int(std::min<uint32_t>(session, kTableSessions - 1));
-    if (SeveralSessions(kind)) {
+    if (TestsSessionByPass(kind)) {
         const uint32_t leadOut = TrackTable[row][kLeadOutEntry].Start;
         if (leadOut && stop > leadOut - 1) last = leadOut;
         // A disc written track at once ends each track in two run-out blocks and two more.
@@ -195,7 +191,7 @@ void CRVKDoc::ProcessSamples() {
     DocumentContext& context = GetDocumentContext();
     const auto settings = context.Settings();
     TestThreadBlock& block = g_testThreadBlock;
-    bool passDone = false, requestModule = false, skipRest = false;
+    bool passDone = false, requestModule = false;
     {
         std::optional<SampleRingGuard> guard(std::in_place);
         if (TestState & 0x20) {
@@ -224,17 +220,15 @@ void CRVKDoc::ProcessSamples() {
             // No second counted by the analog worker yet.
             if (block.BatchCount == 0) return;
             if (context.ModulePresent()) {
-                const bool read = ReadAnalogModule();
                 // The module's next samples are asked for in any case; without new records the
                 // second ends here, once the lock is let go.
+                if (!ReadAnalogModule()) {
+                    guard.reset();
+                    SendModuleRequest('G');
+                    return;
+                }
                 requestModule = true;
-                if (!read) skipRest = true;
             }
-        }
-        if (skipRest) {
-            guard.reset();
-            SendModuleRequest('G');
-            return;
         }
         block.BatchCount = 0;
         const uint32_t total = m_pDevice ? m_pDevice->m_testLength : 0;

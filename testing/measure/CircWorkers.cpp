@@ -61,10 +61,7 @@ bool IsAudioFirstPass(const TestThreadBlock& block) {
 
 // Multi-session kinds whose digest goes on over the next session's pass.
 bool DigestContinuesNextPass(const TestThreadBlock& block) {
-    const uint8_t kind = block.DiscKindCopy;
-    return block.SessionPass == 0 &&
-           (kind == kDiscKindMultiSession || kind == kDiscKindCdEnhanced ||
-            kind == kDiscKindAudioSessions || kind == kDiscKindDataSessions);
+    return block.SessionPass == 0 && TestsSessionByPass(block.DiscKindCopy);
 }
 
 // A validating test needs the samples themselves (CD-DA); otherwise the sub-code alone makes
