@@ -11,6 +11,7 @@
 #include "StatusOutput.h"
 #include "framework/CMDIFrameWnd.h"
 #include "serial/SerialTypes.h"
+#include "testing/views/ViewContext.h"
 
 class CRVKApp;
 class CRVKDoc;
@@ -123,6 +124,7 @@ public:
     rvk::serial::Timeouts SavedTimeouts;
     std::array<std::string, 5> PortNames{"NONE", "COM1", "COM2", "COM3", "COM4"};
     CLoader* Loader = nullptr;
+    rvk::views::LoaderBins LoaderBins;
     CSha* ShaDlg = nullptr;
     CISO9660* Iso9660Dlg = nullptr;
     CCalResult* CalResultDlg = nullptr;

@@ -50,10 +50,12 @@ CRVKApp::CRVKApp()
     : ChartKitVersion(&rvk::chartkit::QCGetVersion),
       m_documentContext(std::make_unique<rvk::ShellDocumentContext>(*this)) {
     rvk::SetDocumentContext(m_documentContext.get());
+    rvk::views::SetViewContext(m_documentContext.get());
 }
 
 CRVKApp::~CRVKApp() {
     rvk::SetDocumentContext(nullptr);
+    rvk::views::SetViewContext(nullptr);
 }
 
 const char* CRVKApp::Title() {

@@ -136,3 +136,45 @@ void ShellDocumentContext::DeleteTestSignature() {
 }
 
 } // namespace rvk
+
+namespace rvk {
+
+shell::MainFrameSettings* ShellDocumentContext::FrameSettings() {
+    return m_app.m_pMainWnd;
+}
+
+CLoader* ShellDocumentContext::Loader() {
+    return m_app.m_pMainWnd ? m_app.m_pMainWnd->Loader : nullptr;
+}
+
+views::LoaderBins& ShellDocumentContext::Bins() {
+    return m_app.m_pMainWnd ? m_app.m_pMainWnd->LoaderBins : m_noFrameBins;
+}
+
+bool ShellDocumentContext::NoAutoloader() const {
+    return m_app.CommandLine.NoAutoloader;
+}
+
+std::string& ShellDocumentContext::ExpectedSignature() {
+    return m_app.m_pMainWnd ? m_app.m_pMainWnd->ExpectedSignature : m_noFrameSignature;
+}
+
+void ShellDocumentContext::FrameCommand(unsigned id) {
+    if (CMainFrame* frame = m_app.m_pMainWnd) frame->OnCmdMsg(id);
+}
+
+void ShellDocumentContext::ActivateMainWindow() {
+    if (CMainFrame* frame = m_app.m_pMainWnd) {
+        frame->raise();
+        frame->activateWindow();
+    }
+}
+
+framework::WindowHandle ShellDocumentContext::MainWindow() const {
+    return m_app.m_pMainWnd ? m_app.m_pMainWnd->GetSafeHwnd() : framework::kNoWindow;
+}
+
+// The sector viewers join with the disc tools; none is open before them.
+void ShellDocumentContext::CloseDiscViewers(CRVKDoc&) {}
+
+} // namespace rvk

@@ -1,13 +1,15 @@
 #pragma once
 // What the test documents reach of the program: a view of the application object's state and
-// the main frame's settings, status bar and commands. The application installs it.
+// the main frame's settings, status bar and commands. The application installs it, for the
+// documents and for the test views.
 #include "testing/document/DocumentContext.h"
+#include "testing/views/ViewContext.h"
 
 class CRVKApp;
 
 namespace rvk {
 
-class ShellDocumentContext : public DocumentContext {
+class ShellDocumentContext : public DocumentContext, public views::ViewContext {
 public:
     explicit ShellDocumentContext(CRVKApp& app) : m_app(app) {}
 
@@ -39,8 +41,20 @@ public:
     rvk::measure::TestSignature* CreateTestSignature(CRVKDoc& document) override;
     void DeleteTestSignature() override;
 
+    rvk::shell::MainFrameSettings* FrameSettings() override;
+    CLoader* Loader() override;
+    views::LoaderBins& Bins() override;
+    bool NoAutoloader() const override;
+    std::string& ExpectedSignature() override;
+    void FrameCommand(unsigned id) override;
+    void ActivateMainWindow() override;
+    rvk::framework::WindowHandle MainWindow() const override;
+    void CloseDiscViewers(CRVKDoc& document) override;
+
 private:
     CRVKApp& m_app;
+    views::LoaderBins m_noFrameBins;
+    std::string m_noFrameSignature;
 };
 
 } // namespace rvk
