@@ -44,8 +44,9 @@ bool KnownChannel(int channel) {
 }
 
 // The channel's chart record: the main frame's, else the one a new profile holds; a blank
-// record for a channel past the table.
+// record for a channel that has none.
 ChartAxes ChannelRecord(int channel) {
+    if (channel < 0) return ChartAxes{};
     const rvk::shell::MainFrameSettings* settings = rvk::views::GetViewContext().FrameSettings();
     const rvk::shell::MainCharts& charts =
         settings ? settings->MainCharts : rvk::shell::MainFrameSettings::DefaultMainCharts();

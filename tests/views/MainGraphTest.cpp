@@ -85,15 +85,24 @@ TEST(MainGraph, EachChannelTakesItsTitleColourRecordAndSeries) {
     }
 }
 
-// A channel past the table has neither title nor plot, and no record in DVD mode.
-TEST(MainGraph, ChannelPastTheTableHasNoTitleAndNoPlot) {
-    for (int mode : {kMediaCd, kMediaDvd}) {
-        GraphPage p(mode);
+// A channel outside the table has neither title nor plot and draws; only a channel past it in
+// CD mode has a record (the DVD ones follow the CD ones).
+TEST(MainGraph, ChannelOutsideTheTableHasNoTitleAndNoPlot) {
+    struct Case {
+        int mode, channel;
+        double ymax;
+    };
+    for (const Case& c : {Case{kMediaCd, 14, 114}, Case{kMediaDvd, 14, 0}, Case{kMediaCd, -1, 0},
+                          Case{kMediaDvd, -1, 0}, Case{kMediaDvd, 1000, 0}}) {
+        SCOPED_TRACE(c.channel);
+        GraphPage p(c.mode);
         NumberRecords(p.frame.settings);
-        CMainGraph* g = p.Add<CMainGraph>(kWhole, 14);
+        CMainGraph* g = p.Add<CMainGraph>(kWhole, c.channel);
         EXPECT_EQ(g->GetTitleCount(), 0u);
         EXPECT_EQ(g->m_pPlot, nullptr);
         EXPECT_EQ(g->GetPlotCount(), 0u);
+        EXPECT_EQ(g->m_colorNumber, 0);
+        EXPECT_EQ(g->m_pValueAxis->GetMax(), c.ymax);
         p.d.Render();
     }
 }
