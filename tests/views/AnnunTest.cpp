@@ -99,6 +99,22 @@ TEST(Annun, SetGradeShowsTheLetterAndRedrawsOnlyTheGradeCell) {
                 ++(grade.contains(x, y) ? changedInside : changedOutside);
     EXPECT_GT(changedInside, 0);
     EXPECT_EQ(changedOutside, 0);
+
+    // The grade cell shows its text a little below its middle and not the item's name: bands
+    // across the cell at fractions of the window's height.
+    const QRectF window = p.d.Window(*annun);
+    auto inkIn = [&](double top, double bottom) {
+        const QRgb fill = rvk::chartkit::QCColor(14).rgb();
+        int ink = 0;
+        for (int y = int(window.top() + top * window.height());
+             y < int(window.top() + bottom * window.height()); ++y)
+            for (int x = grade.left() + 2; x < grade.right() - 2; ++x)
+                ink += p.d.image.pixel(x, y) != fill;
+        return ink;
+    };
+    EXPECT_EQ(inkIn(0.69, 0.76), 0); // where the name would be
+    EXPECT_GT(inkIn(0.78, 0.84), 0);
+    EXPECT_EQ(inkIn(0.87, 0.99), 0); // where the value would be
 }
 
 // Limits changed in the settings reach the result object when a panel is built, so a newly
