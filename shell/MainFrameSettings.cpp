@@ -482,6 +482,10 @@ std::string MainFrameSettings::LoadSettings(Profile& profile, int instanceNumber
     return notice;
 }
 
+const MainCharts& MainFrameSettings::DefaultMainCharts() {
+    return Defaults().main;
+}
+
 bool MainFrameSettings::SaveSettings(Profile& profile, std::string& password,
                                      SettingsPassword::Cost cost) {
     for (const Option& o : kOptions)

@@ -91,6 +91,10 @@ public:
     // The stored placement when it is a whole record, else empty.
     static std::vector<std::uint8_t> ReadWindowPlacement(const rvk::framework::Profile& profile);
 
+    // The chart records a profile without chart sections loads, for charts drawn without a
+    // main frame.
+    static const rvk::shell::MainCharts& DefaultMainCharts();
+
     bool operator==(const MainFrameSettings&) const = default;
 };
 

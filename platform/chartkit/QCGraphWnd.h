@@ -58,6 +58,8 @@ public:
     QCAxis* AddAxis(int side, double tick, int smallTicks);
     QCAxis& GetTimeAxis() { return m_timeAxis; }
     QCAxis& GetValueAxis() { return m_valueAxis; }
+    const QCAxis& GetTimeAxis() const { return m_timeAxis; }
+    const QCAxis& GetValueAxis() const { return m_valueAxis; }
     // Numbers at the axis's major ticks in the current font and colour.
     QCAxisLabels* AddAxisLabels(const QCAxis& axis, int format);
     // A plot of a static data set in the current colour.

@@ -25,8 +25,15 @@ private:
     std::function<void(QCRTGraphWnd&)> m_build;
 };
 
+// A page that counts the window's requests to be drawn again.
+class CountingPage : public QCPage {
+public:
+    void InvalidatePage() override { ++invalidations; }
+    int invalidations = 0;
+};
+
 struct DrawnPage {
-    QCPage page;
+    CountingPage page;
     QImage image{400, 300, QImage::Format_RGB32};
 
     BuiltGraph* Add(std::function<void(QCRTGraphWnd&)> build, QCRect at = {0, 0, 1, 1}) {

@@ -161,6 +161,8 @@ TEST_F(SettingsTest, AnEmptyProfileLoadsEveryDefault) {
     EXPECT_EQ(s.SingleCharts[ChartDvdBETA].yintcpt, -10.0f);
     EXPECT_EQ(s.MainCharts[ChartBETA].yintcpt, 0.0f);
     EXPECT_EQ(s.MainCharts[ChartBETA].ymin, -10.0f);
+    // Charts drawn without a main frame take the same records.
+    EXPECT_EQ(MainFrameSettings::DefaultMainCharts(), s.MainCharts);
 }
 
 TEST_F(SettingsTest, TheFirstSaveWritesThePlainStoredForms) {
