@@ -11,6 +11,10 @@ namespace {
 
 constexpr int kLoadAttempts = 3;
 
+// The cycle's waits serve the windows, where Start may be pressed again; the mutex, re-entrant
+// for this thread, would not keep a second cycle out of the first.
+bool g_startCycleRunning = false;
+
 bool LetterProtocol(const CLoader& loader) {
     return loader.m_model == kLoaderModel1 || loader.m_model == kLoaderModel3;
 }
@@ -83,6 +87,11 @@ const char* LoadFailureText(LoadOutcome outcome) {
 }
 
 bool RunStartLoadCycle(CLoader& loader, CRVKDevice& drive, LoaderBins& bins) {
+    if (g_startCycleRunning) return false;
+    g_startCycleRunning = true;
+    struct Running {
+        ~Running() { g_startCycleRunning = false; }
+    } running;
     LoaderMutexHold hold(loader);
     if (!hold.Held()) return false;
     loader.Reset();

@@ -22,8 +22,8 @@ const char* LoadFailureText(LoadOutcome outcome);
 
 // Under "LoaderMutex": reset the loader, open the analyzer's tray, load a disc from the input
 // bin and close the tray. True when a disc was loaded; its reading then starts the test. False
-// after the failure's box, or when the mutex could not be had (a loader busy with another
-// wait, or one disabled for good).
+// after the failure's box, when the mutex could not be had (a loader busy with another wait, or
+// one disabled for good), and at once while a cycle of Start already runs.
 bool RunStartLoadCycle(CLoader& loader, CRVKDevice& drive, LoaderBins& bins);
 
 } // namespace rvk::views

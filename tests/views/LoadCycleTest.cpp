@@ -266,6 +266,29 @@ TEST_F(LoadCycleTest, WaitsForTheOtherProgramWithWindowsServed) {
     EXPECT_TRUE(MutexFreeForTheOtherProgram(dir.Path()));
 }
 
+// Start pressed again while the tray opens (the wait serves the windows) starts no second
+// cycle inside the first.
+TEST_F(LoadCycleTest, StartDuringTheCycleDoesNothing) {
+    auto loader = FoundLoader(kLoaderModel1);
+    rvk::framework::MessageBoxScript script;
+    peer.SetResponder(LoaderPeer::Script(Letters({"X"})));
+    LoaderBins bins;
+    int again = -1;
+    const uintptr_t timer = rvk::framework::SetTimer(500, [&](uint32_t) {
+        if (again >= 0) return;
+        again = 2; // pressed once
+        again = RunStartLoadCycle(*loader, *drive, bins) ? 1 : 0;
+    });
+    EXPECT_TRUE(RunStartLoadCycle(*loader, *drive, bins));
+    rvk::framework::KillTimer(timer);
+    EXPECT_EQ(again, 0);
+    peer.WaitReceived(5);
+    EXPECT_EQ(peer.Received(), kLetterStart + "I");
+    tray.WaitReceived(2);
+    EXPECT_EQ(tray.Received(), "\x20\x20");
+    EXPECT_TRUE(script.Texts().empty());
+}
+
 // A holder that never lets go: after the bounded wait the loader is disabled as everywhere
 // else, and the cycle touches neither the loader nor the tray.
 TEST_F(LoadCycleTest, MutexNeverReleasedDisablesTheLoader) {
