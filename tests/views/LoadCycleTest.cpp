@@ -338,52 +338,46 @@ protected:
     }
 };
 
-TEST_F(EmulatorLoadCycleTest, EachModelLoadsTheInputBinsDiscIntoTheAnalyzer) {
-    for (int model : {1, 2, 3}) {
-        SCOPED_TRACE("model " + std::to_string(model));
-        Start("loader model=" + std::to_string(model) + " port=2 input=audio move-ms=500");
-        OpenAnalyzer();
-        LoaderBins bins;
-        std::vector<std::string> texts;
-        EXPECT_TRUE(Cycle(bins, &texts));
-        EXPECT_TRUE(texts.empty());
-        ExpectBins(bins, 2, 1);
-        EXPECT_EQ(PollUntilReady(), 1u);
-        EXPECT_NE(Show().find("bin 2 input count=0"), std::string::npos) << Show();
-        analyzer.reset();
-        emulator.reset();
-    }
-}
+struct EmulatedCase {
+    int model;
+    const char* input;    // the input bin's discs
+    const char* analyzer; // the analyzer's words: its disc
+    const char* box;      // null: the disc was loaded
+};
 
-TEST_F(EmulatorLoadCycleTest, EmptyInputBinsAreOutOfDiscs) {
-    for (int model : {1, 2, 3}) {
-        SCOPED_TRACE("model " + std::to_string(model));
-        Start("loader model=" + std::to_string(model) + " port=2 move-ms=500");
-        OpenAnalyzer();
+TEST_F(EmulatorLoadCycleTest, DiscReachesTheAnalyzerOrTheBoxSaysWhyNot) {
+    const EmulatedCase cases[] = {
+        {1, "input=audio", "letter=D", nullptr},
+        {2, "input=audio", "letter=D", nullptr},
+        {3, "input=audio", "letter=D", nullptr},
         // The digit loader tries its second input bin, then starts again from the first.
-        LoaderBins bins;
-        std::vector<std::string> texts;
-        EXPECT_FALSE(Cycle(bins, &texts));
-        EXPECT_EQ(texts, std::vector<std::string>{"Out of Discs"});
-        ExpectBins(bins, 2, 1);
-        analyzer.reset();
-        emulator.reset();
-    }
-}
-
-TEST_F(EmulatorLoadCycleTest, TrayThatHoldsADiscCannotBeLoaded) {
-    // The digit loader answers "try again" three times; the letter loader an error number.
-    const std::pair<int, const char*> cases[] = {{2, "Cannot Load Disc"}, {1, "Robotic Error"}};
-    for (const auto& [model, box] : cases) {
-        SCOPED_TRACE("model " + std::to_string(model));
-        Start("loader model=" + std::to_string(model) + " port=2 input=audio move-ms=500",
-              "letter=D disc=demo");
+        {1, "", "letter=D", "Out of Discs"},
+        {2, "", "letter=D", "Out of Discs"},
+        {3, "", "letter=D", "Out of Discs"},
+        // A tray that holds a disc: the digit loader answers "try again" three times, the
+        // letter loader an error number.
+        {2, "input=audio", "letter=D disc=demo", "Cannot Load Disc"},
+        {1, "input=audio", "letter=D disc=demo", "Robotic Error"},
+    };
+    for (const EmulatedCase& c : cases) {
+        SCOPED_TRACE("model " + std::to_string(c.model) + " " + c.input + " " + c.analyzer);
+        Start("loader model=" + std::to_string(c.model) + " port=2 " + c.input + " move-ms=500",
+              c.analyzer);
         OpenAnalyzer();
         LoaderBins bins;
         std::vector<std::string> texts;
-        EXPECT_FALSE(Cycle(bins, &texts));
-        EXPECT_EQ(texts, std::vector<std::string>{box});
-        EXPECT_NE(Show().find("bin 2 input count=1"), std::string::npos) << Show();
+        EXPECT_EQ(Cycle(bins, &texts), c.box == nullptr);
+        ExpectBins(bins, 2, 1);
+        if (c.box) {
+            EXPECT_EQ(texts, std::vector<std::string>{c.box});
+        } else {
+            EXPECT_TRUE(texts.empty());
+            EXPECT_EQ(PollUntilReady(), 1u);
+        }
+        const bool discLeft = c.box && *c.input;
+        EXPECT_NE(Show().find(discLeft ? "bin 2 input count=1" : "bin 2 input count=0"),
+                  std::string::npos)
+            << Show();
         analyzer.reset();
         emulator.reset();
     }
