@@ -5,9 +5,8 @@
 #include <unistd.h>
 
 #include "CRVKDevice.h"
-#include "framework/CloseGuard.h"
+#include "LoaderMutexHold.h"
 #include "framework/MessageBox.h"
-#include "framework/MessagePump.h"
 #include "serial/Serial.h"
 #include "sync/Clock.h"
 #include "sync/ProcessHandle.h"
@@ -33,71 +32,8 @@ constexpr serial::Timeouts kLoaderTimeouts{0, 1, 10000, 10, 100};
 constexpr uint64_t kWaitReadyMs = 60000;
 constexpr int kWaitReadySilentReads = 6;
 
-// The wait for "LoaderMutex" outside the cycles: longer than a cycle of the other program takes,
-// so that only a holder that never lets go disables the loader.
-constexpr uint64_t kLoaderMutexWaitMs = 180000;
-constexpr uint32_t kLoaderMutexPollMs = 50;
-
 std::mutex g_settingsLock;
 LoaderSettings g_settings;
-
-// Holds "LoaderMutex" for a scope, so that this program's traffic never cuts into the other
-// program's cycle. The mutex is re-entrant: a cycle that holds it may call in here. The wait
-// for it is bounded and keeps the windows alive; one wait of a loader at a time (a command
-// given again meanwhile finds the loader busy).
-class LoaderMutexScope {
-public:
-    enum class Outcome { Held, Busy, Unavailable };
-
-    LoaderMutexScope(sync::NamedMutex& mutex, bool& waiting) : m_mutex(mutex) {
-        if (waiting) {
-            m_outcome = Outcome::Busy;
-            return;
-        }
-        waiting = true;
-        const uint64_t end = sync::NowMs() + kLoaderMutexWaitMs;
-        for (;;) {
-            const sync::LockResult r = mutex.Lock(0);
-            if (r == sync::LockResult::Acquired || r == sync::LockResult::Abandoned) {
-                m_outcome = Outcome::Held;
-                break;
-            }
-            if (r == sync::LockResult::Failed || sync::NowMs() >= end) break;
-            framework::WaitAndPumpMessages(kLoaderMutexPollMs);
-        }
-        waiting = false;
-    }
-    ~LoaderMutexScope() {
-        if (m_outcome == Outcome::Held) m_mutex.Unlock();
-    }
-    LoaderMutexScope(const LoaderMutexScope&) = delete;
-    LoaderMutexScope& operator=(const LoaderMutexScope&) = delete;
-
-    Outcome Result() const { return m_outcome; }
-
-private:
-    // The wait serves messages and the caller goes on using the loader: a close of the main
-    // window, which deletes the loader, waits for the end of the call.
-    framework::CloseGuard m_closeLater;
-    sync::NamedMutex& m_mutex;
-    Outcome m_outcome = Outcome::Unavailable;
-};
-
-// True when the scope holds the mutex; one that cannot be had disables the loader.
-bool Held(CLoader& loader, const LoaderMutexScope& hold) {
-    switch (hold.Result()) {
-    case LoaderMutexScope::Outcome::Held:
-        return true;
-    case LoaderMutexScope::Outcome::Busy:
-        return false;
-    case LoaderMutexScope::Outcome::Unavailable:
-        break;
-    }
-    // A holder that never lets go, or a mutex that cannot be had: the loader is dropped.
-    loader.m_model = kLoaderNone;
-    AfxMessageBox("Loader will be Disabled", MB_ICONSTOP);
-    return false;
-}
 
 int HexDigit(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -148,8 +84,8 @@ bool CLoader::Init(uint32_t portIndex) {
         return false;
     }
 
-    LoaderMutexScope hold(m_hMutex, m_waitingForMutex);
-    if (!Held(*this, hold)) return false;
+    LoaderMutexHold hold(*this);
+    if (!hold.Held()) return false;
     std::memset(m_reply, 0, sizeof m_reply);
     PurgeReceive();
     SendChar('V');
@@ -307,8 +243,8 @@ int CLoader::ReadDecimalErrorNumber() {
 }
 
 void CLoader::Reset() {
-    LoaderMutexScope hold(m_hMutex, m_waitingForMutex);
-    if (!Held(*this, hold)) return;
+    LoaderMutexHold hold(*this);
+    if (!hold.Held()) return;
     PurgeReceive();
     if (m_model == kLoaderModel1 || m_model == kLoaderModel3) {
         SendChar(0x03);
@@ -342,8 +278,8 @@ bool CLoader::WaitReady(uint32_t state) {
 }
 
 int CLoader::SyncShakeSetting() {
-    LoaderMutexScope hold(m_hMutex, m_waitingForMutex);
-    if (!Held(*this, hold)) return -1;
+    LoaderMutexHold hold(*this);
+    if (!hold.Held()) return -1;
     const LoaderSettings settings = Settings();
     const uint32_t shake = settings.shake ? settings.shake() : 0;
     SendChar('E');

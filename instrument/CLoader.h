@@ -3,8 +3,9 @@
 // open it publishes its port in "dllmemfilemap", the other takes its own descriptor of the
 // same port. Whole cycles, detection, reset and shake synchronisation run under
 // "LoaderMutex" so that the programs never interleave on the one line; detection, reset and
-// shake synchronisation wait for it a bounded time while dispatching messages, and a mutex
-// that cannot be had disables the loader (model 0). User-interface thread only.
+// shake synchronisation wait for it a bounded time while dispatching messages, as the cycles
+// do (LoaderMutexHold), and a mutex that cannot be had disables the loader (model 0).
+// User-interface thread only.
 #include <cstdint>
 #include <string>
 
@@ -57,6 +58,7 @@ public:
     rvk::serial::PortHandle m_hPort = rvk::serial::kInvalidPort;
 
 private:
+    friend class LoaderMutexHold;
     bool m_waitingForMutex = false;
 
     bool TakeOverPort(uint32_t pid, uint32_t remoteFd);

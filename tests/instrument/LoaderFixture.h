@@ -8,9 +8,11 @@
 #include <string>
 
 #include "CLoader.h"
+#include "CRVKDevice.h"
 #include "LoaderPeer.h"
 #include "TempFolder.h"
 #include "framework/MessageBoxScript.h"
+#include "serial/Serial.h"
 #include "sync/Clock.h"
 
 // Loaders that answer only at their own line speed.
@@ -98,4 +100,29 @@ protected:
     uint32_t shake = 0;
     bool automationOff = false;
     double scale = 1;
+};
+
+// The same with the analyzer drive's serial link on a second scripted peer (COM3), which
+// records the tray bytes.
+class LoaderTrayFixture : public LoaderFixture {
+protected:
+    void SetUp() override {
+        LoaderFixture::SetUp();
+        ASSERT_TRUE(tray.Valid());
+        setenv("RVK_COM3", tray.SlaveName().c_str(), 1);
+        trayPort = rvk::serial::OpenPort("COM3");
+        ASSERT_NE(trayPort, rvk::serial::kInvalidPort);
+        drive = std::make_unique<CRVKDevice>(trayPort);
+        settings.analyzerDrive = [this] { return drive.get(); };
+        CLoader::SetSettings(settings);
+    }
+    void TearDown() override {
+        drive.reset();
+        rvk::serial::ClosePort(trayPort);
+        unsetenv("RVK_COM3");
+        LoaderFixture::TearDown();
+    }
+    LoaderPeer tray;
+    rvk::serial::PortHandle trayPort = rvk::serial::kInvalidPort;
+    std::unique_ptr<CRVKDevice> drive;
 };

@@ -1,9 +1,6 @@
 // Each loader operation against a scripted loader: the bytes it sends and what it returns.
 #include "LoaderFixture.h"
 
-#include "CRVKDevice.h"
-#include "serial/Serial.h"
-
 #include <cstring>
 
 namespace {
@@ -71,28 +68,7 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LoaderProtocolTest : public LoaderFixture, public ::testing::WithParamInterface<Case> {
-protected:
-    void SetUp() override {
-        LoaderFixture::SetUp();
-        ASSERT_TRUE(tray.Valid());
-        setenv("RVK_COM3", tray.SlaveName().c_str(), 1);
-        trayPort = rvk::serial::OpenPort("COM3");
-        ASSERT_NE(trayPort, rvk::serial::kInvalidPort);
-        drive = std::make_unique<CRVKDevice>(trayPort);
-        settings.analyzerDrive = [this] { return drive.get(); };
-        CLoader::SetSettings(settings);
-    }
-    void TearDown() override {
-        drive.reset();
-        rvk::serial::ClosePort(trayPort);
-        unsetenv("RVK_COM3");
-        LoaderFixture::TearDown();
-    }
-    LoaderPeer tray;
-    rvk::serial::PortHandle trayPort = rvk::serial::kInvalidPort;
-    std::unique_ptr<CRVKDevice> drive;
-};
+class LoaderProtocolTest : public LoaderTrayFixture, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(LoaderProtocolTest, SendsAndReturns) {
     const Case& c = GetParam();
