@@ -52,6 +52,7 @@ void CRVKDoc::StartAnalogTest(uint32_t start, uint32_t stop) {
     DocumentContext& context = GetDocumentContext();
     const auto settings = context.Settings();
     if (!m_pDevice || !settings) return;
+    JoinTestWorker();
     CRVKDevice& device = *m_pDevice;
     TestThreadBlock& block = g_testThreadBlock;
     const bool dvd = MediaMode == kMediaDvd;

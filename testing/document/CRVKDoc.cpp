@@ -7,6 +7,7 @@
 #include "MainViewLink.h"
 #include "MediaMode.h"
 #include "Messages.h"
+#include "TestEndReceiver.h"
 #include "TestThreadBlock.h"
 #include "ViewHint.h"
 #include "framework/MessageBox.h"
@@ -59,6 +60,7 @@ CRVKDoc::CRVKDoc(bool init) {
 
 void CRVKDoc::Construct() {
     m_isrcTable = std::make_unique<rvk::DocumentIsrcTable>(*this);
+    EndReceiver = std::make_unique<rvk::TestEndReceiver>();
     DiscInfo.TestTime = 0;
     StartAt = StopAt = 0;
     CalPassCount = 0;

@@ -22,6 +22,7 @@ class CRVKDevice;
 
 namespace rvk {
 class DocumentIsrcTable;
+class TestEndReceiver;
 } // namespace rvk
 namespace rvk::framework {
 class WorkerThread;
@@ -102,6 +103,12 @@ public:
     // The end of an analog test: the module's last records asked for and all of them read;
     // false when none came.
     bool TakeLastModuleRecords();
+    // One request byte to the USB analog module, when there is one.
+    void SendModuleRequest(char request);
+
+    // Waits for the last test's read worker, told to end, and lets its handle go: a test that
+    // Stop ended while the worker ran on never shares the parameter block with the next one.
+    void JoinTestWorker();
 
     bool OpenDevice();
 
@@ -146,6 +153,8 @@ public:
     uint32_t Closing = 0;
     // The running test's read worker.
     std::shared_ptr<rvk::framework::WorkerThread> WorkerHandle;
+    // Where the drive posts the workers' end messages, for the test views.
+    std::unique_ptr<rvk::TestEndReceiver> EndReceiver;
 
     // Disc identification
     DiscInfoBlock DiscInfo;
@@ -228,8 +237,6 @@ private:
     void PadSeries(uint32_t channels, uint32_t points);
     // The blank test's second: the new blocks of the scan; true when the pass is complete.
     bool ProcessBlankScan();
-    // One request byte to the USB analog module, when there is one.
-    void SendModuleRequest(char request);
     void Construct();
     void EmptyCdText();
 

@@ -46,10 +46,17 @@ void CRVKDoc::PadSeries(uint32_t channels, uint32_t points) {
             ChannelSeries[c]->AppendPoints(zeros.data(), zeros.size());
 }
 
+void CRVKDoc::JoinTestWorker() {
+    if (!WorkerHandle) return;
+    WorkerHandle->Wait(rvk::sync::kInfinite);
+    WorkerHandle.reset();
+}
+
 void CRVKDoc::StartCircTest(uint32_t start, uint32_t stop) {
     DocumentContext& context = GetDocumentContext();
     const auto settings = context.Settings();
     if (!m_pDevice || !settings) return;
+    JoinTestWorker();
     CRVKDevice& device = *m_pDevice;
     TestThreadBlock& block = g_testThreadBlock;
     const uint32_t session = device.m_session;

@@ -71,8 +71,10 @@ protected:
     uint32_t DiscStart() const { return doc->TrackTable[0][doc->DiscInfo.FirstTrack].Start; }
     uint32_t DiscStop() const { return doc->TrackTable[0][kLeadOutEntry].Start; }
 
-    // What the main test view does before it starts the first pass.
+    // What the main test view does before it starts the first pass. The workers' end goes
+    // nowhere: these tests watch the document and its workers, without the view's end of test.
     void StartTest(uint32_t start, uint32_t stop) {
+        doc->m_pDevice->m_hMainViewWnd = fw::kNoWindow;
         doc->m_pDevice->m_session = 0;
         doc->m_pDevice->m_testLength = stop - start;
         doc->StartCircTest(start, stop);

@@ -245,9 +245,12 @@ TEST_F(DiscIdentificationTest, ErrorRateViewInFrontUnlessAnalogOnly) {
             return std::string(view ? view->GetRuntimeClass()->m_lpszClassName : "");
         };
         ASSERT_EQ(active(), "CAnalogView");
+        // The analog selections stand only with the analog module.
+        theApp.ModulePresent = true;
         frame->CDTests = tests;
         doc->ReadDiscInfo();
         EXPECT_EQ(active(), front);
+        theApp.ModulePresent = false;
         theApp.AnalogViewTemplate = nullptr;
         TearDown();
         SetUp();

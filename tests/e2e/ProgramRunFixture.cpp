@@ -30,8 +30,12 @@ void ProgramRunFixture::SetUp() {
 
 void ProgramRunFixture::SetAnalyzerPort(const std::string& title, int port) {
     // The analyzer's link and the serial number its module carries.
-    std::ofstream(m_dir + "/profile/" + title + ".ini")
-        << "[OPTIONS]\nRVKPort=" << port << "\n[DRIVE]\nRVKSerialNo=A12345-0001\n";
+    WriteProfile(title, "[OPTIONS]\nRVKPort=" + std::to_string(port) +
+                            "\n[DRIVE]\nRVKSerialNo=A12345-0001\n");
+}
+
+void ProgramRunFixture::WriteProfile(const std::string& title, const std::string& text) const {
+    std::ofstream(m_dir + "/profile/" + title + ".ini") << text;
 }
 
 void ProgramRunFixture::TearDown() {
@@ -49,7 +53,7 @@ void ProgramRunFixture::StartEmulator(const std::string& bench) {
 
 std::vector<std::string> ProgramRunFixture::Env(const std::string& run,
                                                 const std::string& libraryPath) const {
-    return Environment({
+    std::vector<std::pair<std::string, std::string>> set = {
         {"LD_LIBRARY_PATH", libraryPath.empty() ? std::string(RVK_EMULATOR_LIB_DIR) : libraryPath},
         {"QT_QPA_PLATFORM", "offscreen"},
         {"XDG_RUNTIME_DIR", RuntimeDir()},
@@ -60,7 +64,9 @@ std::vector<std::string> ProgramRunFixture::Env(const std::string& run,
         // Should the machine's own manager load, it sees no drive of this machine.
         {"RVK_ASPI_DEVICE_DIR", m_dir + "/devices"},
         {"RVK_MESSAGEBOX_LOG", BoxesPath(run)},
-    });
+    };
+    set.insert(set.end(), m_env.begin(), m_env.end());
+    return Environment(set);
 }
 
 ProgramProcess& ProgramRunFixture::Start(const std::string& program,

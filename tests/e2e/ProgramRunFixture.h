@@ -61,6 +61,13 @@ protected:
     bool WaitForDriveCommand(const std::string& drive, const std::string& opcodeHex,
                              std::chrono::milliseconds bound = std::chrono::seconds(10));
 
+    // A variable of the programs started from now on (RVK_TRACE, RVK_TIME_SCALE, ...).
+    void SetEnv(const std::string& name, const std::string& value) {
+        m_env.emplace_back(name, value);
+    }
+    // Writes the program's profile whole.
+    void WriteProfile(const std::string& title, const std::string& text) const;
+
     std::string Dir() const { return m_dir; }
     std::string RuntimeDir() const { return m_dir + "/run"; }
     static std::string Program(const std::string& name);
@@ -69,6 +76,7 @@ protected:
 
 private:
     std::string m_dir;
+    std::vector<std::pair<std::string, std::string>> m_env;
     std::vector<std::unique_ptr<ProgramProcess>> m_programs;
 };
 

@@ -25,6 +25,7 @@
 #include "CScsiDevice.h"
 #include "CommandIds.h"
 #include "StartupFixture.h"
+#include "TestEndReceiver.h"
 #include "framework/CMDIChildWnd.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
@@ -217,7 +218,8 @@ TEST_F(StartupTest, TheDiscInTheDriveIsReadByItself) {
     CRVKDoc* doc = theApp.CurrentDocument;
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(theApp.MainTestView, nullptr);
-    EXPECT_EQ(doc->m_pDevice->m_hMainViewWnd, theApp.MainTestView->GetSafeHwnd());
+    // The workers' end reaches the view through the document's receiver.
+    EXPECT_EQ(doc->m_pDevice->m_hMainViewWnd, doc->EndReceiver->GetSafeHwnd());
     for (int i = 0; i < 300 && !(doc->TestState == 1 && doc->DiscInfo.TrackCount > 0); ++i)
         rvk::framework::WaitAndPumpMessages(50);
     EXPECT_EQ(doc->TestState, 1u);
