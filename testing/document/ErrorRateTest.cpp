@@ -241,6 +241,9 @@ void CRVKDoc::ProcessSamples() {
         const uint32_t total = m_pDevice ? m_pDevice->m_testLength : 0;
         ProgressPercent = total ? float(double(block.Done) / double(total) * 100.0) : 0.0f;
     }
+    // The module's next records, asked for after a second that read some too: else every
+    // other tick would find nothing.
+    if (requestModule) SendModuleRequest('G');
     // Posted once the tick is done and the lock released: the end of a pass shows boxes,
     // saves and prints, none of which may run under the lock or inside the tick.
     if (passDone && m_pDevice) fw::PostMessage(m_pDevice->m_hAnalogViewWnd, WM_PASS_DONE, 0, 0);

@@ -16,6 +16,7 @@
 #include "TestThreadBlock.h"
 #include "TestWorkers.h"
 #include "framework/MessagePump.h"
+#include "framework/Timers.h"
 #include "framework/WorkerThread.h"
 #include "sync/Clock.h"
 
@@ -202,6 +203,34 @@ TEST_F(AnalogTestTest, AKeptSampleCountPadsNothing) {
 // A whole analog test of a CD through the emulated module: one record a second of disc read,
 // decoded and calibrated into the results and series; FE and TE from the 14th record on. A
 // burst of more records than the tick's buffer holds is taken over the following seconds.
+// Every tick asks the module for its next records, also after a second that read some: each
+// second's records come with the next tick, and no tick goes by without them.
+TEST_F(AnalogTestTest, EveryTickAsksTheModuleForTheNextRecords) {
+    StartWith("disc name=\"ANALOG\" medium=cd-rom\nsession\ntrack audio length=02:00:00\n"
+              "analog 0 reflectivity=70 i3=0.3 i11=0.65 beta=4 focus=5 tracking=3\n",
+              true, rvk::test::benches::Module('D', kAnalyzerSerial));
+    ASSERT_TRUE(theApp.ModulePresent);
+    doc->m_pDevice->m_hMainViewWnd = fw::kNoWindow; // the test's end is not looked at here
+    rvk::sync::Clock::Instance().SetScale(20);
+    doc->StartAnalogTest(150, 150 + 100 * 75);
+    rvk::sync::Clock::Instance().SetScale(1);
+    ASSERT_TRUE(doc->WorkerHandle);
+    // The ticks are run here, one by one.
+    fw::KillTimer(doc->SampleTimer);
+    doc->SampleTimer = 0;
+    std::vector<uint32_t> read;
+    for (int i = 0; i < 5 && doc->WorkerHandle->IsRunning(); ++i) {
+        fw::WaitAndPumpMessages(1200);
+        const uint32_t before = doc->ModuleRecordCount;
+        doc->ProcessSamples();
+        read.push_back(doc->ModuleRecordCount - before);
+    }
+    ASSERT_EQ(read.size(), 5u);
+    // The first tick may come before any request; every later one reads records.
+    for (size_t i = 1; i < read.size(); ++i)
+        EXPECT_GT(read[i], 0u) << "tick " << i;
+}
+
 TEST_F(AnalogTestTest, AWholeAnalogTestThroughTheModule) {
     struct Case {
         const char* name;
