@@ -1,29 +1,14 @@
 #pragma once
-// What the log tests share: files as bytes, their digest, and the worksheet as the
-// independent reader (wk1_model.py) lists it.
-#include <fstream>
+// What the log tests share: files as lines and the worksheet as the independent reader
+// (wk1_model.py) lists it.
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FileBytes.h"
 
 namespace rvk::test {
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string Sha1(const std::string& path) {
-    return RunChild({"/usr/bin/sha1sum", path}).output.substr(0, 40);
-}
 
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -1,0 +1,77 @@
+"""Lists a workbook as an independent reader sees it: xls_read.py FILE [--streams]
+
+Each sheet as "sheet NAME", then its cells as "ROW,COL TEXT" (numbers as #%.15g). With
+--streams, each sheet's record bytes (BOF to its EOF, INDEX positions zeroed) as
+"bytes NAME SHA1" instead; a BIFF
+reader's complaint exits 1.
+"""
+import hashlib
+import struct
+import sys
+
+import xlrd
+import xlrd.compdoc
+
+
+def substream(mem, at):
+    """A sheet's records; the stream positions its INDEX holds (which move with it) zeroed."""
+    depth, out = 0, bytearray()
+    while at + 4 <= len(mem):
+        rid, n = struct.unpack_from("<HH", mem, at)
+        record = bytearray(mem[at:at + 4 + n])
+        if rid == 0x020B and depth == 1:
+            record[16:] = bytes(len(record) - 16)
+        out += record
+        at += 4 + n
+        if rid == 0x0809:
+            depth += 1
+        elif rid == 0x000A:
+            depth -= 1
+            if depth == 0:
+                break
+    return bytes(out)
+
+
+def sheet_positions(mem):
+    """The BOUNDSHEET positions of the globals, in their order."""
+    at, positions = 0, []
+    while at + 4 <= len(mem):
+        rid, n = struct.unpack_from("<HH", mem, at)
+        if rid == 0x0085:
+            positions.append(struct.unpack_from("<I", mem, at + 4)[0])
+        at += 4 + n
+        if rid == 0x000A:
+            break
+    return positions
+
+
+def main():
+    path = sys.argv[1]
+    book = xlrd.open_workbook(path, formatting_info=True, on_demand=False)
+    if "--streams" in sys.argv:
+        with open(path, "rb") as f:
+            doc = xlrd.compdoc.CompDoc(f.read())
+        mem = doc.get_named_stream("Workbook") or doc.get_named_stream("Book")
+        for name, at in zip(book.sheet_names(), sheet_positions(mem)):
+            print("bytes", name, hashlib.sha1(substream(mem, at)).hexdigest())
+        return
+    for sheet in book.sheets():
+        print("sheet", sheet.name)
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                cell = sheet.cell(r, c)
+                if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+                    continue
+                if cell.ctype == xlrd.XL_CELL_NUMBER:
+                    text = "#%.15g" % cell.value
+                else:
+                    text = str(cell.value)
+                print("%d,%d %s" % (r, c, text.replace("\n", "\\n")))
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Exception as e:  # the reader's complaint is the test's finding
+        print("xlrd: %s" % e)
+        sys.exit(1)
