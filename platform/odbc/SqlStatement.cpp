@@ -124,6 +124,15 @@ bool Fail(std::string& error, const std::string& text) {
 
 } // namespace
 
+std::string Bracketed(const std::string& name) {
+    std::string out = "[";
+    for (char c : name) {
+        out += c;
+        if (c == ']') out += ']';
+    }
+    return out + "]";
+}
+
 bool ParseCellName(const std::string& text, uint32_t& row, uint16_t& column) {
     size_t i = 0;
     uint32_t c = 0;

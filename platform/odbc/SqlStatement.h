@@ -28,6 +28,9 @@ struct SqlStatement {
 // False with error set ("Syntax error ...") when the text is none of the four forms.
 bool ParseSql(const std::string& text, SqlStatement& statement, std::string& error);
 
+// A table or column name as the statements write it: in square brackets, "]" doubled.
+std::string Bracketed(const std::string& name);
+
 // "A1" style cell name parts: column letters A..IV and row 1..65536.
 bool ParseCellName(const std::string& text, uint32_t& row, uint16_t& column);
 

@@ -1,17 +1,27 @@
-// Appends n lines to the worksheet and the text log of a folder, as another program would:
-// logs_append_child folder n tag
+// Appends n lines to the worksheet, the workbook and the text log of a folder, as another
+// program would: logs_append_child folder n tag [ack]. With ack, only the workbook, each
+// committed row told to the parent (ChildChannel) before the next begins.
 #include <cstdlib>
 #include <string>
 
+#include "ChildProcess.h"
 #include "TextLog.h"
 #include "Wk1Log.h"
+#include "XlsLog.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
+    if (argc != 4 && argc != 5) return 2;
     const std::string folder = argv[1], tag = argv[3];
     const int n = std::atoi(argv[2]);
+    const bool ack = argc == 5;
+    const rvk::logs::XlsLogFile workbook{folder, "CDTests.xls", "CDTests", {"Disc ID", "N"}};
     for (int i = 0; i < n; ++i) {
         const std::string id = tag + std::to_string(i);
+        if (!rvk::logs::AppendXlsRow(workbook, {id, std::to_string(i)})) return 1;
+        if (ack) {
+            if (!rvk::test::ChildChannel::Send(i)) return 1;
+            continue;
+        }
         using Cell = rvk::logs::Wk1Cell;
         if (!rvk::logs::AppendWk1Line({folder, "CDTests.wk1", 35, {"Disc ID"}},
                                       {Cell::Label(id), Cell::Integer(i), Cell::Number(i, 1)}))
