@@ -1,6 +1,9 @@
 // Appends n lines to the worksheet, the workbook and the text log of a folder, as another
 // program would: logs_append_child folder n tag [ack]. With ack, only the workbook, each
-// committed row told to the parent (ChildChannel) before the next begins.
+// committed row told to the parent (ChildChannel) before the next begins, and the wait box
+// standing for a while between the read and the write, as a window being drawn does.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -8,12 +11,25 @@
 #include "TextLog.h"
 #include "Wk1Log.h"
 #include "XlsLog.h"
+#include "framework/WaitBox.h"
+
+namespace {
+
+class SlowWaitBox : public rvk::framework::WaitBoxPresenter {
+public:
+    void Open(const std::string&) override { usleep(20000); }
+    void Close() override {}
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 5) return 2;
     const std::string folder = argv[1], tag = argv[3];
     const int n = std::atoi(argv[2]);
     const bool ack = argc == 5;
+    SlowWaitBox slow;
+    if (ack) rvk::framework::SetWaitBoxPresenter(&slow);
     const rvk::logs::XlsLogFile workbook{folder, "CDTests.xls", "CDTests", {"Disc ID", "N"}};
     for (int i = 0; i < n; ++i) {
         const std::string id = tag + std::to_string(i);
