@@ -122,6 +122,7 @@ bool OdbcConnection::Load(const std::string& bytes) {
     if (!book.Read(stream->bytes, cause)) return Fail(cause);
     m_container = std::move(container);
     m_book = std::move(book);
+    m_nextRow = NextRow{};
     m_bytes = bytes;
     return true;
 }
@@ -135,6 +136,7 @@ void OdbcConnection::Close() {
     m_file.Close();
     m_open = m_inTrans = m_created = m_written = false;
     m_widths.clear();
+    m_nextRow = NextRow{};
 }
 
 WorkbookSheet* OdbcConnection::Sheet(const TableName& table) {
@@ -195,6 +197,7 @@ bool OdbcConnection::Execute(const std::string& sql, const std::vector<std::stri
     if (statement.kind == SqlStatement::kInsert && values.size() != statement.parameters)
         return Fail("the statement has " + std::to_string(statement.parameters) + " parameters, " +
                     std::to_string(values.size()) + " bound");
+    if (statement.kind != SqlStatement::kInsert) m_nextRow = NextRow{};
     bool ok = false;
     switch (statement.kind) {
     case SqlStatement::kDrop:
@@ -256,29 +259,48 @@ bool OdbcConnection::Insert(const SqlStatement& statement, const std::vector<std
     WorkbookSheet* sheet = Sheet(statement.table);
     if (!sheet) return false;
     const TableName& t = statement.table;
-    const std::vector<std::string> names = Columns(*sheet, t);
+    // Rows inserted one after another into the same table: its columns and its next row as
+    // the last insert left them.
+    const bool known = m_nextRow.sheet == sheet && m_nextRow.firstRow == t.firstRow &&
+                       m_nextRow.firstColumn == t.firstColumn;
+    std::vector<std::string> names = known ? std::move(m_nextRow.names) : Columns(*sheet, t);
+    const uint32_t knownRow = known ? m_nextRow.row : 0;
+    m_nextRow = NextRow{};
     auto widthsIt = m_widths.find(Lower(sheet->name));
     std::vector<uint16_t> columns;
     for (size_t i = 0; i < statement.columns.size(); ++i) {
-        const auto at = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
-            return SameText(name, statement.columns[i]);
-        });
+        // Columns are mostly named in their order.
+        auto at = i < names.size() && SameText(names[i], statement.columns[i])
+                      ? names.begin() + std::ptrdiff_t(i)
+                      : std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+                            return SameText(name, statement.columns[i]);
+                        });
         if (at == names.end()) return Fail("unknown column '" + statement.columns[i] + "'");
         columns.push_back(uint16_t(t.firstColumn + (at - names.begin())));
         if (widthsIt != m_widths.end()) {
             auto w = widthsIt->second.find(Lower(*at));
-            if (w != widthsIt->second.end() && Utf16(values[i]).size() > w->second)
+            if (w != widthsIt->second.end() && values[i].size() > w->second &&
+                Utf16(values[i]).size() > w->second)
                 return Fail("the value for '" + *at + "' is longer than " +
                             std::to_string(w->second) + " characters");
         }
     }
     if (names.empty()) return Fail("the table '" + t.sheet + "' has no columns");
     const uint16_t last = uint16_t(t.firstColumn + names.size() - 1);
-    const uint32_t row = std::max(sheet->NextRow(t.firstRow, t.firstColumn, last), t.firstRow + 1);
+    const uint32_t row =
+        knownRow ? knownRow
+                 : std::max(sheet->NextRow(t.firstRow, t.firstColumn, last), t.firstRow + 1);
     if (row > 65535) return Fail("the sheet '" + sheet->name + "' is full (65536 rows)");
     for (size_t i = 0; i < columns.size(); ++i)
         Workbook::SetCell(*sheet, row, columns[i], values[i]);
     sheet->changed = true;
+    m_nextRow.sheet = sheet;
+    m_nextRow.firstRow = t.firstRow;
+    m_nextRow.firstColumn = t.firstColumn;
+    m_nextRow.names = std::move(names);
+    // A row of empty values uses nothing: the next one goes in its place.
+    if (std::any_of(values.begin(), values.end(), [](const std::string& v) { return !v.empty(); }))
+        m_nextRow.row = row + 1;
     return true;
 }
 
@@ -292,6 +314,7 @@ bool OdbcConnection::Write() {
     if (!m_file.Replace(bytes)) {
         const std::string error = m_file.Error();
         // The file is as it was: so is the connection.
+        m_nextRow = NextRow{};
         if (m_bytes.empty())
             m_book.New();
         else
@@ -325,6 +348,7 @@ bool OdbcConnection::Rollback() {
     if (!m_inTrans) return Fail("no transaction is open");
     m_inTrans = false;
     m_widths.clear();
+    m_nextRow = NextRow{};
     if (m_bytes.empty()) {
         m_book.New();
         return true;

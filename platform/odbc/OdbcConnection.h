@@ -63,6 +63,15 @@ private:
     std::string m_bytes;      // the file as it is
     CompoundFile m_container; // the file's streams as read
     Workbook m_book;          // the file with the changes so far
+    // The last insert's table: its columns and where its next row goes (0: to be found), so
+    // that rows inserted one after another do not look for them each time.
+    struct NextRow {
+        const WorkbookSheet* sheet = nullptr;
+        uint32_t firstRow = 0;
+        uint16_t firstColumn = 0;
+        uint32_t row = 0;
+        std::vector<std::string> names;
+    } m_nextRow;
     // Column widths of the tables this connection made, by lower-case sheet name.
     std::map<std::string, std::map<std::string, uint32_t>> m_widths;
     std::string m_error;

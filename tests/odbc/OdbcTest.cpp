@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <freexl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -55,6 +56,58 @@ std::vector<std::string> SheetLines(const std::vector<std::string>& view, const 
         if (in) out.push_back(line);
     }
     return out;
+}
+
+// The workbook as libfreexl reads it, in the lines of XlrdView.
+std::vector<std::string> FreexlView(const std::string& path) {
+    const void* handle = nullptr;
+    if (freexl_open(path.c_str(), &handle) != FREEXL_OK) return {"freexl cannot open it"};
+    std::vector<std::string> lines;
+    unsigned sheets = 0;
+    freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    for (unsigned short i = 0; i < sheets; ++i) {
+        const char* name = nullptr;
+        freexl_get_worksheet_name(handle, i, &name);
+        lines.push_back(std::string("sheet ") + (name ? name : "?"));
+        unsigned rows = 0;
+        unsigned short columns = 0;
+        if (freexl_select_active_worksheet(handle, i) != FREEXL_OK ||
+            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+            lines.push_back("freexl cannot read the sheet");
+            continue;
+        }
+        for (unsigned r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue cell;
+                if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) {
+                    lines.push_back("freexl cannot read a cell");
+                    continue;
+                }
+                std::string text;
+                char number[64];
+                switch (cell.type) {
+                case FREEXL_CELL_INT:
+                    snprintf(number, sizeof number, "#%d", cell.value.int_value);
+                    text = number;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    snprintf(number, sizeof number, "#%.15g", cell.value.double_value);
+                    text = number;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    text = cell.value.text_value;
+                    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+                        text.replace(at, 1, "\\n");
+                    break;
+                default:
+                    continue;
+                }
+                lines.push_back(std::to_string(r) + "," + std::to_string(c) + " " + text);
+            }
+    }
+    freexl_close(handle);
+    return lines;
 }
 
 } // namespace
@@ -200,6 +253,7 @@ TEST(WorkbookDriver, NewWorkbookRoundTrip) {
               (std::vector<std::string>{"sheet CD Tests", "0,0 Disc ID", "0,1 No]te", "1,0 a'b]\"?",
                                         "1,1 x\",;.?\"y\\nz", "2,0 Grüße 試験 \xF0\x9F\x98\x80",
                                         "2,1 café", "3,0 =1+1"}));
+    EXPECT_EQ(FreexlView(path), view);
     const std::string csv = test::SsconvertCsv(folder, path, "CD Tests");
     EXPECT_NE(csv.find("\"x\"\",;.?\"\"y\nz\""), std::string::npos) << csv;
     EXPECT_NE(csv.find("=1+1"), std::string::npos) << csv;
@@ -238,6 +292,9 @@ TEST(WorkbookDriver, AppendToFixtureKeepsTheRest) {
     EXPECT_EQ(SheetLines(after, "CDTests"), expected);
     EXPECT_EQ(SheetLines(after, "Strings"), SheetLines(before, "Strings"));
     EXPECT_EQ(SheetLines(after, "Formulas"), SheetLines(before, "Formulas"));
+    // libfreexl, which reads values only, agrees on the sheets without formulas.
+    EXPECT_EQ(SheetLines(FreexlView(path), "CDTests"), SheetLines(after, "CDTests"));
+    EXPECT_EQ(SheetLines(FreexlView(path), "Strings"), SheetLines(after, "Strings"));
     const auto streamsAfter = test::XlrdView(path, true);
     ASSERT_EQ(streamsAfter.size(), 3u);
     EXPECT_NE(streamsAfter[0], streams[0]);
@@ -450,4 +507,39 @@ TEST(WorkbookDriver, LockedFromConnectToClose) {
     ASSERT_TRUE(reader.Open(ConnectTo(path, "READONLY=1;"), 0));
     EXPECT_TRUE(other.Open(ConnectTo(path, "READONLY=TRUE;"), 0));
     EXPECT_FALSE(writer.Open(ConnectTo(path), 0));
+}
+
+// The office suite opens what the driver wrote: a workbook it made and one it appended to, all
+// sheets, the formulas computed again.
+TEST(WorkbookDriver, OfficeSuiteReadsWhatWasWritten) {
+    struct stat st {};
+    if (stat("/usr/bin/soffice", &st) != 0) GTEST_SKIP() << "no office suite installed";
+    test::TempFolder folder;
+    const std::string made = folder.File("made.xls");
+    const std::string fixture = test::MakeFixture(folder, "fixture.xls");
+    ASSERT_FALSE(fixture.empty());
+    odbc::OdbcConnection db;
+    ASSERT_TRUE(db.Open(ConnectTo(made, "CREATE_DB=" + odbc::Braced(made) + ";")));
+    ASSERT_TRUE(db.Execute("CREATE TABLE [Made] ([Disc ID] TEXT(255), [Note] TEXT(255))"));
+    ASSERT_TRUE(
+        db.Execute("INSERT INTO [Made] ([Disc ID], [Note]) VALUES (?, ?)", {"Grüße 試験", "a,b"}));
+    db.Close();
+    ASSERT_TRUE(db.Open(ConnectTo(fixture)));
+    ASSERT_TRUE(db.Execute("INSERT INTO [CDTests] ([Disc ID], [Pk BLER]) VALUES (?, ?)",
+                           {"neu ✓", "3.25"}));
+    db.Close();
+    const std::string out = folder.File("csv");
+    const test::ChildResult r = test::RunChild(
+        {"/usr/bin/soffice", "-env:UserInstallation=file://" + folder.File("profile"), "--headless",
+         "--convert-to",
+         "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
+         "--outdir", out, made, fixture},
+        {}, false, 55000);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(test::ReadBytes(out + "/made-Made.csv"), "Disc ID,Note\nGrüße 試験,\"a,b\"\n");
+    EXPECT_EQ(test::ReadBytes(out + "/fixture-CDTests.csv"),
+              "Disc ID,Test File,Pk BLER\nGrüße café,t1,12.5\nΩμέγα 試験,t2,7\nneu ✓,,3.25\n");
+    EXPECT_EQ(test::ReadBytes(out + "/fixture-Formulas.csv"), "2,42,25\nGrüße café!,22,\n");
+    EXPECT_NE(test::ReadBytes(out + "/fixture-Strings.csv").find("строка 400 ✓ ß"),
+              std::string::npos);
 }
