@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -9,6 +11,7 @@
 #include "TempFolder.h"
 #include "WorkbookFiles.h"
 #include "XlsLog.h"
+#include "framework/LockedFile.h"
 #include "framework/MessageBoxScript.h"
 #include "framework/WaitBoxScript.h"
 
@@ -205,5 +208,36 @@ TEST(XlsLog, KilledWhileCommittingLosesNoAcknowledgedRow) {
         ASSERT_GE(rows.size(), acknowledged + 1) << "round " << round;
         acknowledged = rows.size() - 1; // a row written but not yet told counts too
         EXPECT_EQ(test::XlrdView(path).front(), "sheet CDTests") << "round " << round;
+    }
+}
+
+// A workbook that is damaged, read-only or held by another program gets the boxes and stays
+// as it was (read-only in a program of an unprivileged user, since root ignores modes).
+TEST(XlsLog, DamagedReadOnlyAndLockedWorkbooksAreLeftAlone) {
+    const char* const boxes = "Cannot open spreadsheet - may be in use\nCannot Open Spreadsheet\n";
+    for (const std::string kind : {"damaged", "read-only", "locked"}) {
+        test::TempFolder dir;
+        const std::string path = MakeLog(dir);
+        if (kind == "damaged")
+            test::WriteBytes(path, std::string("PK\x03\x04", 4) + std::string(900, 'z'));
+        const bool unprivileged = kind == "read-only" && test::RunningAsRoot();
+        if (unprivileged) {
+            ASSERT_EQ(chown(dir.Path().c_str(), test::kUnprivileged, test::kUnprivileged), 0);
+            ASSERT_EQ(chown(path.c_str(), test::kUnprivileged, test::kUnprivileged), 0);
+        }
+        if (kind == "read-only") {
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        }
+        fw::LockedFile holder;
+        if (kind == "locked") {
+            ASSERT_TRUE(holder.Open(path, false, 0));
+        }
+        const std::string sha = test::Sha1(path);
+        const test::ChildResult r =
+            test::RunChild({LOGS_CHILD, dir.Path(), "1", "x", "boxes"}, {}, unprivileged);
+        EXPECT_EQ(r.code, 1) << kind;
+        EXPECT_EQ(r.output, boxes) << kind;
+        holder.Close();
+        EXPECT_EQ(test::Sha1(path), sha) << kind;
     }
 }
