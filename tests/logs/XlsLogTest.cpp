@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "CSpreadSheet.h"
+#include "CdLogTitles.h"
+#include "DvdLogTitles.h"
 #include "FileBytes.h"
 #include "TempFolder.h"
 #include "WorkbookFiles.h"
@@ -240,4 +242,28 @@ TEST(XlsLog, DamagedReadOnlyAndLockedWorkbooksAreLeftAlone) {
         holder.Close();
         EXPECT_EQ(test::Sha1(path), sha) << kind;
     }
+}
+
+// The titles of a log made anew name every column once: a name twice is refused as a header.
+TEST(XlsLog, TitlesNameEveryColumnOnce) {
+    struct Case {
+        const std::vector<std::string>& titles;
+        size_t columns;
+        const char* last;
+    };
+    const Case cases[] = {
+        {logs::CdWk1Titles(), 49, "Max I3"},
+        {logs::CdXlsTitles(), 60, "Max I3"},
+        {logs::DvdWk1Titles(), 45, "Max RES"},
+        {logs::DvdXlsTitles(), 56, "Max RES"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.titles.size(), c.columns);
+        EXPECT_EQ(c.titles.back(), c.last);
+        std::vector<std::string> sorted = c.titles;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << c.columns;
+    }
+    EXPECT_EQ(logs::DvdXlsTitles()[34], "UNCR");
+    EXPECT_EQ(logs::DvdWk1Titles()[23], "UNCR");
 }
