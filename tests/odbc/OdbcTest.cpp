@@ -543,3 +543,38 @@ TEST(WorkbookDriver, OfficeSuiteReadsWhatWasWritten) {
     EXPECT_NE(test::ReadBytes(out + "/fixture-Strings.csv").find("строка 400 ✓ ß"),
               std::string::npos);
 }
+
+// The container keeps every stream, small ones in its mini stream and large ones past the
+// header's own allocation table entries (DIFAT), with either sector size.
+TEST(WorkbookDriver, ContainerKeepsStreamsAtBothSectorSizes) {
+    test::TempFolder folder;
+    const std::string fixture = test::MakeFixture(folder, "fixture.xls");
+    ASSERT_FALSE(fixture.empty());
+    odbc::CompoundFile container;
+    std::string error;
+    ASSERT_TRUE(container.Read(test::ReadBytes(fixture), error)) << error;
+    std::string big(8 << 20, '\0'); // over 109 allocation table sectors of 512 bytes
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char((i * 2654435761u) >> 13);
+    container.entries.push_back({"Big", false, big, {}});
+    container.entries.push_back({"Tiny", false, "t", {}});
+    for (uint32_t sectorSize : {512u, 4096u}) {
+        container.sectorSize = sectorSize;
+        const std::string path = folder.File("sectors" + std::to_string(sectorSize) + ".xls");
+        test::WriteBytes(path, container.Write());
+        odbc::CompoundFile again;
+        ASSERT_TRUE(again.Read(test::ReadBytes(path), error)) << error;
+        EXPECT_EQ(again.sectorSize, sectorSize);
+        ASSERT_EQ(again.entries.size(), container.entries.size());
+        for (const odbc::CompoundEntry& entry : container.entries) {
+            const odbc::CompoundEntry* read = again.Find(entry.path);
+            ASSERT_TRUE(read) << entry.path;
+            EXPECT_TRUE(read->bytes == entry.bytes) << entry.path;
+        }
+        // xlrd takes no 4096-byte sectors; libfreexl does.
+        if (sectorSize == 512) {
+            EXPECT_EQ(test::XlrdView(path), test::XlrdView(fixture));
+        }
+        EXPECT_EQ(FreexlView(path), FreexlView(fixture)) << sectorSize;
+    }
+}
