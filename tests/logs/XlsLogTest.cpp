@@ -199,11 +199,13 @@ TEST(XlsLog, KilledWhileCommittingLosesNoAcknowledgedRow) {
     test::TempFolder dir;
     const std::string path = MakeLog(dir);
     size_t acknowledged = 2;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 8; ++round) {
         test::ChildProcess child(LOGS_CHILD,
                                  {dir.Path(), "1000", "k" + std::to_string(round), "ack"});
         for (int i = 0; i < 3 + round * 2; ++i)
             if (child.Receive() >= 0) ++acknowledged;
+        // Into the wait box, the read or the write of the next row.
+        usleep(useconds_t(round) * 7000);
         kill(child.Pid(), SIGKILL);
         child.Wait();
         const std::vector<Values> rows = AllRows(path);
