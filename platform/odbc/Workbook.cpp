@@ -479,6 +479,7 @@ void Workbook::New() {
                                         0, 0, 0, 0, 0,    0,    0,    0, 0xC0, 0x20};
     for (int i = 0; i < 16; ++i)
         Record(s, kXf, std::string(reinterpret_cast<const char*>(i < 15 ? kStyleXf : kCellXf), 20));
+    m_xfCount = 16;
     Record(s, kStyle, std::string("\x00\x80\x00\xFF", 4));
     Record(s, kEof, "");
     m_globalsEnd = uint32_t(s.size());
@@ -552,6 +553,9 @@ bool Workbook::ReadGlobals(std::string& error) {
             return false;
         case kCodePage:
             if (w.length >= 2) m_codepage = U16(b);
+            break;
+        case kXf:
+            ++m_xfCount;
             break;
         case kBoundSheet: {
             if (w.length < 7) {
@@ -844,6 +848,8 @@ std::string Workbook::Write() const {
         return i;
     };
 
+    // New cells take the first cell format of a workbook program's sixteen, where there is one.
+    const uint16_t defaultXf = uint16_t(m_xfCount > 15 ? 15 : m_xfCount ? m_xfCount - 1 : 0);
     // The cell table of a changed sheet: DIMENSIONS, then rows in blocks of 32, each its
     // ROW records and then its cells.
     auto cellTable = [&](const WorkbookSheet& sheet) {
@@ -915,7 +921,7 @@ std::string Workbook::Write() const {
                         Record(out, kBlank, body);
                         break;
                     default:
-                        Set16(body, 4, 15); // the default cell format
+                        Set16(body, 4, defaultXf);
                         Put32(body, sstIndex(cell.text));
                         Record(out, kLabelSst, body);
                         ++total;

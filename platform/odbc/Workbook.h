@@ -78,6 +78,7 @@ private:
     uint16_t m_codepage = 1252;
     uint32_t m_globalsEnd = 0; // past the globals' EOF
     uint32_t m_sstTotal = 0;
+    uint32_t m_xfCount = 0;
     std::vector<SstString> m_sst;
     std::vector<std::string> m_sstText; // m_sst in UTF-8
     std::vector<Bound> m_bounds;
