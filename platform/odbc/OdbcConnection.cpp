@@ -188,9 +188,13 @@ bool OdbcConnection::Query(const std::string& sql, OdbcRecordSet& records) {
 
 bool OdbcConnection::Execute(const std::string& sql, const std::vector<std::string>& values) {
     if (!m_open) return Fail("not connected");
-    SqlStatement statement;
-    std::string cause;
-    if (!ParseSql(sql, statement, cause)) return Fail(cause);
+    if (sql != m_lastSql) {
+        std::string cause;
+        m_lastSql.clear();
+        if (!ParseSql(sql, m_lastStatement, cause)) return Fail(cause);
+        m_lastSql = sql;
+    }
+    const SqlStatement& statement = m_lastStatement;
     if (statement.kind == SqlStatement::kSelect) return Fail("a query needs a record set");
     if (m_readOnly) return Fail("the workbook is open read-only");
     if (!m_book.Biff8()) return Fail("a BIFF5/7 workbook cannot be written, only read");

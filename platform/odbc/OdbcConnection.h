@@ -53,6 +53,9 @@ private:
     bool Insert(const SqlStatement& statement, const std::vector<std::string>& values);
     bool Write();
 
+    // The last statement parsed, for a statement run again with other values.
+    std::string m_lastSql;
+    SqlStatement m_lastStatement;
     framework::LockedFile m_file;
     std::string m_path;
     bool m_open = false;

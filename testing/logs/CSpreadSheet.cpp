@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 
 #include "framework/AtomicReplace.h"
@@ -301,16 +302,22 @@ bool CSpreadSheet::CommitWorkbook() {
         m_sSql = "CREATE TABLE " + Bracketed(m_sSheetName) + " (" + columns + ")";
         if (!db.Execute(m_sSql)) return failed();
     }
+    // Each row goes after the last one used, whatever the range's bottom: one statement
+    // serves all rows of the same length.
+    size_t built = SIZE_MAX;
     for (long n = 1; n < m_dTotalRows; ++n) {
         if (!ReadRow(m_atempArray, n + 1)) return failed();
-        m_stempSql.clear();
-        m_stempString.clear();
-        for (size_t i = 0; i < m_atempArray.size(); ++i) {
-            m_stempSql += (i ? ", " : "") + Bracketed(m_aFieldNames[i]);
-            m_stempString += i ? ", ?" : "?";
+        if (m_atempArray.size() != built) {
+            built = m_atempArray.size();
+            m_stempSql.clear();
+            m_stempString.clear();
+            for (size_t i = 0; i < built; ++i) {
+                m_stempSql += (i ? ", " : "") + Bracketed(m_aFieldNames[i]);
+                m_stempString += i ? ", ?" : "?";
+            }
+            m_sSql =
+                "INSERT INTO " + range + " (" + m_stempSql + ") VALUES (" + m_stempString + ")";
         }
-        m_sSql = "INSERT INTO " + Bracketed(m_sSheetName + "$A1:IV" + std::to_string(n + 1)) +
-                 " (" + m_stempSql + ") VALUES (" + m_stempString + ")";
         if (!db.Execute(m_sSql, m_atempArray)) return failed();
     }
     if (!db.CommitTrans()) {
