@@ -297,9 +297,12 @@ TEST(WorkbookDriver, AppendToFixtureKeepsTheRest) {
     EXPECT_EQ(SheetLines(FreexlView(path), "Strings"), SheetLines(after, "Strings"));
     const auto streamsAfter = test::XlrdView(path, true);
     ASSERT_EQ(streamsAfter.size(), 3u);
+    // The sheets that moved keep their bytes but for the positions in their INDEX, which
+    // still point at their records.
     EXPECT_NE(streamsAfter[0], streams[0]);
     EXPECT_EQ(streamsAfter[1], streams[1]);
     EXPECT_EQ(streamsAfter[2], streams[2]);
+    EXPECT_EQ(streams[1].substr(streams[1].size() - 9), " index-ok");
     // The formulas still compute from the sheets they name.
     EXPECT_EQ(test::SsconvertCsv(folder, path, "Formulas"), "2,42,25\n\"Grüße café!\",22,\n");
 }

@@ -25,7 +25,7 @@ inline std::string MakeFixture(const TempFolder& folder, const std::string& name
 }
 
 // The workbook as xlrd lists it ("sheet NAME", "ROW,COL TEXT"), or its sheets' record bytes
-// ("bytes NAME SHA1") with streams set.
+// ("bytes NAME SHA1 STATE", xls_read.py) with streams set.
 inline std::vector<std::string> XlrdView(const std::string& path, bool streams = false) {
     std::vector<std::string> args = {"/usr/bin/python3", ODBC_READER, path};
     if (streams) args.push_back("--streams");

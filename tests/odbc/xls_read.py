@@ -2,8 +2,9 @@
 
 Each sheet as "sheet NAME", then its cells as "ROW,COL TEXT" (numbers as #%.15g). With
 --streams, each sheet's record bytes (BOF to its EOF, INDEX positions zeroed) as
-"bytes NAME SHA1" instead; a BIFF
-reader's complaint exits 1.
+"bytes NAME SHA1 STATE" instead, STATE saying whether the sheet's INDEX record points at its
+DBCELL and DEFCOLWIDTH records (index-ok, index-bad, no-index). A BIFF reader's complaint
+exits 1.
 """
 import hashlib
 import struct
@@ -32,6 +33,24 @@ def substream(mem, at):
     return bytes(out)
 
 
+def index_state(mem, at):
+    """Whether the sheet's INDEX points at its DBCELL and DEFCOLWIDTH records."""
+    rid, n = struct.unpack_from("<HH", mem, at)
+    at += 4 + n  # its BOF
+    rid, n = struct.unpack_from("<HH", mem, at)
+    if rid != 0x020B:
+        return "no-index"
+    body = mem[at + 4:at + 4 + n]
+    positions = list(struct.unpack_from("<%dI" % ((n - 12) // 4), body, 12))
+    expected = [0x0055] + [0x00D7] * (len(positions) - 1)
+    for position, rid in zip(positions, expected):
+        if position == 0 and rid == 0x0055:
+            continue
+        if position + 4 > len(mem) or struct.unpack_from("<H", mem, position)[0] != rid:
+            return "index-bad"
+    return "index-ok"
+
+
 def sheet_positions(mem):
     """The BOUNDSHEET positions of the globals, in their order."""
     at, positions = 0, []
@@ -53,7 +72,8 @@ def main():
             doc = xlrd.compdoc.CompDoc(f.read())
         mem = doc.get_named_stream("Workbook") or doc.get_named_stream("Book")
         for name, at in zip(book.sheet_names(), sheet_positions(mem)):
-            print("bytes", name, hashlib.sha1(substream(mem, at)).hexdigest())
+            print("bytes", name, hashlib.sha1(substream(mem, at)).hexdigest(),
+                  index_state(mem, at))
         return
     for sheet in book.sheets():
         print("sheet", sheet.name)
