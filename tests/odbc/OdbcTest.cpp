@@ -254,6 +254,7 @@ TEST(WorkbookDriver, NewWorkbookRoundTrip) {
                                         "1,1 x\",;.?\"y\\nz", "2,0 Grüße 試験 \xF0\x9F\x98\x80",
                                         "2,1 café", "3,0 =1+1"}));
     EXPECT_EQ(FreexlView(path), view);
+    EXPECT_EQ(test::XlrdView(path, "--extsst"), std::vector<std::string>{"extsst ok"});
     const std::string csv = test::SsconvertCsv(folder, path, "CD Tests");
     EXPECT_NE(csv.find("\"x\"\",;.?\"\"y\nz\""), std::string::npos) << csv;
     EXPECT_NE(csv.find("=1+1"), std::string::npos) << csv;
@@ -266,7 +267,7 @@ TEST(WorkbookDriver, AppendToFixtureKeepsTheRest) {
     const std::string path = test::MakeFixture(folder, "fixture.xls");
     ASSERT_FALSE(path.empty());
     const auto before = test::XlrdView(path);
-    const auto streams = test::XlrdView(path, true);
+    const auto streams = test::XlrdView(path, "--streams");
     ASSERT_EQ(streams.size(), 3u);
     ASSERT_EQ(SheetLines(before, "Strings").size(), 402u);
 
@@ -295,7 +296,7 @@ TEST(WorkbookDriver, AppendToFixtureKeepsTheRest) {
     // libfreexl, which reads values only, agrees on the sheets without formulas.
     EXPECT_EQ(SheetLines(FreexlView(path), "CDTests"), SheetLines(after, "CDTests"));
     EXPECT_EQ(SheetLines(FreexlView(path), "Strings"), SheetLines(after, "Strings"));
-    const auto streamsAfter = test::XlrdView(path, true);
+    const auto streamsAfter = test::XlrdView(path, "--streams");
     ASSERT_EQ(streamsAfter.size(), 3u);
     // The sheets that moved keep their bytes but for the positions in their INDEX, which
     // still point at their records.
@@ -303,6 +304,7 @@ TEST(WorkbookDriver, AppendToFixtureKeepsTheRest) {
     EXPECT_EQ(streamsAfter[1], streams[1]);
     EXPECT_EQ(streamsAfter[2], streams[2]);
     EXPECT_EQ(streams[1].substr(streams[1].size() - 9), " index-ok");
+    EXPECT_EQ(test::XlrdView(path, "--extsst"), std::vector<std::string>{"extsst ok"});
     // The formulas still compute from the sheets they name.
     EXPECT_EQ(test::SsconvertCsv(folder, path, "Formulas"), "2,42,25\n\"Grüße café!\",22,\n");
 }

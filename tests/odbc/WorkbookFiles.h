@@ -24,11 +24,11 @@ inline std::string MakeFixture(const TempFolder& folder, const std::string& name
     return r.code == 0 ? xls : "";
 }
 
-// The workbook as xlrd lists it ("sheet NAME", "ROW,COL TEXT"), or its sheets' record bytes
-// ("bytes NAME SHA1 STATE", xls_read.py) with streams set.
-inline std::vector<std::string> XlrdView(const std::string& path, bool streams = false) {
+// The workbook as xlrd lists it ("sheet NAME", "ROW,COL TEXT"), or with an option of
+// xls_read.py ("--streams", "--extsst") what that lists.
+inline std::vector<std::string> XlrdView(const std::string& path, const std::string& option = "") {
     std::vector<std::string> args = {"/usr/bin/python3", ODBC_READER, path};
-    if (streams) args.push_back("--streams");
+    if (!option.empty()) args.push_back(option);
     const ChildResult r = RunChild(args);
     std::vector<std::string> lines;
     size_t at = 0;

@@ -1,10 +1,11 @@
-"""Lists a workbook as an independent reader sees it: xls_read.py FILE [--streams]
+"""Lists a workbook as an independent reader sees it: xls_read.py FILE [--streams|--extsst]
 
 Each sheet as "sheet NAME", then its cells as "ROW,COL TEXT" (numbers as #%.15g). With
 --streams, each sheet's record bytes (BOF to its EOF, INDEX positions zeroed) as
 "bytes NAME SHA1 STATE" instead, STATE saying whether the sheet's INDEX record points at its
-DBCELL and DEFCOLWIDTH records (index-ok, index-bad, no-index). A BIFF reader's complaint
-exits 1.
+DBCELL and DEFCOLWIDTH records (index-ok, index-bad, no-index). With --extsst, one line:
+"extsst ok" when each EXTSST bucket names a string table record and the offset in it,
+"extsst bad" else. A BIFF reader's complaint exits 1.
 """
 import hashlib
 import struct
@@ -51,6 +52,28 @@ def index_state(mem, at):
     return "index-ok"
 
 
+def extsst_state(mem):
+    at, starts, previous, buckets = 0, set(), None, None
+    while at + 4 <= len(mem):
+        rid, n = struct.unpack_from("<HH", mem, at)
+        if rid == 0x00FC or (rid == 0x003C and previous in (0x00FC, "sst")):
+            starts.add(at)
+            previous = "sst"
+        else:
+            previous = rid
+        if rid == 0x00FF:
+            buckets = [struct.unpack_from("<IH", mem, at + 6 + 8 * k) for k in range((n - 2) // 8)]
+        at += 4 + n
+        if rid == 0x000A:
+            break
+    if buckets is None:
+        return "extsst none"
+    for position, offset in buckets:
+        if position - offset not in starts or offset < 4:
+            return "extsst bad"
+    return "extsst ok"
+
+
 def sheet_positions(mem):
     """The BOUNDSHEET positions of the globals, in their order."""
     at, positions = 0, []
@@ -67,10 +90,13 @@ def sheet_positions(mem):
 def main():
     path = sys.argv[1]
     book = xlrd.open_workbook(path, formatting_info=True, on_demand=False)
-    if "--streams" in sys.argv:
+    if "--streams" in sys.argv or "--extsst" in sys.argv:
         with open(path, "rb") as f:
             doc = xlrd.compdoc.CompDoc(f.read())
         mem = doc.get_named_stream("Workbook") or doc.get_named_stream("Book")
+        if "--extsst" in sys.argv:
+            print(extsst_state(mem))
+            return
         for name, at in zip(book.sheet_names(), sheet_positions(mem)):
             print("bytes", name, hashlib.sha1(substream(mem, at)).hexdigest(),
                   index_state(mem, at))
