@@ -583,3 +583,22 @@ TEST(WorkbookDriver, ContainerKeepsStreamsAtBothSectorSizes) {
         EXPECT_EQ(FreexlView(path), FreexlView(fixture)) << sectorSize;
     }
 }
+
+// A bare name's CREATE fills an empty sheet of that name, else adds a sheet after the last.
+TEST(WorkbookDriver, CreateFillsAnEmptySheetElseAddsOne) {
+    test::TempFolder folder;
+    const std::string path = folder.File("sheets.xls");
+    odbc::OdbcConnection db;
+    ASSERT_TRUE(db.Open(ConnectTo(path, "CREATE_DB=" + odbc::Braced(path) + ";")));
+    ASSERT_TRUE(db.Execute("CREATE TABLE [A] ([a] TEXT(5))"));
+    ASSERT_TRUE(db.Execute("CREATE TABLE [B] ([b] TEXT(5))"));
+    ASSERT_TRUE(db.Execute("INSERT INTO [A] ([a]) VALUES (?)", {"row"}));
+    ASSERT_TRUE(db.Execute("DROP TABLE [A]"));
+    EXPECT_EQ(Select(db, "[A]").size(), 0u);
+    ASSERT_TRUE(db.Execute("CREATE TABLE [a] ([x] TEXT(5))")) << db.ErrorText();
+    EXPECT_FALSE(db.Execute("CREATE TABLE [b] ([y] TEXT(5))"));
+    ASSERT_TRUE(db.Execute("CREATE TABLE [C] ([c] TEXT(5))"));
+    db.Close();
+    EXPECT_EQ(test::XlrdView(path), (std::vector<std::string>{"sheet A", "0,0 x", "sheet B",
+                                                              "0,0 b", "sheet C", "0,0 c"}));
+}
