@@ -43,16 +43,18 @@ bool AppendXlsRow(const XlsLogFile& log, const std::vector<std::string>& values)
         fw::MakeFolders(log.folder);
         MakeWorkbook(path, log.sheet, log.titles);
     }
-    CSpreadSheet sheet(path, log.sheet, false);
-    if (!sheet.IsOpen()) return false;
-    bool ok;
+    std::string error;
     {
+        CSpreadSheet sheet(path, log.sheet, false);
+        if (!sheet.IsOpen()) return false;
         fw::WaitBox box("Saving " + log.fileName + "... Please Wait");
         sheet.BeginTransaction();
-        ok = sheet.AddRow(values) && sheet.Commit();
+        if (sheet.AddRow(values) && sheet.Commit()) return true;
+        error = sheet.GetLastError();
     }
-    if (!ok) fw::AfxMessageBox("Cannot Save " + log.fileName + "\r\n" + sheet.GetLastError());
-    return ok;
+    // The workbook is let go before the box waits for the user.
+    fw::AfxMessageBox("Cannot Save " + log.fileName + "\r\n" + error);
+    return false;
 }
 
 } // namespace rvk::logs
