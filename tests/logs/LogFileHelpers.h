@@ -7,8 +7,29 @@
 
 #include "ChildProcess.h"
 #include "FileBytes.h"
+#include "framework/LockedFile.h"
+#include "framework/MessageBox.h"
 
 namespace rvk::test {
+
+// Notes at each box whether the file is free for another program meanwhile. Installs itself
+// while it lives.
+class LockProbe : public framework::MessageBoxPresenter {
+public:
+    explicit LockProbe(std::string path)
+        : m_path(std::move(path)), m_previous(framework::SetMessageBoxPresenter(this)) {}
+    ~LockProbe() override { framework::SetMessageBoxPresenter(m_previous); }
+    int Show(const framework::MessageBoxRequest&) override {
+        framework::LockedFile file;
+        free.push_back(file.Open(m_path, false, 0));
+        return 1;
+    }
+    std::vector<bool> free;
+
+private:
+    std::string m_path;
+    framework::MessageBoxPresenter* m_previous;
+};
 
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -136,5 +136,9 @@ TEST(Wk1Log, DamagedOrFullWorksheetIsLeftAsItWas) {
         EXPECT_FALSE(logs::AppendWk1Line(Log(dir), {Wk1Cell::Label("x")})) << c.what;
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.box}) << c.what;
         EXPECT_EQ(test::Sha1(path), before) << c.what;
+        // The box waits for the user with the worksheet let go.
+        test::LockProbe probe(path);
+        EXPECT_FALSE(logs::AppendWk1Line(Log(dir), {Wk1Cell::Label("x")})) << c.what;
+        EXPECT_EQ(probe.free, std::vector<bool>{true}) << c.what;
     }
 }

@@ -10,6 +10,7 @@
 #include "CdLogTitles.h"
 #include "DvdLogTitles.h"
 #include "FileBytes.h"
+#include "LogFileHelpers.h"
 #include "TempFolder.h"
 #include "WorkbookFiles.h"
 #include "XlsLog.h"
@@ -52,24 +53,6 @@ int RowsOf(const std::vector<std::string>& view, const std::string& sheet) {
     }
     return rows;
 }
-
-// Notes at each box whether the workbook is free for another program meanwhile.
-class LockProbe : public fw::MessageBoxPresenter {
-public:
-    explicit LockProbe(std::string path)
-        : m_path(std::move(path)), m_previous(fw::SetMessageBoxPresenter(this)) {}
-    ~LockProbe() override { fw::SetMessageBoxPresenter(m_previous); }
-    int Show(const fw::MessageBoxRequest&) override {
-        fw::LockedFile file;
-        free.push_back(file.Open(m_path, false, 0));
-        return 1;
-    }
-    std::vector<bool> free;
-
-private:
-    std::string m_path;
-    fw::MessageBoxPresenter* m_previous;
-};
 
 } // namespace
 
@@ -193,7 +176,7 @@ TEST(XlsLog, FailedCommitLeavesTheWorkbookAndIsReported) {
     EXPECT_EQ(waits.Events(),
               (std::vector<std::string>{"open Saving CDTests.xls... Please Wait", "close"}));
     // The box waits for the user with the workbook let go.
-    LockProbe probe(path);
+    test::LockProbe probe(path);
     EXPECT_FALSE(logs::AppendXlsRow({folder.Path(), "CDTests.xls", "CDTests", {}},
                                     {"long", std::string(300, 'y')}));
     EXPECT_EQ(probe.free, std::vector<bool>{true});
