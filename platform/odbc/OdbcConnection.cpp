@@ -302,9 +302,9 @@ bool OdbcConnection::Insert(const SqlStatement& statement, const std::vector<std
     m_nextRow.firstRow = t.firstRow;
     m_nextRow.firstColumn = t.firstColumn;
     m_nextRow.names = std::move(names);
-    // A row of empty values uses nothing: the next one goes in its place.
-    if (std::any_of(values.begin(), values.end(), [](const std::string& v) { return !v.empty(); }))
-        m_nextRow.row = row + 1;
+    // The next row goes after this one even when it holds nothing, so that a sheet written
+    // again row by row keeps its empty rows.
+    m_nextRow.row = row + 1;
     return true;
 }
 

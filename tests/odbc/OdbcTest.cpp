@@ -336,6 +336,37 @@ TEST(WorkbookDriver, RewrittenRowsKeepTheirCells) {
     EXPECT_TRUE(Has(before, "1,2 #12.5"));
 }
 
+// The same with an empty row between rows: the rows after it stay where they were.
+TEST(WorkbookDriver, RewrittenRowsKeepAnEmptyRowBetween) {
+    test::TempFolder folder;
+    const std::string xml = folder.File("gap.gnumeric"), path = folder.File("gap.xls");
+    test::WriteBytes(xml, "<?xml version=\"1.0\"?><gnm:Workbook "
+                          "xmlns:gnm=\"http://www.gnumeric.org/v10.dtd\"><gnm:SheetNameIndex>"
+                          "<gnm:SheetName>S</gnm:SheetName></gnm:SheetNameIndex><gnm:Sheets>"
+                          "<gnm:Sheet><gnm:Name>S</gnm:Name><gnm:Cells>"
+                          "<gnm:Cell Row=\"0\" Col=\"0\" ValueType=\"60\">A</gnm:Cell>"
+                          "<gnm:Cell Row=\"1\" Col=\"0\" ValueType=\"60\">x</gnm:Cell>"
+                          "<gnm:Cell Row=\"3\" Col=\"0\" ValueType=\"40\">5</gnm:Cell>"
+                          "</gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>");
+    const test::ChildResult made = test::RunChild(
+        {"/usr/bin/ssconvert", "--export-type=Gnumeric_Excel:excel_biff8", xml, path});
+    ASSERT_EQ(made.code, 0) << made.output;
+    const auto before = test::XlrdView(path);
+    ASSERT_EQ(before, (std::vector<std::string>{"sheet S", "0,0 A", "1,0 x", "3,0 #5"}));
+    odbc::OdbcConnection db;
+    ASSERT_TRUE(db.Open(ConnectTo(path))) << db.ErrorText();
+    const auto rows = Select(db, "[S$A1:IV65536]");
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_TRUE(db.BeginTrans());
+    ASSERT_TRUE(db.Execute("DROP TABLE [S$A1:IV65536]"));
+    ASSERT_TRUE(db.Execute("CREATE TABLE [S$A1:IV65536] ([A] TEXT(255))"));
+    for (const auto& row : rows)
+        ASSERT_TRUE(db.Execute("INSERT INTO [S$A1:IV65536] ([A]) VALUES (?)", row));
+    ASSERT_TRUE(db.CommitTrans()) << db.ErrorText();
+    db.Close();
+    EXPECT_EQ(test::XlrdView(path), before);
+}
+
 TEST(WorkbookDriver, TransactionsAndFailedStatementsLeaveTheFile) {
     test::TempFolder folder;
     const std::string path = test::MakeFixture(folder, "fixture.xls");
