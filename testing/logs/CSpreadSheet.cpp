@@ -21,6 +21,15 @@ namespace {
 
 constexpr const char* kExcelSeparator = ",;.?";
 
+// The letters of column n (from 1), "A" to "IV".
+std::string ColumnName(size_t n) {
+    n = std::min<size_t>(std::max<size_t>(n, 1), 256);
+    std::string name;
+    for (; n > 0; n = (n - 1) / 26)
+        name.insert(name.begin(), char('A' + (n - 1) % 26));
+    return name;
+}
+
 std::vector<std::string> SplitAt(const std::string& text, const std::string& separator) {
     std::vector<std::string> parts;
     size_t at = 0;
@@ -292,7 +301,9 @@ bool CSpreadSheet::CommitWorkbook() {
     std::string columns;
     for (size_t i = 0; i < m_aFieldNames.size(); ++i)
         columns += (i ? ", " : "") + Bracketed(m_aFieldNames[i]) + " TEXT(255)";
-    const std::string range = Bracketed(m_sSheetName + "$A1:IV65536");
+    // The table's columns alone: what the sheet holds beside them stays.
+    const std::string range =
+        Bracketed(m_sSheetName + "$A1:" + ColumnName(m_aFieldNames.size()) + "65536");
     if (m_bSheetExists) {
         m_sSql = "DROP TABLE " + range;
         if (!db.Execute(m_sSql)) return failed();

@@ -81,6 +81,33 @@ TEST(XlsLog, ValuesComeBackAsTheyWent) {
     EXPECT_NE(std::find(view.begin(), view.end(), "3,1 a\",;.?\"b,;.?c\r\\nd"), view.end());
 }
 
+// The sheet is written again over its table's columns alone: a note beside the table, and
+// numbers in it, stay as they were.
+TEST(XlsLog, CommitKeepsWhatLiesBesideTheTable) {
+    fw::MessageBoxScript boxes;
+    test::TempFolder folder;
+    const std::string xml = folder.File("log.gnumeric"), path = folder.File("CDTests.xls");
+    std::string cells;
+    for (const char* cell :
+         {"0\" Col=\"0\" ValueType=\"60\">Disc ID", "0\" Col=\"1\" ValueType=\"60\">N",
+          "1\" Col=\"0\" ValueType=\"60\">d1", "1\" Col=\"1\" ValueType=\"40\">7",
+          "4\" Col=\"5\" ValueType=\"60\">a note"})
+        cells += std::string("<gnm:Cell Row=\"") + cell + "</gnm:Cell>";
+    test::WriteBytes(xml, "<?xml version=\"1.0\"?><gnm:Workbook "
+                          "xmlns:gnm=\"http://www.gnumeric.org/v10.dtd\"><gnm:SheetNameIndex>"
+                          "<gnm:SheetName>CDTests</gnm:SheetName></gnm:SheetNameIndex><gnm:Sheets>"
+                          "<gnm:Sheet><gnm:Name>CDTests</gnm:Name><gnm:Cells>" +
+                              cells + "</gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>");
+    const test::ChildResult made = test::RunChild(
+        {"/usr/bin/ssconvert", "--export-type=Gnumeric_Excel:excel_biff8", xml, path});
+    ASSERT_EQ(made.code, 0) << made.output;
+    EXPECT_TRUE(logs::AppendXlsRow({folder.Path(), "CDTests.xls", "CDTests", {}}, {"d2", "8"}));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(test::XlrdView(path),
+              (std::vector<std::string>{"sheet CDTests", "0,0 Disc ID", "0,1 N", "1,0 d1", "1,1 #7",
+                                        "2,0 d2", "2,1 8", "4,5 a note"}));
+}
+
 // The path goes into the connection string in braces: a ";" in it adds no attribute.
 TEST(XlsLog, PathWithSemicolonAndBraceOpens) {
     fw::MessageBoxScript boxes;
