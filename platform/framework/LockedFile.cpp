@@ -36,18 +36,21 @@ bool LockedFile::Fail(const char* what) {
     return false;
 }
 
-bool LockedFile::Open(const std::string& path, bool create, uint32_t waitMs) {
+bool LockedFile::Open(const std::string& path, bool create, uint32_t waitMs, bool readOnly) {
     Close();
     m_path = path;
     m_busy = false;
+    m_readOnly = readOnly;
     m_error.clear();
     sync::Clock& clock = sync::Clock::Instance();
     const uint64_t deadline = clock.Milliseconds() + waitMs;
     for (;;) {
-        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+        const int fd =
+            open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | (create ? O_CREAT : 0),
+                 0666);
         if (fd < 0) return Fail("open");
         struct flock lock {};
-        lock.l_type = F_WRLCK;
+        lock.l_type = readOnly ? F_RDLCK : F_WRLCK;
         lock.l_whence = SEEK_SET;
         if (fcntl(fd, F_OFD_SETLK, &lock) == 0) {
             if (SameFile(fd, path)) {
@@ -88,7 +91,7 @@ bool LockedFile::Read(std::string& bytes) {
 }
 
 bool LockedFile::Replace(const std::string& bytes) {
-    if (m_fd < 0) return false;
+    if (m_fd < 0 || m_readOnly) return false;
     std::string why;
     const int fd = detail::ReplaceFileLocked(m_path, bytes, m_fd, why);
     if (fd < 0) {
@@ -101,7 +104,7 @@ bool LockedFile::Replace(const std::string& bytes) {
 }
 
 bool LockedFile::Append(const std::string& bytes) {
-    if (m_fd < 0) return false;
+    if (m_fd < 0 || m_readOnly) return false;
     const off_t end = lseek(m_fd, 0, SEEK_END);
     if (end < 0) return Fail("seek");
     if (!detail::WriteAll(m_fd, bytes)) {

@@ -21,8 +21,10 @@ public:
     // Opens path read-write under the lock, creating it (empty) when create is set. A lock
     // held elsewhere is waited for up to waitMs, the user interface going on meanwhile. After
     // locking, the path must still name the locked file (another program may have renamed a
-    // new one in); else it is opened again.
-    bool Open(const std::string& path, bool create, uint32_t waitMs = kFileLockWaitMs);
+    // new one in); else it is opened again. readOnly: opened for reading under a read lock,
+    // which other readers share.
+    bool Open(const std::string& path, bool create, uint32_t waitMs = kFileLockWaitMs,
+              bool readOnly = false);
     bool IsOpen() const { return m_fd >= 0; }
     // The failed open met a lock that was not let go in time.
     bool Busy() const { return m_busy; }
@@ -41,6 +43,7 @@ private:
     bool Fail(const char* what);
 
     int m_fd = -1;
+    bool m_readOnly = false;
     std::string m_path;
     std::string m_error;
     bool m_busy = false;

@@ -82,6 +82,8 @@ public:
     virtual void InitDocument();
     // The stored test as a new line of the Lotus worksheet log.
     virtual void AppendWk1();
+    // The stored test as a new row of the workbook log's sheet.
+    virtual void AppendXls();
     // The summary line of the text log (CSVType on), else the per-sample file beside the test
     // file. rows: the most points of the BLER, BETA and FE series; betaRows, feRows: theirs.
     virtual void WriteTextResults(int rows, int betaRows, int feRows);

@@ -1,6 +1,7 @@
-// The CD document's result logs: its fields as the cells of the worksheet, text and
-// per-sample logs.
+// The CD document's result logs: its fields as the cells of the worksheet, the workbook, the
+// text and per-sample logs.
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "ResultWords.h"
 #include "TextLog.h"
 #include "Wk1Log.h"
+#include "XlsLog.h"
 #include "framework/DocumentsFolder.h"
 
 namespace logs = rvk::logs;
@@ -76,6 +78,33 @@ void CRVKDoc::AppendWk1() {
         for (int item : kMinMaxAve[k])
             cells.push_back(Cell::Number(a[item], k < 5 ? 1 : 2));
     logs::AppendWk1Line({DataFolder(), "CDTests.wk1", 35, logs::CdWk1Titles()}, cells);
+}
+
+void CRVKDoc::AppendXls() {
+    const float* e = ErrorRateResults;
+    const float* a = AnalogResults;
+    std::vector<std::string> values = {DiscId, TestFileName(FilePath)};
+    for (const std::string& value : UserValues())
+        values.push_back(value);
+    values.push_back(
+        std::string(DiscInfo.MediaId, strnlen(DiscInfo.MediaId, sizeof DiscInfo.MediaId)));
+    values.push_back(logs::LogTime(DiscInfo.TestTime));
+    values.push_back(logs::GradeLetter(e[kGradeItem]));
+    values.push_back(logs::Verdict(TestOutcomes[kErrorTestStatus], TestOutcomes[kAnalogStatus]));
+    for (int c = 0; c < 7; ++c) {
+        values.push_back(logs::Format("%2.1f", e[c]));
+        values.push_back(logs::Format("%2.0f", e[kPk + c]));
+        values.push_back(logs::Format("%2.1f", e[kTen + c]));
+        if (c == 5) values.push_back(logs::Format("%2.0f", e[kTotE22]));
+        if (c == 6) values.push_back(logs::Format("%2.0f", e[kTotE32]));
+    }
+    for (int k = 0; k < 7; ++k)
+        for (int item : kMinMaxAve[k])
+            values.push_back(logs::Format(k < 5 ? "%2.1f" : "%2.2f", a[item]));
+    // The documents folder is not made here; the data folder and the workbook are.
+    const std::string documents = rvk::framework::DocumentsFolder(false);
+    logs::AppendXlsRow({documents + "/RVK Data", "CDTests.xls", "CDTests", logs::CdXlsTitles()},
+                       values);
 }
 
 void CRVKDoc::WriteTextResults(int rows, int betaRows, int /*feRows*/) {

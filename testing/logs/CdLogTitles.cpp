@@ -15,4 +15,24 @@ const std::vector<std::string>& CdWk1Titles() {
     return titles;
 }
 
+const std::vector<std::string>& CdXlsTitles() {
+    static const std::vector<std::string> titles = [] {
+        std::vector<std::string> t = {"Disc ID", "Test File"};
+        for (int i = 0; i < 10; ++i)
+            t.push_back("VALUE" + std::to_string(i));
+        t.insert(t.end(), {"Media ID", "Test Time", "Grade", "Verdict"});
+        for (const char* channel : {"BLER", "E11", "E21", "E31", "E12", "E22", "E32"}) {
+            for (const char* kind : {"Ave ", "Pk ", "10 "})
+                t.push_back(kind + std::string(channel));
+            if (std::string(channel) == "E22" || std::string(channel) == "E32")
+                t.push_back("Tot " + std::string(channel));
+        }
+        for (const char* channel : {"TE", "FE", "BETA", "JIT", "REF", "I11", "I3"})
+            for (const char* kind : {"Min ", "Ave ", "Max "})
+                t.push_back(kind + std::string(channel));
+        return t;
+    }();
+    return titles;
+}
+
 } // namespace rvk::logs

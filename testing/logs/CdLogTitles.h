@@ -7,5 +7,7 @@ namespace rvk::logs {
 
 // The worksheet's 49 columns.
 const std::vector<std::string>& CdWk1Titles();
+// The workbook sheet's 60 columns.
+const std::vector<std::string>& CdXlsTitles();
 
 } // namespace rvk::logs

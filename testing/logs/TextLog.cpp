@@ -32,6 +32,8 @@ bool AppendTextLine(const TextLogFile& log, const std::vector<std::string>& fiel
     fw::MakeFolders(log.folder);
     fw::LockedFile file;
     const bool ok = file.Open(log.folder + "/" + log.fileName, true) && file.Append(line);
+    // The file is let go before a box waits for the user.
+    file.Close();
     if (!ok) fw::AfxMessageBox("Cannot Open " + log.fileName);
     return ok;
 }
@@ -63,6 +65,7 @@ std::string SampleLogText(const SampleLog& log) {
 bool WriteSampleLog(const SampleLog& log) {
     fw::LockedFile file;
     const bool ok = file.Open(log.path, true) && file.Replace(SampleLogText(log));
+    file.Close();
     if (!ok) fw::AfxMessageBox("Cannot Open file");
     return ok;
 }

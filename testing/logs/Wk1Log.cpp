@@ -93,6 +93,8 @@ bool AppendWk1Line(const Wk1LogFile& log, const std::vector<Wk1Cell>& cells) {
     bool ok = file.Open(log.folder + "/" + log.fileName, true) && file.Read(bytes);
     if (ok && bytes.empty()) bytes = NewWk1Worksheet(log.titles);
     ok = ok && AddWk1Line(bytes, log.divisor, cells, full) && file.Replace(bytes);
+    // The worksheet is let go before a box waits for the user.
+    file.Close();
     if (!ok) fw::AfxMessageBox(full ? log.fileName + " is full" : "Cannot Open " + log.fileName);
     return ok;
 }

@@ -1,29 +1,35 @@
 #pragma once
-// What the log tests share: files as bytes, their digest, and the worksheet as the
-// independent reader (wk1_model.py) lists it.
-#include <fstream>
+// What the log tests share: files as lines and the worksheet as the independent reader
+// (wk1_model.py) lists it.
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FileBytes.h"
+#include "framework/LockedFile.h"
+#include "framework/MessageBox.h"
 
 namespace rvk::test {
 
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+// Notes at each box whether the file is free for another program meanwhile. Installs itself
+// while it lives.
+class LockProbe : public framework::MessageBoxPresenter {
+public:
+    explicit LockProbe(std::string path)
+        : m_path(std::move(path)), m_previous(framework::SetMessageBoxPresenter(this)) {}
+    ~LockProbe() override { framework::SetMessageBoxPresenter(m_previous); }
+    int Show(const framework::MessageBoxRequest&) override {
+        framework::LockedFile file;
+        free.push_back(file.Open(m_path, false, 0));
+        return 1;
+    }
+    std::vector<bool> free;
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string Sha1(const std::string& path) {
-    return RunChild({"/usr/bin/sha1sum", path}).output.substr(0, 40);
-}
+private:
+    std::string m_path;
+    framework::MessageBoxPresenter* m_previous;
+};
 
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

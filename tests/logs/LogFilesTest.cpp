@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "CSpreadSheet.h"
 #include "LogFileHelpers.h"
 #include "TempFolder.h"
 #include "TextLog.h"
@@ -135,6 +136,8 @@ TEST(LogFiles, TwoProgramsAppendingLoseNoLine) {
         ++lines;
     EXPECT_EQ(lines, 200);
     EXPECT_EQ(text.size(), 2 * (10 * 7 + 90 * 8u)); // "a0,1" CR LF CR ... "b99,1" CR LF CR
+    logs::CSpreadSheet workbook(dir.File("CDTests.xls"), "CDTests", false);
+    EXPECT_EQ(workbook.GetTotalRows(), 201); // the titles and 200 rows
 }
 
 TEST(LogFiles, WaitBoxIsRecordedForItsLifetime) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "CRVKDoc.h"
+#include "CSpreadSheet.h"
 #include "FakeDocumentContext.h"
 #include "LogFileHelpers.h"
 #include "TempFolder.h"
+#include "XlsLog.h"
 #include "framework/MessageBoxScript.h"
+#include "framework/WaitBoxScript.h"
 
 namespace test = rvk::test;
 
@@ -98,4 +102,51 @@ TEST_F(ResultLogsTest, PerSampleFileLiesBesideTheTestFile) {
               "01:00, 0, 10, 20, 30, 40, 50, 60,120, 110,100.0,130.0,70.0, 80.00, 90.00\r"
               "01:15, 1, 11, 21, 31, 41, 51, 61,121, 111,101.0,131.0,71.0, 81.00, 91.00\r"
               "01:30, 2, 12, 22, 32, 42, 52, 62,121, 111,102.0,132.0,72.0, 82.00, 92.00\r");
+}
+
+TEST_F(ResultLogsTest, WorkbookRowHoldsSixtyValuesUnderTheSheetsTitles) {
+    rvk::framework::WaitBoxScript waits;
+    std::strcpy(doc->DiscInfo.MediaId, "MID,1");
+    doc->AppendXls();
+    doc->DiscId = "second";
+    doc->AppendXls();
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(waits.Events(),
+              (std::vector<std::string>{"open Saving CDTests.xls... Please Wait", "close",
+                                        "open Saving CDTests.xls... Please Wait", "close"}));
+    rvk::logs::CSpreadSheet sheet(Data("CDTests.xls"), "CDTests", false);
+    ASSERT_TRUE(sheet.IsOpen());
+    std::vector<std::string> titles, first, second;
+    ASSERT_TRUE(sheet.ReadRow(titles, 1));
+    ASSERT_TRUE(sheet.ReadRow(first));
+    ASSERT_TRUE(sheet.ReadRow(second));
+    EXPECT_EQ(sheet.GetTotalRows(), 3);
+    ASSERT_EQ(titles.size(), 60u);
+    EXPECT_EQ(titles[12], "Media ID");
+    EXPECT_EQ(titles[38], "Tot E32");
+    EXPECT_EQ(titles[59], "Max I3");
+    ASSERT_EQ(first.size(), 60u);
+    EXPECT_EQ(first[0], "=DISC,7");
+    EXPECT_EQ(first[1], "disc 7");
+    EXPECT_EQ(first[2], "two\nlines");
+    EXPECT_EQ(first[12], "MID,1");
+    EXPECT_EQ(first[14], "F");
+    EXPECT_EQ(first[15], "ABORT");
+    EXPECT_EQ(first[16], "0.2");   // Ave BLER, "%2.1f"
+    EXPECT_EQ(first[17], " 8");    // Pk BLER, "%2.0f"
+    EXPECT_EQ(first[34], " 7");    // Tot E22
+    EXPECT_EQ(first[38], "40000"); // Tot E32
+    EXPECT_EQ(first[54], "1.50");  // Min I11, "%2.2f"
+    EXPECT_EQ(second[0], "second");
+}
+
+TEST_F(ResultLogsTest, WorkbookWithoutTheSheetIsNotOpened) {
+    {
+        rvk::framework::MessageBoxScript quiet;
+        rvk::logs::AppendXlsRow({docs.Path() + "/RVK Data", "CDTests.xls", "Other", {"A"}}, {"x"});
+    }
+    const std::string sha = test::Sha1(Data("CDTests.xls"));
+    doc->AppendXls();
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Cannot Open Spreadsheet"}));
+    EXPECT_EQ(test::Sha1(Data("CDTests.xls")), sha);
 }

@@ -65,7 +65,7 @@ TEST(Wk1Log, LineRowFollowsTheRecordCountAndCellsKeepTheLayout) {
     }
 }
 
-TEST(Wk1Log, MissingWorksheetIsMadeWithTitlesAndReadBySpreadsheetProgram) {
+TEST(Wk1Log, MissingWorksheetIsMadeWithTitlesAndReadBySpreadsheetPrograms) {
     test::TempFolder dir;
     test::TempFolder home("rvk-ssconvert");
     rvk::framework::MessageBoxScript boxes;
@@ -90,6 +90,19 @@ TEST(Wk1Log, MissingWorksheetIsMadeWithTitlesAndReadBySpreadsheetProgram) {
     EXPECT_EQ(rows[0].substr(rows[0].size() - 18), ",\"Ave I3\",\"Max I3\"");
     EXPECT_EQ(rows[1], std::string(48, ','));
     EXPECT_EQ(rows[3], "\"DISC, 1\",40000,1.5" + std::string(46, ','));
+
+    // The office suite reads it too; it keeps the labels' "," prefix as part of their text.
+    if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no office suite";
+    const test::ChildResult office =
+        test::RunChild({"/usr/bin/soffice", "-env:UserInstallation=file://" + home.File("office"),
+                        "--headless", "--convert-to", "csv", "--outdir", dir.File("office"), path},
+                       {}, false, 55000);
+    ASSERT_EQ(office.code, 0) << office.output;
+    const std::vector<std::string> read =
+        test::Lines(test::ReadBytes(dir.File("office/CDTests.csv")));
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(read[0].substr(0, 37), "\",Disc ID\",\",Test File\",\",Test Time\",");
+    EXPECT_EQ(read[3], "\",DISC, 1\",40000,1.5" + std::string(46, ','));
 }
 
 TEST(Wk1Log, DamagedOrFullWorksheetIsLeftAsItWas) {
@@ -123,5 +136,9 @@ TEST(Wk1Log, DamagedOrFullWorksheetIsLeftAsItWas) {
         EXPECT_FALSE(logs::AppendWk1Line(Log(dir), {Wk1Cell::Label("x")})) << c.what;
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.box}) << c.what;
         EXPECT_EQ(test::Sha1(path), before) << c.what;
+        // The box waits for the user with the worksheet let go.
+        test::LockProbe probe(path);
+        EXPECT_FALSE(logs::AppendWk1Line(Log(dir), {Wk1Cell::Label("x")})) << c.what;
+        EXPECT_EQ(probe.free, std::vector<bool>{true}) << c.what;
     }
 }
