@@ -188,6 +188,7 @@ bool CRVKApp::InitInstance() {
         return false;
     }
     frame->SetRecentFileList(m_pRecentFileList.get());
+    AddFileCommands(*frame);
 
     // The menu.
     if (AnalyzerCount == 0) {

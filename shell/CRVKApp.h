@@ -107,8 +107,25 @@ public:
     // The letter of analyzer i (0 or 1), or 0.
     char AnalyzerDriveLetter(int i) const;
 
+    // The file commands: a fresh test in place of the current one, a test file from the open
+    // dialog or the recent-file list, routed by its extension.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnOpenRecentFile(unsigned id);
+    // Closes the current test before another is opened: refused while the drive is busy
+    // ("Drive Busy!": File/Open from TestState 2, the others from 0x20), the tray opened for a
+    // disc, the modified test offered to Save As; false, and the test kept, when refused or
+    // when Save As was cancelled or failed.
+    bool CloseCurrentTest(bool fileOpen);
+    // Opens the file by its extension (either case): ".rvk" through MainViewTemplate, ".yrn"
+    // through YrnMainViewTemplate or "Wrong file type!"; other files open nothing. False only
+    // when a template's open failed.
+    bool OpenTestFile(const std::string& path);
+
 private:
     void CreateTemplates();
+    // The file commands on the main frame's command table.
+    void AddFileCommands(CMainFrame& frame);
     void ReadModuleVersion();
 
     std::vector<std::string> m_arguments;

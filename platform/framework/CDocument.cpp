@@ -10,6 +10,7 @@
 
 #include "framework/AtomicReplace.h"
 #include "framework/CArchive.h"
+#include "framework/FileDialog.h"
 
 #include "framework/CDocTemplate.h"
 #include "framework/CFrameWnd.h"
@@ -137,7 +138,27 @@ bool CDocument::SaveModified() {
 }
 
 bool CDocument::DoFileSave() {
-    if (GetPathName().empty() || !OnSaveDocument(GetPathName())) return false;
+    return DoSave(GetPathName());
+}
+
+bool CDocument::DoSave(const std::string& pathName) {
+    std::string path = pathName;
+    if (path.empty()) {
+        FileDialogRequest request;
+        request.open = false;
+        std::string name, pattern;
+        if (m_pDocTemplate && m_pDocTemplate->GetDocString(name, CDocTemplate::filterName) &&
+            m_pDocTemplate->GetDocString(pattern, CDocTemplate::filterExt) && !pattern.empty()) {
+            request.filters.push_back({name, "*" + pattern});
+            request.defaultExtension = pattern.substr(pattern.find_first_not_of('.'));
+        }
+        request.fileName = GetPathName().empty() ? GetTitle() : GetPathName();
+        const std::optional<std::string> chosen = ShowFileDialog(request);
+        if (!chosen || chosen->empty()) return false;
+        path = *chosen;
+    }
+    if (!OnSaveDocument(path)) return false;
+    SetPathName(path);
     SetModifiedFlag(false);
     return true;
 }

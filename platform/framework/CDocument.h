@@ -54,8 +54,16 @@ public:
     // (Yes, No, Cancel). Yes saves (DoFileSave); false when the user cancelled or the save
     // failed, so nothing closes and no data is lost.
     virtual bool SaveModified();
-    // Saves to the document's path; false without a path or when saving fails.
+    // Saves to the document's path, or as DoSave asks for one when it has none.
     virtual bool DoFileSave();
+    // Saves to the path; with an empty one, to the file the save dialog gives (the template's
+    // filter and extension, the document's title proposed). The file becomes the document's and
+    // joins the recent files. False when the dialog was cancelled or the save failed: the
+    // document stays modified.
+    virtual bool DoSave(const std::string& pathName);
+    // ID_FILE_SAVE and ID_FILE_SAVE_AS.
+    void OnFileSave() { DoFileSave(); }
+    void OnFileSaveAs() { DoSave({}); }
     // Called for each frame just before the close sequence destroys it.
     virtual void PreCloseFrame(CFrameWnd* frame);
 
