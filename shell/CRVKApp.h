@@ -25,6 +25,7 @@ class CDocManager;
 class CDocTemplate;
 class CRecentFileList;
 class Profile;
+class ShellCommandServer;
 class SingleInstance;
 } // namespace rvk::framework
 
@@ -121,6 +122,13 @@ public:
     // through YrnMainViewTemplate or "Wrong file type!"; other files open nothing. False only
     // when a template's open failed.
     bool OpenTestFile(const std::string& path);
+    // The shell's open command, handed over by a second start: [open("path")] opens the file
+    // as a recent file does, after the main window is shown; false for any other command.
+    bool OnDDECommand(const std::string& command);
+    // A second start: the file the arguments name, sent to the running program over its
+    // socket; true when that program took it.
+    static bool HandOverFile(const std::vector<std::string>& arguments,
+                             const std::string& socketPath);
 
 private:
     void CreateTemplates();
@@ -132,6 +140,7 @@ private:
     // What the test documents reach of the program, installed while the application lives.
     std::unique_ptr<rvk::ShellDocumentContext> m_documentContext;
     std::unique_ptr<rvk::framework::SingleInstance> m_singleInstance;
+    std::unique_ptr<rvk::framework::ShellCommandServer> m_shellCommands;
     std::unique_ptr<rvk::framework::Profile> m_profile;
     std::unique_ptr<rvk::framework::CRecentFileList> m_pRecentFileList;
     std::unique_ptr<rvk::framework::CDocManager> m_pDocManager;

@@ -1,6 +1,7 @@
 // The application's file commands: File/New, File/Open, the recent files, Save and Save As,
 // and the closing of the current test that comes before another is opened.
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 #include "CMainFrame.h"
@@ -9,11 +10,13 @@
 #include "CRVKDoc.h"
 #include "CommandIds.h"
 #include "framework/CCmdUI.h"
+#include "framework/CCommandLineInfo.h"
 #include "framework/CDocManager.h"
 #include "framework/CDocTemplate.h"
 #include "framework/CRecentFileList.h"
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
+#include "framework/ShellOpenCommand.h"
 
 namespace fw = rvk::framework;
 
@@ -21,6 +24,7 @@ namespace {
 
 constexpr uint32_t kOperationRunning = 0x20;
 constexpr unsigned kRecentFileIds = 16;
+constexpr int kHandOverMs = 5000;
 
 // The extension of the file's name, in lower case, with its point; empty without one.
 std::string LowerExtension(const std::string& path) {
@@ -135,4 +139,27 @@ void CRVKApp::OnOpenRecentFile(unsigned id) {
                 break;
             }
     }
+}
+
+bool CRVKApp::OnDDECommand(const std::string& command) {
+    const std::optional<std::string> path = fw::ParseOpenCommand(command);
+    if (!path) return false;
+    if (m_pMainWnd)
+        m_pMainWnd->ActivateFrame(m_nCmdShow == fw::SW_SHOWMINIMIZED ? fw::SW_SHOWMINIMIZED : -1);
+    if (CloseCurrentTest(false)) OpenTestFile(*path);
+    m_nCmdShow = -1;
+    return true;
+}
+
+bool CRVKApp::HandOverFile(const std::vector<std::string>& arguments,
+                           const std::string& socketPath) {
+    CRVKCommandLine commandLine;
+    fw::ParseCommandLine(arguments, commandLine);
+    if (commandLine.m_nShellCommand != fw::CCommandLineInfo::FileOpen ||
+        commandLine.m_strFileName.empty())
+        return false;
+    std::error_code error;
+    const std::string path = std::filesystem::absolute(commandLine.m_strFileName, error).string();
+    const std::optional<std::string> command = fw::FormatOpenCommand(path);
+    return !error && command && fw::SendShellCommand(socketPath, *command, kHandOverMs);
 }

@@ -1,7 +1,11 @@
 // The file commands of the started program against the emulator: Save As and Open through
 // the dialogs, the recent files, File/New, and the closing of the current test before a file
 // opens, with the tray at the emulator.
+#include <QCoreApplication>
+
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "CRVKDoc.h"
 #include "CommandIds.h"
@@ -11,6 +15,7 @@
 #include "framework/CRecentFileList.h"
 #include "framework/FileDialogScript.h"
 #include "framework/MessagePump.h"
+#include "framework/SingleInstance.h"
 
 namespace fw = rvk::framework;
 
@@ -186,4 +191,45 @@ TEST_F(FileCommandsTest, FileNewRefusesARunningOperationAndAsksToSaveFirst) {
     EXPECT_EQ(theApp.CurrentDocument, doc); // the same document, emptied
     EXPECT_EQ(doc->DiscId, "");
     EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(FileCommandsTest, ShellOpenCommandOpensTheFileAndOtherFormsChangeNothing) {
+    const std::string file = SavedTest("t1.rvk");
+    CRVKDoc* doc = theApp.CurrentDocument;
+    for (const std::string other : {"[OPEN(\"" + file + "\")]", "[open(" + file + ")]",
+                                    "[open(\"" + file, "open(\"" + file + "\")"}) {
+        EXPECT_FALSE(theApp.OnDDECommand(other)) << other;
+        EXPECT_EQ(theApp.CurrentDocument, doc) << other;
+    }
+    EXPECT_TRUE(theApp.OnDDECommand("[open(\"" + file + "\")]"));
+    ASSERT_NE(theApp.CurrentDocument, nullptr);
+    EXPECT_NE(theApp.CurrentDocument, doc);
+    EXPECT_EQ(theApp.CurrentDocument->LoadedFromFile, 1u);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(FileCommandsTest, ASecondStartHandsItsFileToTheRunningProgram) {
+    const std::string file = SavedTest("t1.rvk");
+    CRVKDoc* doc = theApp.CurrentDocument;
+    const std::string socket = fw::SingleInstance(CMainFrame::WindowClassName()).SocketPath();
+    // A name the command cannot carry is not handed over.
+    EXPECT_FALSE(CRVKApp::HandOverFile({Dir() + "/t\"1.rvk"}, socket));
+    EXPECT_FALSE(CRVKApp::HandOverFile({}, socket));
+    std::atomic<bool> done{false}, taken{false};
+    std::thread second([&] {
+        taken = CRVKApp::HandOverFile({file}, socket);
+        done = true;
+    });
+    for (int i = 0; i < 300 && !done; ++i)
+        fw::WaitAndPumpMessages(10);
+    second.join();
+    EXPECT_TRUE(taken);
+    // Run from the main loop, once no pumped wait is open.
+    for (int i = 0; i < 100 && theApp.CurrentDocument == doc; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_NE(theApp.CurrentDocument, nullptr);
+    EXPECT_EQ(theApp.CurrentDocument->LoadedFromFile, 1u);
+    EXPECT_EQ(theApp.CurrentDocument->FilePath, file);
 }
