@@ -125,6 +125,11 @@ public:
     // The shell's open command, handed over by a second start: [open("path")] opens the file
     // as a recent file does, after the main window is shown; false for any other command.
     bool OnDDECommand(const std::string& command);
+    // Help/Contents: the help pages of this program in the browser; a stop box naming the
+    // page when it is missing.
+    void OnHelpContents();
+    // The help's first page for the program file: share/doc/<program>/index.html beside bin/.
+    static std::string HelpIndexPath(const std::string& programPath);
     // A second start: the file the arguments name, sent to the running program over its
     // socket; true when that program took it.
     static bool HandOverFile(const std::vector<std::string>& arguments,

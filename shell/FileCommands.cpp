@@ -59,6 +59,7 @@ void CRVKApp::AddFileCommands(CMainFrame& frame) {
     frame.OnCommandId(ID_FILE_SAVE_AS, [document] {
         if (fw::CDocument* d = document()) d->OnFileSaveAs();
     });
+    frame.OnCommandId(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
     for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS})
         frame.OnUpdateCommandId(id,
                                 [document](fw::CCmdUI& ui) { ui.Enable(document() != nullptr); });

@@ -1,9 +1,12 @@
 #include "framework/WidgetApplication.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
 #include "framework/QtFileDialogPresenter.h"
 #include "framework/QtMessageBoxPresenter.h"
+#include "framework/UrlOpener.h"
 
 namespace rvk::framework {
 
@@ -22,11 +25,15 @@ WidgetApplication::WidgetApplication(int& argc, char** argv)
     : Application(argc, argv, &MakeWidgetApplication) {
     SetToolkitMessageBoxPresenter(&g_qtPresenter);
     SetToolkitFileDialogPresenter(&g_qtFileDialogs);
+    SetToolkitUrlOpener([](const std::string& url) {
+        return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    });
 }
 
 WidgetApplication::~WidgetApplication() {
     SetToolkitMessageBoxPresenter(nullptr);
     SetToolkitFileDialogPresenter(nullptr);
+    SetToolkitUrlOpener(nullptr);
 }
 
 } // namespace rvk::framework

@@ -15,7 +15,9 @@
 #include "framework/CRecentFileList.h"
 #include "framework/FileDialogScript.h"
 #include "framework/MessagePump.h"
+#include "framework/ShellRegistration.h"
 #include "framework/SingleInstance.h"
+#include "framework/UrlOpener.h"
 
 namespace fw = rvk::framework;
 
@@ -232,4 +234,25 @@ TEST_F(FileCommandsTest, ASecondStartHandsItsFileToTheRunningProgram) {
     ASSERT_NE(theApp.CurrentDocument, nullptr);
     EXPECT_EQ(theApp.CurrentDocument->LoadedFromFile, 1u);
     EXPECT_EQ(theApp.CurrentDocument->FilePath, file);
+}
+
+TEST_F(FileCommandsTest, HelpOpensTheProgramsOwnPagesOrNamesTheMissingOne) {
+    EXPECT_EQ(CRVKApp::HelpIndexPath("/opt/rvk/bin/rvk2"), "/opt/rvk/share/doc/rvk2/index.html");
+    std::vector<std::string> opened;
+    const fw::UrlOpenerFunction previous = fw::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const std::string page = CRVKApp::HelpIndexPath(fw::ShellRegistration::CurrentProgramPath());
+    std::filesystem::remove(page);
+    frame->OnCmdMsg(ID_HELP_CONTENTS);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The help file " + page + " is missing."});
+    EXPECT_EQ(boxes.Boxes()[0].type & fw::MB_ICONMASK, fw::MB_ICONSTOP);
+    EXPECT_TRUE(opened.empty());
+    std::filesystem::create_directories(std::filesystem::path(page).parent_path());
+    std::ofstream(page) << "<html></html>";
+    frame->OnCmdMsg(ID_HELP_CONTENTS);
+    EXPECT_EQ(opened, std::vector<std::string>{"file://" + page});
+    std::filesystem::remove(page);
+    fw::SetUrlOpener(previous);
 }
