@@ -128,6 +128,8 @@ public:
     // Help/Contents: the help pages of this program in the browser; a stop box naming the
     // page when it is missing.
     void OnHelpContents();
+    // Help/About: the About box, modal.
+    void OnAppAbout();
     // The help's first page for the program file: share/doc/<program>/index.html beside bin/.
     static std::string HelpIndexPath(const std::string& programPath);
     // A second start: the file the arguments name, sent to the running program over its

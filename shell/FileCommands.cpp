@@ -60,6 +60,7 @@ void CRVKApp::AddFileCommands(CMainFrame& frame) {
         if (fw::CDocument* d = document()) d->OnFileSaveAs();
     });
     frame.OnCommandId(ID_HELP_CONTENTS, [this] { OnHelpContents(); });
+    frame.OnCommandId(ID_APP_ABOUT, [this] { OnAppAbout(); });
     for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS})
         frame.OnUpdateCommandId(id,
                                 [document](fw::CCmdUI& ui) { ui.Enable(document() != nullptr); });

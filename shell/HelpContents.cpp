@@ -1,6 +1,8 @@
-// Help/Contents: the program's own help pages, opened in the browser.
+// Help/Contents, the program's own help pages opened in the browser, and Help/About.
 #include <filesystem>
 
+#include "CAboutDlg.h"
+#include "CMainFrame.h"
 #include "CRVKApp.h"
 #include "framework/MessageBox.h"
 #include "framework/ShellRegistration.h"
@@ -23,4 +25,9 @@ void CRVKApp::OnHelpContents() {
         return;
     }
     fw::OpenUrl("file://" + page);
+}
+
+void CRVKApp::OnAppAbout() {
+    CAboutDlg dialog(m_pMainWnd);
+    dialog.DoModal();
 }

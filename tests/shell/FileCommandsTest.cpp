@@ -1,14 +1,20 @@
 // The file commands of the started program against the emulator: Save As and Open through
 // the dialogs, the recent files, File/New, and the closing of the current test before a file
 // opens, with the tray at the emulator.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "CRVKDoc.h"
 #include "CommandIds.h"
+#include "DialogDriver.h"
+#include "Resources.h"
 #include "StartupFixture.h"
 #include "TestThreadBlock.h"
 #include "framework/CDocTemplate.h"
@@ -254,5 +260,44 @@ TEST_F(FileCommandsTest, HelpOpensTheProgramsOwnPagesOrNamesTheMissingOne) {
     frame->OnCmdMsg(ID_HELP_CONTENTS);
     EXPECT_EQ(opened, std::vector<std::string>{"file://" + page});
     std::filesystem::remove(page);
+    fw::SetUrlOpener(previous);
+}
+
+TEST_F(FileCommandsTest, AboutShowsTheVersionTheAnalyzerAndALink) {
+    std::vector<std::string> opened;
+    const fw::UrlOpenerFunction previous = fw::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    DialogDriver driver;
+    QImage shot;
+    std::map<std::string, std::string> texts;
+    QColor link;
+    const auto ran = driver.WhenShown("CAboutDlg", [&](QDialog& d) {
+        texts["title"] = d.windowTitle().toStdString();
+        for (QLabel* label : d.findChildren<QLabel*>())
+            texts[label->objectName().toStdString()] = label->text().toStdString();
+        auto* url = d.findChild<QLabel*>("Link");
+        link = url->palette().color(QPalette::WindowText);
+        EXPECT_TRUE(url->font().underline());
+        EXPECT_EQ(url->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(url, Qt::LeftButton);
+        shot = d.grab().toImage();
+        d.accept();
+    });
+    frame->OnCmdMsg(ID_APP_ABOUT);
+    ASSERT_TRUE(*ran);
+    EXPECT_EQ(texts["title"], "About RVK");
+    EXPECT_EQ(texts["Version"], "Version 2.4.3");
+    EXPECT_EQ(texts["Notice"], "Copyright \u00a9 Varnet Systems");
+    EXPECT_EQ(texts["SerialNumber"], std::string("S/N: ") + kAnalyzerSerial);
+    EXPECT_EQ(link, QColor(0, 0, 200));
+    EXPECT_EQ(opened, std::vector<std::string>{rvk::res::kMakerWebSite});
+    // The pictures' white shows the dialog's own colour; their drawing shows theirs.
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    EXPECT_EQ(shot.pixelColor(190 + 1, 9 + 1), face);   // a white corner of bitmap 197
+    EXPECT_EQ(shot.pixelColor(190 + 48, 9 + 48), face); // its white centre
+    EXPECT_EQ(shot.pixelColor(190 + 48, 9 + 38), QColor(160, 160, 170));
+    EXPECT_EQ(shot.pixelColor(155 + 10, 130 + 38), QColor(0, 0, 200)); // bitmap 172's bar
     fw::SetUrlOpener(previous);
 }
