@@ -118,6 +118,10 @@ QImage LoadBitmap(unsigned id) {
         return QImage(":/rvk/bitmap165.png");
     case IDI_MAINFRAME:
         return QImage(":/rvk/icon132.png");
+    case IDB_ABOUT_DISC:
+        return QImage(":/rvk/bitmap197.png");
+    case IDB_ABOUT_TRACE:
+        return QImage(":/rvk/bitmap172.png");
     default:
         return {};
     }

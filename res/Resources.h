@@ -21,6 +21,9 @@ inline constexpr unsigned IDS_NO_SECOND_DRIVE = 0xF008;
 inline constexpr unsigned IDS_ABOUT_TITLE = 0xF009;
 inline constexpr unsigned IDS_VERSION = 0xF00A;
 inline constexpr unsigned IDB_LOGO = 165;
+// The About box's pictures.
+inline constexpr unsigned IDB_ABOUT_DISC = 197;
+inline constexpr unsigned IDB_ABOUT_TRACE = 172;
 inline constexpr unsigned IDI_MAINFRAME = 132;
 inline constexpr unsigned IDR_AVI_SIGNATURE = 183;
 
@@ -34,7 +37,8 @@ framework::ToolBarResource MainToolBar();
 // The main frame's accelerators beside the framework's file keys: key text and command.
 std::vector<std::pair<std::string, unsigned>> MainAccelerators();
 
-// Bitmap 165 (the logo) or icon 132; a null image for another id.
+// Bitmap 165 (the logo), 197 and 172 (the About box's) or icon 132; a null image for another
+// id.
 QImage LoadBitmap(unsigned id);
 // The frames of animation 183 (a spinning disc, shown while a signature is computed); none
 // for another id. The application installs it as the framework's animation source.
@@ -42,5 +46,7 @@ std::vector<QImage> LoadAnimation(unsigned id);
 
 // The maker's web site, opened by Help/Web Site and the About box's link.
 inline constexpr const char* kMakerWebSite = "https://www.varnet-systems.example/";
+// The About box's notice beside the version.
+inline constexpr const char* kCopyrightNotice = "Copyright \u00a9 Varnet Systems";
 
 } // namespace rvk::res

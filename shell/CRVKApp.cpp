@@ -24,6 +24,7 @@
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
 #include "framework/Profile.h"
+#include "framework/ShellOpenCommand.h"
 #include "framework/ShellRegistration.h"
 #include "framework/SingleInstance.h"
 #include "framework/WindowPlacement.h"
@@ -102,6 +103,8 @@ bool CRVKApp::InitInstance() {
     m_singleInstance = std::make_unique<fw::SingleInstance>(CMainFrame::WindowClassName());
     const fw::SingleInstance::ClaimResult claim = m_singleInstance->Claim();
     if (claim == fw::SingleInstance::ClaimResult::AlreadyRunning) {
+        // A file to open goes to the running program, which answers once it has taken it.
+        if (HandOverFile(m_arguments, m_singleInstance->SocketPath())) return false;
         fw::MessageBox(std::string(Title()) + " is already running", {}, MB_ICONSTOP);
         return false;
     }
@@ -188,6 +191,9 @@ bool CRVKApp::InitInstance() {
         return false;
     }
     frame->SetRecentFileList(m_pRecentFileList.get());
+    AddFileCommands(*frame);
+    m_shellCommands = std::make_unique<fw::ShellCommandServer>(
+        m_singleInstance->ListenSocket(), [this](const std::string& c) { OnDDECommand(c); });
 
     // The menu.
     if (AnalyzerCount == 0) {
@@ -355,6 +361,7 @@ int CRVKApp::ExitInstance() {
     }
     if (m_profile) m_profile->Flush();
     m_profile.reset();
+    m_shellCommands.reset();
     m_singleInstance.reset();
     return 0;
 }

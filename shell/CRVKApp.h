@@ -25,6 +25,7 @@ class CDocManager;
 class CDocTemplate;
 class CRecentFileList;
 class Profile;
+class ShellCommandServer;
 class SingleInstance;
 } // namespace rvk::framework
 
@@ -107,14 +108,46 @@ public:
     // The letter of analyzer i (0 or 1), or 0.
     char AnalyzerDriveLetter(int i) const;
 
+    // The file commands: a fresh test in place of the current one, a test file from the open
+    // dialog or the recent-file list, routed by its extension.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnOpenRecentFile(unsigned id);
+    // Closes the current test before another is opened: refused while the drive is busy
+    // ("Drive Busy!": File/Open from TestState 2, the others from 0x20), the tray opened for a
+    // disc, the modified test offered to Save As; false, and the test kept, when refused or
+    // when Save As was cancelled or failed.
+    bool CloseCurrentTest(bool fileOpen);
+    // Opens the file by its extension (either case): ".rvk" through MainViewTemplate, ".yrn"
+    // through YrnMainViewTemplate or "Wrong file type!"; other files open nothing. False only
+    // when a template's open failed.
+    bool OpenTestFile(const std::string& path);
+    // The shell's open command, handed over by a second start: [open("path")] opens the file
+    // as a recent file does, after the main window is shown; false for any other command.
+    bool OnDDECommand(const std::string& command);
+    // Help/Contents: the help pages of this program in the browser; a stop box naming the
+    // page when it is missing.
+    void OnHelpContents();
+    // Help/About: the About box, modal.
+    void OnAppAbout();
+    // The help's first page for the program file: share/doc/<program>/index.html beside bin/.
+    static std::string HelpIndexPath(const std::string& programPath);
+    // A second start: the file the arguments name, sent to the running program over its
+    // socket; true when that program took it.
+    static bool HandOverFile(const std::vector<std::string>& arguments,
+                             const std::string& socketPath);
+
 private:
     void CreateTemplates();
+    // The file commands on the main frame's command table.
+    void AddFileCommands(CMainFrame& frame);
     void ReadModuleVersion();
 
     std::vector<std::string> m_arguments;
     // What the test documents reach of the program, installed while the application lives.
     std::unique_ptr<rvk::ShellDocumentContext> m_documentContext;
     std::unique_ptr<rvk::framework::SingleInstance> m_singleInstance;
+    std::unique_ptr<rvk::framework::ShellCommandServer> m_shellCommands;
     std::unique_ptr<rvk::framework::Profile> m_profile;
     std::unique_ptr<rvk::framework::CRecentFileList> m_pRecentFileList;
     std::unique_ptr<rvk::framework::CDocManager> m_pDocManager;

@@ -139,6 +139,18 @@ void ShellDocumentContext::DeleteTestSignature() {
 
 namespace rvk {
 
+bool ShellDocumentContext::AppendLogs() const {
+    return m_app.m_pMainWnd && m_app.m_pMainWnd->Append != 0;
+}
+
+bool ShellDocumentContext::LotusFormat() const {
+    return m_app.CommandLine.LotusFormat;
+}
+
+void ShellDocumentContext::SetUserValues(const std::array<std::string, 10>& values) {
+    if (m_app.m_pMainWnd) m_app.m_pMainWnd->UserValues = values;
+}
+
 shell::MainFrameSettings* ShellDocumentContext::FrameSettings() {
     return m_app.m_pMainWnd;
 }

@@ -40,6 +40,9 @@ public:
     void RunDiscInfoDialog() override;
     rvk::measure::TestSignature* CreateTestSignature(CRVKDoc& document) override;
     void DeleteTestSignature() override;
+    bool AppendLogs() const override;
+    bool LotusFormat() const override;
+    void SetUserValues(const std::array<std::string, 10>& values) override;
 
     rvk::shell::MainFrameSettings* FrameSettings() override;
     CLoader* Loader() override;

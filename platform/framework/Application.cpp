@@ -112,8 +112,20 @@ Application::~Application() {
     m_impl->app.reset();
 }
 
+namespace {
+bool g_mainLoopRunning = false; // the user-interface thread's alone
+} // namespace
+
 int Application::Run() {
-    return QCoreApplication::exec();
+    g_mainLoopRunning = true;
+    const int code = QCoreApplication::exec();
+    g_mainLoopRunning = false;
+    return code;
+}
+
+int Application::NestedLoopLevel() {
+    const int level = QThread::currentThread()->loopLevel() - (g_mainLoopRunning ? 1 : 0);
+    return level > 0 ? level : 0;
 }
 
 void Application::Quit(int code) {

@@ -19,6 +19,9 @@ public:
 
     // Runs the message loop until Quit; returns the code given to Quit.
     int Run();
+    // The event loops the user-interface thread is inside beyond the main one: a modal
+    // dialog's or box's, a pumped wait's. 0 in the main loop, and outside any loop.
+    static int NestedLoopLevel();
     static void Quit(int code = 0);
 
     static bool Exists();

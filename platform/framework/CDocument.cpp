@@ -3,6 +3,14 @@
 #include "framework/MessageBox.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/AtomicReplace.h"
+#include "framework/CArchive.h"
+#include "framework/FileDialog.h"
 
 #include "framework/CDocTemplate.h"
 #include "framework/CFrameWnd.h"
@@ -30,14 +38,63 @@ bool CDocument::OnNewDocument() {
     return true;
 }
 
-bool CDocument::OnOpenDocument(const std::string&) {
-    DeleteContents();
-    SetModifiedFlag(false);
-    return false;
+namespace {
+
+// The whole of a regular file. Opened without blocking, so that a FIFO or a device named
+// like a document never hangs the program, and refused past the bound before it is read.
+bool ReadDocumentFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= kMaxDocumentFile;
+    if (ok) {
+        bytes.resize(size_t(st.st_size));
+        size_t done = 0;
+        // A file that grows meanwhile is read as far as its size was; one that shrinks fails.
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += size_t(n);
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
-bool CDocument::OnSaveDocument(const std::string&) {
-    return false;
+} // namespace
+
+bool CDocument::OnOpenDocument(const std::string& pathName) {
+    std::vector<uint8_t> bytes;
+    if (!ReadDocumentFile(pathName, bytes)) {
+        AfxMessageBox("Failed to open document.", MB_ICONEXCLAMATION);
+        return false;
+    }
+    CArchive ar(CArchive::load, pathName, std::move(bytes));
+    Serialize(ar);
+    if (ar.GetError() == CArchive::endOfFile)
+        AfxMessageBox("Unexpected file format.", MB_ICONEXCLAMATION);
+    if (ar.Failed()) return false;
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CDocument::OnSaveDocument(const std::string& pathName) {
+    CArchive ar(CArchive::store, pathName);
+    Serialize(ar);
+    if (ar.Failed()) return false;
+    const std::vector<uint8_t>& bytes = ar.Bytes();
+    if (!ReplaceFile(pathName, std::string(bytes.begin(), bytes.end()))) {
+        AfxMessageBox("Failed to save document.", MB_ICONEXCLAMATION);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CDocument::Serialize(CArchive& ar) {
+    ar.Fail(CArchive::refused);
 }
 
 void CDocument::CloseFrames() {
@@ -81,7 +138,27 @@ bool CDocument::SaveModified() {
 }
 
 bool CDocument::DoFileSave() {
-    if (GetPathName().empty() || !OnSaveDocument(GetPathName())) return false;
+    return DoSave(GetPathName());
+}
+
+bool CDocument::DoSave(const std::string& pathName) {
+    std::string path = pathName;
+    if (path.empty()) {
+        FileDialogRequest request;
+        request.open = false;
+        std::string name, pattern;
+        if (m_pDocTemplate && m_pDocTemplate->GetDocString(name, CDocTemplate::filterName) &&
+            m_pDocTemplate->GetDocString(pattern, CDocTemplate::filterExt) && !pattern.empty()) {
+            request.filters.push_back({name, "*" + pattern});
+            request.defaultExtension = pattern.substr(pattern.find_first_not_of('.'));
+        }
+        request.fileName = GetPathName().empty() ? GetTitle() : GetPathName();
+        const std::optional<std::string> chosen = ShowFileDialog(request);
+        if (!chosen || chosen->empty()) return false;
+        path = *chosen;
+    }
+    if (!OnSaveDocument(path)) return false;
+    SetPathName(path);
     SetModifiedFlag(false);
     return true;
 }

@@ -13,9 +13,13 @@
 
 namespace rvk::framework {
 
+class CArchive;
 class CDocTemplate;
 class CFrameWnd;
 class CView;
+
+// The largest file a document opens.
+inline constexpr std::size_t kMaxDocumentFile = 16u << 20;
 
 // Iteration over a list: 0 ends it.
 using POSITION = std::uintptr_t;
@@ -30,11 +34,16 @@ public:
     // Called for a fresh, empty document: DeleteContents, no file name (the title stays for
     // the template or the document to set) and a cleared modified flag.
     virtual bool OnNewDocument();
-    // Loads the document from the file. This base class has no file format: it empties the
-    // document and reports failure, so a document without its own loading opens nothing.
+    // Loads the document from the file: the whole file (a regular file of at most
+    // kMaxDocumentFile bytes) through Serialize, which applies it whole or not at all. False,
+    // and the document unchanged, when the file cannot be read ("Failed to open document."),
+    // lacks data ("Unexpected file format.") or is refused by the document with its own box.
     virtual bool OnOpenDocument(const std::string& pathName);
-    // Stores the document. This base class has no file format and reports failure.
+    // Stores the document through Serialize and puts the file in place atomically (the old
+    // file stays whole on failure: "Failed to save document."); clears the modified flag.
     virtual bool OnSaveDocument(const std::string& pathName);
+    // The document's file format. This base class has none: it refuses every load and store.
+    virtual void Serialize(CArchive& ar);
     // The framework's close sequence: every frame that shows one of the views is pre-closed
     // and destroyed (automatic deletion held off meanwhile), then DeleteContents, then the
     // document deletes itself when m_bAutoDelete is set. `this` may be gone on return.
@@ -45,8 +54,16 @@ public:
     // (Yes, No, Cancel). Yes saves (DoFileSave); false when the user cancelled or the save
     // failed, so nothing closes and no data is lost.
     virtual bool SaveModified();
-    // Saves to the document's path; false without a path or when saving fails.
+    // Saves to the document's path, or as DoSave asks for one when it has none.
     virtual bool DoFileSave();
+    // Saves to the path; with an empty one, to the file the save dialog gives (the template's
+    // filter and extension, the document's title proposed). The file becomes the document's and
+    // joins the recent files. False when the dialog was cancelled or the save failed: the
+    // document stays modified.
+    virtual bool DoSave(const std::string& pathName);
+    // ID_FILE_SAVE and ID_FILE_SAVE_AS.
+    void OnFileSave() { DoFileSave(); }
+    void OnFileSaveAs() { DoSave({}); }
     // Called for each frame just before the close sequence destroys it.
     virtual void PreCloseFrame(CFrameWnd* frame);
 

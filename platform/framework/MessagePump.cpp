@@ -14,12 +14,28 @@
 
 namespace rvk::framework {
 
+namespace {
+
+int g_pumpDepth = 0; // the user-interface thread's alone
+
+struct PumpScope {
+    PumpScope() { ++g_pumpDepth; }
+    ~PumpScope() { --g_pumpDepth; }
+};
+
+} // namespace
+
+int PumpedWaitDepth() {
+    return g_pumpDepth;
+}
+
 void WaitAndPumpMessages(uint32_t ms) {
     sync::Clock& clock = sync::Clock::Instance();
     if (!Application::IsUiThread()) {
         clock.Sleep(ms);
         return;
     }
+    const PumpScope scope;
     const uint64_t end = clock.Milliseconds() + ms;
     // What is already waiting is dispatched even for a wait of 0.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -44,6 +60,7 @@ void RunAndPumpMessages(const std::function<void()>& work) {
         work();
         return;
     }
+    const PumpScope scope;
     std::atomic<bool> done{false};
     QEventLoop loop;
     std::thread helper([&] {

@@ -8,6 +8,9 @@ namespace rvk::framework {
 // timers and events. Between events the thread sleeps until the next event or the end of the
 // wait rather than polling. Called on another thread it only sleeps ms of program time.
 void WaitAndPumpMessages(uint32_t ms);
+// How many pumped waits (WaitAndPumpMessages, RunAndPumpMessages) the user-interface thread
+// is inside now.
+int PumpedWaitDepth();
 
 // Runs work on a helper thread while the user-interface thread goes on dispatching messages,
 // timers and events; returns when work has ended. Called on another thread it runs work there.

@@ -7,8 +7,11 @@
 #include <fcntl.h>
 #include <fstream>
 #include <limits.h>
+#include <mutex>
+#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace rvk::framework {
@@ -97,8 +100,10 @@ bool MakeFolders(const std::string& path) {
 }
 
 // Leaves a file that already says the same untouched (desktops watch these folders), and
-// otherwise replaces it whole so a reader never sees half a file.
-bool WriteIfChanged(const std::string& folder, const std::string& name, const std::string& text) {
+// otherwise replaces it whole so a reader never sees half a file; changed tells which.
+bool WriteIfChanged(const std::string& folder, const std::string& name, const std::string& text,
+                    bool& changed) {
+    changed = false;
     if (!MakeFolders(folder)) return false;
     std::string path = folder + "/" + name;
     {
@@ -123,7 +128,23 @@ bool WriteIfChanged(const std::string& folder, const std::string& name, const st
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) unlink(temp.c_str());
+    changed = ok;
     return ok;
+}
+
+std::mutex g_runnerMutex;
+ShellRegistration::ToolRunner g_runner;
+
+void RunInstalledTool(const std::vector<std::string>& argv) {
+    ShellRegistration::ToolRunner runner;
+    {
+        std::lock_guard<std::mutex> lock(g_runnerMutex);
+        runner = g_runner;
+    }
+    if (runner)
+        runner(argv);
+    else
+        ShellRegistration::RunTool(argv);
 }
 
 bool IsValidType(const ShellFileType& type) {
@@ -204,8 +225,39 @@ bool ShellRegistration::RegisterShellFileTypes(const ShellFileType& type) const 
                         "NoDisplay=true\n"
                         "Terminal=false\n";
     std::string name = Lower(type.typeName);
-    return WriteIfChanged(dataHome + "/mime/packages", name + ".xml", mime) &&
-           WriteIfChanged(dataHome + "/applications", name + ".desktop", entry);
+    bool mimeChanged = false, entryChanged = false;
+    if (!WriteIfChanged(dataHome + "/mime/packages", name + ".xml", mime, mimeChanged) ||
+        !WriteIfChanged(dataHome + "/applications", name + ".desktop", entry, entryChanged))
+        return false;
+    if (mimeChanged) RunInstalledTool({"update-mime-database", dataHome + "/mime"});
+    if (entryChanged) RunInstalledTool({"update-desktop-database", dataHome + "/applications"});
+    return true;
+}
+
+ShellRegistration::ToolRunner ShellRegistration::SetToolRunner(ToolRunner runner) {
+    std::lock_guard<std::mutex> lock(g_runnerMutex);
+    std::swap(g_runner, runner);
+    return runner;
+}
+
+void ShellRegistration::RunTool(const std::vector<std::string>& argv) {
+    if (argv.empty()) return;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return;
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 } // namespace rvk::framework

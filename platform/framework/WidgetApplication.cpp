@@ -1,8 +1,12 @@
 #include "framework/WidgetApplication.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
+#include "framework/QtFileDialogPresenter.h"
 #include "framework/QtMessageBoxPresenter.h"
+#include "framework/UrlOpener.h"
 
 namespace rvk::framework {
 
@@ -13,16 +17,23 @@ QCoreApplication* MakeWidgetApplication(int& argc, char** argv) {
 }
 
 QtMessageBoxPresenter g_qtPresenter;
+QtFileDialogPresenter g_qtFileDialogs;
 
 } // namespace
 
 WidgetApplication::WidgetApplication(int& argc, char** argv)
     : Application(argc, argv, &MakeWidgetApplication) {
     SetToolkitMessageBoxPresenter(&g_qtPresenter);
+    SetToolkitFileDialogPresenter(&g_qtFileDialogs);
+    SetToolkitUrlOpener([](const std::string& url) {
+        return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    });
 }
 
 WidgetApplication::~WidgetApplication() {
     SetToolkitMessageBoxPresenter(nullptr);
+    SetToolkitFileDialogPresenter(nullptr);
+    SetToolkitUrlOpener(nullptr);
 }
 
 } // namespace rvk::framework

@@ -147,6 +147,10 @@ public:
 
     void DeleteContents() override;
     void OnCloseDocument() override;
+    // The test file: stores the document, or loads a file whole (a refused file changes
+    // nothing). A store is followed by the result logs once the file is in place.
+    void Serialize(rvk::framework::CArchive& ar) override;
+    bool OnSaveDocument(const std::string& pathName) override;
 
     // Device and state
     CRVKDevice* m_pDevice = nullptr;
@@ -219,6 +223,9 @@ public:
 
     // Texts
     std::string FilePath, FileAnalyzerId;
+    // The analog module's version in the file loaded, stored back with it; a live test stores
+    // the application's.
+    float FileModuleVersion = 0;
     std::string DiscSignature;
 
 protected:
@@ -241,6 +248,13 @@ private:
     bool ProcessBlankScan();
     void Construct();
     void EmptyCdText();
+
+    // The test file's value of the document, and a loaded one applied to it whole.
+    void StoreTestFile(rvk::framework::CArchive& ar);
+    void LoadTestFile(rvk::framework::CArchive& ar);
+    // The last store's point counts for the result logs: the most of BLER, BETA and FE, then
+    // BETA's, then FE's.
+    int m_logRows[3] = {};
 
     // The track table as the document gives it to its drive.
     std::unique_ptr<rvk::DocumentIsrcTable> m_isrcTable;

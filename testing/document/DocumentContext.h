@@ -4,6 +4,7 @@
 // link to the main test view. The shell installs its own, a view of its application object and
 // main frame; a test may install a small one of its own. Without one a document runs as with
 // no analyzer and no main frame.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,6 +72,12 @@ public:
     virtual rvk::measure::TestSignature* CreateTestSignature(CRVKDoc& document) = 0;
     // Deletes it and clears TestShaDialog; nothing without one.
     virtual void DeleteTestSignature() = 0;
+
+    // The test files: the main frame's Append setting and the "L" switch for the result logs
+    // of a stored test, and the ten user values a loaded test file replaces.
+    virtual bool AppendLogs() const { return false; }
+    virtual bool LotusFormat() const { return false; }
+    virtual void SetUserValues(const std::array<std::string, 10>&) {}
 };
 
 // The installed context, else one of no analyzer and no main frame.

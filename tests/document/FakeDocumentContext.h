@@ -20,7 +20,7 @@ public:
     bool BusyFlag() const override { return busy; }
     bool ModulePresent() const override { return modulePresent; }
     intptr_t ModuleHandle() const override { return 0; }
-    float ModuleVersion() const override { return 0; }
+    float ModuleVersion() const override { return moduleVersion; }
     bool SwitchJ() const override { return false; }
     int InstanceNumber() const override { return instance; }
     bool Px32Mode() const override { return false; }
@@ -52,9 +52,13 @@ public:
     void RunDiscInfoDialog() override {}
     rvk::measure::TestSignature* CreateTestSignature(CRVKDoc&) override { return nullptr; }
     void DeleteTestSignature() override {}
+    bool AppendLogs() const override { return Append != 0; }
+    bool LotusFormat() const override { return lotus; }
+    void SetUserValues(const std::array<std::string, 10>& values) override { UserValues = values; }
 
     int analyzerCount = 0;
-    bool busy = false, modulePresent = false;
+    bool busy = false, modulePresent = false, lotus = false;
+    float moduleVersion = 0;
     int instance = 1;
     char letters[2] = {};
     CScsiDevice* records[2] = {};
@@ -70,7 +74,7 @@ public:
     rvk::serial::PortHandle ComPort = rvk::serial::kInvalidPort;
     rvk::measure::AlarmLimits AlarmLimits;
     rvk::measure::Calibration Calibration;
-    int CSVType = 1;
+    int CSVType = 1, Append = 0;
     std::array<std::string, 10> UserValues;
 
 private:

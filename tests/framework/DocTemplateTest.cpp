@@ -5,6 +5,7 @@
 
 #include "DocViewFixture.h"
 #include "framework/CDocManager.h"
+#include "framework/FileDialogScript.h"
 #include "framework/MessageBoxScript.h"
 
 namespace docview {
@@ -134,8 +135,12 @@ TEST_F(DocTemplateTest, ANewDocumentInPlaceOfALoadedFileIsNeverSavedOverIt) {
     Events().clear();
     MessageBoxScript script;
     script.Answer(IDYES);
+    // Yes asks for a file (cancelled here) in place of the one loaded before.
+    FileDialogScript dialogs;
+    dialogs.Cancel();
     doc->SaveModified();
     EXPECT_EQ(script.Count(), 1u);
+    EXPECT_EQ(dialogs.Requests().size(), 1u);
     EXPECT_THAT(Events(), Not(Contains(StartsWith("OnSaveDocument"))));
     EXPECT_TRUE(doc->IsModified());
 }

@@ -38,8 +38,19 @@ std::vector<std::string> FilesUnder(const std::string& root) {
 
 class ShellRegistrationTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_DATA_HOME", m_data.c_str(), 1); }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    // The database tools are recorded, not run, unless a test puts the real runner back.
+    void SetUp() override {
+        setenv("XDG_DATA_HOME", m_data.c_str(), 1);
+        m_previous = ShellRegistration::SetToolRunner(
+            [this](const std::vector<std::string>& argv) { m_tools.push_back(argv); });
+    }
+    void TearDown() override {
+        ShellRegistration::SetToolRunner(m_previous);
+        unsetenv("XDG_DATA_HOME");
+    }
+
+    ShellRegistration::ToolRunner m_previous;
+    std::vector<std::vector<std::string>> m_tools;
 
     TempFolder m_tmp;
     std::string m_data = m_tmp.Path() + "/data";
@@ -146,6 +157,54 @@ TEST_F(ShellRegistrationTest, DataFolderFallsBackToHomeWhenUnsetOrRelative) {
     ASSERT_TRUE(ShellRegistration("RVK", "/opt/rvk/bin/rvk").RegisterShellFileTypes(kRvkType));
     EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/mime/packages/rvkdata.xml"));
     if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A changed file is followed by its database's update, an unchanged one by none.
+TEST_F(ShellRegistrationTest, ChangedFilesUpdateTheirDesktopDatabases) {
+    ShellRegistration rvk("RVK", "/opt/rvk/bin/rvk");
+    ASSERT_TRUE(rvk.RegisterShellFileTypes(kRvkType));
+    using Argv = std::vector<std::string>;
+    EXPECT_EQ(m_tools, (std::vector<Argv>{{"update-mime-database", m_data + "/mime"},
+                                          {"update-desktop-database", m_data + "/applications"}}));
+    m_tools.clear();
+    ASSERT_TRUE(rvk.RegisterShellFileTypes(kRvkType));
+    EXPECT_TRUE(m_tools.empty());
+    ASSERT_TRUE(ShellRegistration("RVK2", "/opt/rvk/bin/rvk2").RegisterShellFileTypes(kRvkType));
+    EXPECT_EQ(m_tools, (std::vector<Argv>{{"update-desktop-database", m_data + "/applications"}}));
+}
+
+// The desktop finds the handler from the updated databases: the file's type, its program,
+// and an entry the desktop's validator accepts.
+TEST_F(ShellRegistrationTest, TheDesktopFindsTheHandler) {
+    for (const char* tool : {"gio", "desktop-file-validate", "update-desktop-database"})
+        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << tool << " is not installed";
+    ShellRegistration::SetToolRunner(nullptr);
+    // The desktop lists a handler only when its program exists.
+    const std::string program = m_tmp.Path() + "/rvk";
+    std::ofstream(program) << "#!/bin/sh\n";
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    ASSERT_TRUE(ShellRegistration("RVK", program).RegisterShellFileTypes(kRvkType));
+    const std::string file = m_tmp.Path() + "/t1.rvk";
+    std::ofstream(file) << "test";
+    const auto run = [](const std::string& command) {
+        std::string out;
+        if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+            char buffer[512];
+            while (size_t n = fread(buffer, 1, sizeof buffer, p))
+                out.append(buffer, n);
+            pclose(p);
+        }
+        return out;
+    };
+    const std::string env = "XDG_DATA_DIRS=/usr/share ";
+    EXPECT_NE(run(env + "gio info -a standard::content-type '" + file + "'")
+                  .find("application/x-rvkdata"),
+              std::string::npos);
+    EXPECT_NE(run(env + "gio mime application/x-rvkdata").find("rvkdata.desktop"),
+              std::string::npos);
+    EXPECT_EQ(run("desktop-file-validate '" + ShellRegistration::DesktopEntryPath(kRvkType) + "'"),
+              "");
 }
 
 // The desktop's own MIME tool reads what we wrote: the extension maps to the type.

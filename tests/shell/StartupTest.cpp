@@ -326,17 +326,16 @@ TEST_F(StartupTest, RecentFilesFromTheProfileOnTheFileMenuAndBack) {
             }
         return texts;
     };
-    // Between the last separator pair, before Exit; greyed until they can be opened.
+    // Between the last separator pair, before Exit, each opening its file.
     std::vector<std::string> menu = fileMenu();
     ASSERT_GE(menu.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(menu.end() - 5, menu.end()),
-              (std::vector<std::string>{"-", "&1 /data/b.rvk (grey)", "&2 /data/a.rvk (grey)", "-",
-                                        "E&xit"}));
+              (std::vector<std::string>{"-", "&1 /data/b.rvk", "&2 /data/a.rvk", "-", "E&xit"}));
     // A file the document takes goes first, and the list is saved at exit.
     theApp.CurrentDocument->SetPathName("/data/c.rvk");
     menu = fileMenu();
-    EXPECT_EQ(menu[menu.size() - 5], "&1 /data/c.rvk (grey)");
-    EXPECT_EQ(menu[menu.size() - 4], "&2 /data/b.rvk (grey)");
+    EXPECT_EQ(menu[menu.size() - 5], "&1 /data/c.rvk");
+    EXPECT_EQ(menu[menu.size() - 4], "&2 /data/b.rvk");
     theApp.ExitInstance();
     rvk::framework::Profile profile("RVK", Dir() + "/profile");
     EXPECT_EQ(profile.GetProfileString("Recent File List", "File1"), "/data/c.rvk");

@@ -1,0 +1,38 @@
+#include "TestFile.h"
+
+#include <bit>
+#include <span>
+
+namespace rvk::files {
+
+namespace {
+
+bool SameBits(std::span<const float> a, std::span<const float> b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i])) return false;
+    return true;
+}
+
+} // namespace
+
+bool operator==(const TestFile& a, const TestFile& b) {
+    for (size_t s = 0; s < kSeriesCount; ++s)
+        if (!SameBits(a.Points[s], b.Points[s])) return false;
+    if (a.ModuleVersion.has_value() != b.ModuleVersion.has_value() ||
+        (a.ModuleVersion &&
+         !SameBits(std::span(&*a.ModuleVersion, 1), std::span(&*b.ModuleVersion, 1))))
+        return false;
+    return a.AnalyzerId == b.AnalyzerId && a.DiscInfo == b.DiscInfo &&
+           a.TrackTable == b.TrackTable && a.SessionTable == b.SessionTable &&
+           a.PrimaryDescriptor == b.PrimaryDescriptor &&
+           a.SupplementaryDescriptor == b.SupplementaryDescriptor && a.Outcomes == b.Outcomes &&
+           a.IsoLevel1 == b.IsoLevel1 && a.IsoCompliant == b.IsoCompliant && a.DiscId == b.DiscId &&
+           SameBits(a.ErrorRateResults, b.ErrorRateResults) &&
+           SameBits(a.AnalogResults, b.AnalogResults) && a.TestsRun == b.TestsRun &&
+           a.ModuleData == b.ModuleData && a.DiscSignature == b.DiscSignature &&
+           a.TestStartSector == b.TestStartSector && a.SafeDiscFound == b.SafeDiscFound &&
+           a.UserValues == b.UserValues;
+}
+
+} // namespace rvk::files

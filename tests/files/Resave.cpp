@@ -1,0 +1,21 @@
+// Loads a test file into a CD document and stores it again by the program's own atomic save:
+//   files_resave IN OUT
+// Boxes go to the standard error; exit 1 when the file was refused or could not be stored.
+#include <cstdio>
+
+#include "CRVKDoc.h"
+#include "framework/Application.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s IN OUT\n", argv[0]);
+        return 2;
+    }
+    // The program's boxes, with nobody to answer them, are written to the standard error.
+    rvk::framework::Application application(argc, argv);
+    CRVKDoc doc;
+    doc.m_bAutoDelete = false;
+    const bool ok = doc.OnOpenDocument(argv[1]) && doc.OnSaveDocument(argv[2]);
+    doc.OnCloseDocument();
+    return ok ? 0 : 1;
+}
