@@ -26,6 +26,7 @@
 #include "framework/CView.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
+#include "framework/PrintSystem.h"
 #include "framework/Profile.h"
 #include "framework/WindowPlacement.h"
 #include "serial/Serial.h"
@@ -592,6 +593,9 @@ void CMainFrame::AddCommands() {
     for (unsigned id : {ID_CAL_CD_Z6, ID_CAL_CD_RM3_BETA, ID_CAL_CD_RM3_I11, ID_CAL_CD_WX2,
                         ID_CAL_DVD_SL, ID_CAL_DVD_PLUSR})
         OnCommandId(id, [this, id] { OnCalibrationDisc(id); });
+    // The framework's printer setup.
+    OnCommandId(ID_FILE_PRINT_SETUP, [] { fw::RunPrintSetup(); });
+    OnUpdateCommandId(ID_FILE_PRINT_SETUP, [](CCmdUI& ui) { ui.Enable(true); });
 }
 
 // --- Status-bar panes -------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "framework/CRecentFileList.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
+#include "framework/PrintSystem.h"
 #include "framework/Profile.h"
 #include "framework/ShellRegistration.h"
 #include "framework/SingleInstance.h"
@@ -70,6 +71,16 @@ char CRVKApp::AnalyzerDriveLetter(int i) const {
 
 void CRVKApp::WaitAndPumpMessages(uint32_t milliseconds) {
     fw::WaitAndPumpMessages(milliseconds);
+}
+
+void CRVKApp::SetLandscape() {
+    fw::PrinterSettings& settings = fw::AppPrinterSettings();
+    SavedPrinterOrientation = settings.orientation;
+    settings.orientation = fw::DMORIENT_LANDSCAPE;
+}
+
+void CRVKApp::RestoreOrientation() {
+    fw::AppPrinterSettings().orientation = SavedPrinterOrientation;
 }
 
 void CRVKApp::FindCdromDrives() {

@@ -104,6 +104,12 @@ public:
     // The charting kit's version query; start-up refuses a kit older than 3.
     std::function<int()> ChartKitVersion;
 
+    // The application's printer to landscape, its orientation before kept; and back again.
+    void SetLandscape();
+    void RestoreOrientation();
+    // The default printer's orientation before the last SetLandscape.
+    int SavedPrinterOrientation = 1;
+
     // The letter of analyzer i (0 or 1), or 0.
     char AnalyzerDriveLetter(int i) const;
 

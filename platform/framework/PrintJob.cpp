@@ -176,6 +176,18 @@ PrinterSettings& AppPrinterSettings() {
     return settings;
 }
 
+bool RunPrintSetup() {
+    PrintDialogRequest request;
+    request.kind = PrintDialogRequest::Kind::PageSetup;
+    request.target.printer = AppPrinterSettings().printer;
+    request.target.orientation = AppPrinterSettings().orientation;
+    if (ShowPrintDialog(request) != IDOK) return false;
+    // A PDF chosen here is no printer: jobs then go to their default destination.
+    AppPrinterSettings().printer = request.target.IsPdf() ? "" : request.target.printer;
+    AppPrinterSettings().orientation = request.target.orientation;
+    return true;
+}
+
 PrintTarget DefaultPrintTarget(const std::string&, std::string& error) {
     PrintTarget target;
     target.orientation = AppPrinterSettings().orientation;

@@ -75,6 +75,9 @@ struct PrinterSettings {
     int orientation = DMORIENT_PORTRAIT;
 };
 PrinterSettings& AppPrinterSettings();
+// File/Print Setup: the page-setup dialog on the application's printer settings, which take
+// its answer. False when cancelled.
+bool RunPrintSetup();
 
 // The default destination of a job titled title: a new PDF in RVK_PRINT_TO when it is set, the
 // application's printer, the system's default printer, else a new PDF file in the documents

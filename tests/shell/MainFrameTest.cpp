@@ -26,6 +26,7 @@
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
 #include "framework/Messages.h"
+#include "framework/PrintDialogScript.h"
 #include "framework/WorkerThread.h"
 
 namespace fw = rvk::framework;
@@ -241,6 +242,32 @@ TEST_F(MainFrameTest, ShowErrorRatesActivatesTheMainView) {
     // The document's main view exists: it is activated, not opened again.
     EXPECT_EQ(frame->GetChildFrames().size(), frames);
     EXPECT_EQ(frame->ActiveDocument, doc);
+}
+
+// File/Print Setup takes the dialog's printer and orientation; the chart pages' landscape
+// switch keeps the orientation it found and puts it back.
+TEST_F(MainFrameTest, PrintSetupAndTheLandscapeSwitch) {
+    fw::PrintDialogScript dialogs;
+    fw::PrintTarget chosen;
+    chosen.printer = "Office";
+    chosen.orientation = fw::DMORIENT_LANDSCAPE;
+    dialogs.Answer({fw::IDOK, 0, 0, chosen});
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_FILE_PRINT_SETUP));
+    frame->OnCmdMsg(ID_FILE_PRINT_SETUP);
+    ASSERT_EQ(dialogs.Dialogs().size(), 1u);
+    EXPECT_EQ(dialogs.Dialogs()[0].kind, fw::PrintDialogRequest::Kind::PageSetup);
+    EXPECT_EQ(fw::AppPrinterSettings().printer, "Office");
+    for (int before : {fw::DMORIENT_LANDSCAPE, fw::DMORIENT_PORTRAIT}) {
+        fw::AppPrinterSettings().orientation = before;
+        theApp.SetLandscape();
+        EXPECT_EQ(fw::AppPrinterSettings().orientation, fw::DMORIENT_LANDSCAPE);
+        theApp.RestoreOrientation();
+        EXPECT_EQ(fw::AppPrinterSettings().orientation, before);
+    }
+    // Cancelled, nothing changes.
+    frame->OnCmdMsg(ID_FILE_PRINT_SETUP);
+    EXPECT_EQ(fw::AppPrinterSettings().printer, "Office");
+    fw::AppPrinterSettings() = {};
 }
 
 TEST_F(MainFrameTest, StatusPanes) {
