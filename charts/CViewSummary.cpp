@@ -82,7 +82,13 @@ void CViewSummary::OnDraw(fw::CDC* dc) {
 }
 
 bool CViewSummary::OnPreparePrinting(fw::CPrintInfo* info) {
-    info->SetMaxPage(static_cast<unsigned>(m_totalLines / SummaryReport::kLinesPerPage + 1));
+    // The dialog offers the pages of paper's paging; the job's own printer settles the count.
+    unsigned pages = static_cast<unsigned>(m_totalLines / SummaryReport::kLinesPerPage + 1);
+    if (m_pDoc) {
+        fw::CRecordingDC paper = fw::CRecordingDC::Paper();
+        pages = static_cast<unsigned>(Report().Paginate(paper).size());
+    }
+    info->SetMaxPage(pages);
     m_pPrintInfo = info;
     const rvk::shell::MainFrameSettings* settings = rvk::views::GetViewContext().FrameSettings();
     if (settings && settings->AutoPrintEnable) {

@@ -99,6 +99,13 @@ std::vector<PdfImage> PdfImages(const std::string& path) {
     return images;
 }
 
+std::string PdfPagePng(const std::string& path, int page, int dpi, const std::string& prefix) {
+    const std::string n = std::to_string(page);
+    ChildResult result = RunChild({"/usr/bin/pdftoppm", "-png", "-singlefile", "-r",
+                                   std::to_string(dpi), "-f", n, "-l", n, path, prefix});
+    return result.code == 0 ? prefix + ".png" : std::string();
+}
+
 std::vector<std::string> PdfFilesIn(const std::string& folder) {
     std::vector<std::string> files;
     std::error_code ec;

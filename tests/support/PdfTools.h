@@ -32,6 +32,9 @@ struct PdfImage {
 };
 std::vector<PdfImage> PdfImages(const std::string& path);
 
+// Page (1-based) rendered at dpi into a PNG file beside prefix; the file's path, empty on failure.
+std::string PdfPagePng(const std::string& path, int page, int dpi, const std::string& prefix);
+
 // The PDF files in the folder, sorted by name.
 std::vector<std::string> PdfFilesIn(const std::string& folder);
 
