@@ -11,6 +11,7 @@
 #include "CRVKDevice.h"
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
+#include "CViewSummary.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
 #include "Resources.h"
@@ -104,6 +105,8 @@ void CRVKApp::CreateTemplates() {
     // slots stay empty and the commands that use them open nothing.
     auto mainView = make(RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CRVKMainView));
     MainViewTemplate = m_pDocManager->AddDocTemplate(std::move(mainView));
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CViewSummary)));
+    SummaryTemplate = m_viewTemplates.back().get();
 }
 
 bool CRVKApp::InitInstance() {

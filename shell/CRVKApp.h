@@ -118,6 +118,9 @@ private:
     void ReadModuleVersion();
 
     std::vector<std::string> m_arguments;
+    // The templates of the views the main frame's commands open on a document; File/New
+    // offers none of them.
+    std::vector<std::unique_ptr<rvk::framework::CDocTemplate>> m_viewTemplates;
     // What the test documents reach of the program, installed while the application lives.
     std::unique_ptr<rvk::ShellDocumentContext> m_documentContext;
     std::unique_ptr<rvk::framework::SingleInstance> m_singleInstance;

@@ -17,9 +17,12 @@
 #include "CRVKDoc.h"
 #include "CRVKMainView.h"
 #include "CRVKStatusBar.h"
+#include "CViewSummary.h"
 #include "CommandIds.h"
 #include "DiscInfoBlock.h"
+#include "PdfTools.h"
 #include "StartupFixture.h"
+#include "TempFolder.h"
 #include "TestThreadBlock.h"
 #include "TestWorkers.h"
 #include "framework/CToolBar.h"
@@ -268,6 +271,31 @@ TEST_F(MainFrameTest, PrintSetupAndTheLandscapeSwitch) {
     frame->OnCmdMsg(ID_FILE_PRINT_SETUP);
     EXPECT_EQ(fw::AppPrinterSettings().printer, "Office");
     fw::AppPrinterSettings() = {};
+}
+
+// View/Summary opens the report on the document, drawn before any painting; its File/Print
+// goes to RVK_PRINT_TO as a new PDF.
+TEST_F(MainFrameTest, ViewSummaryOpensTheReportAndPrintsIt) {
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_VIEW_SUMMARY));
+    frame->OnCmdMsg(ID_VIEW_SUMMARY);
+    CViewSummary* summary = nullptr;
+    for (fw::POSITION pos = doc->GetFirstViewPosition(); pos;)
+        if (auto* v = dynamic_cast<CViewSummary*>(doc->GetNextView(pos))) summary = v;
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->m_bDrawn, 1);
+    EXPECT_GT(summary->m_totalLines, 10);
+    EXPECT_EQ(summary->GetParentFrame()->GetWindowText().find(" Summary of Results") !=
+                  std::string::npos,
+              true);
+
+    rvk::test::TempFolder out("rvk-summary-e2e");
+    setenv("RVK_PRINT_TO", out.Path().c_str(), 1);
+    summary->OnCmdMsg(ID_FILE_PRINT, nullptr);
+    unsetenv("RVK_PRINT_TO");
+    const auto files = rvk::test::PdfFilesIn(out.Path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(rvk::test::ReadPdfInfo(files[0]).pages, 1);
+    EXPECT_NE(rvk::test::PdfText(files[0]).find("Summary of Results"), std::string::npos);
 }
 
 TEST_F(MainFrameTest, StatusPanes) {
