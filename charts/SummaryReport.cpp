@@ -9,6 +9,7 @@
 #include "CRVKDoc.h"
 #include "MainFrameSettings.h"
 #include "MediaMode.h"
+#include "TestSpeeds.h"
 #include "dib/Dibapi.h"
 
 namespace fw = rvk::framework;
@@ -19,7 +20,6 @@ namespace {
 
 constexpr fw::COLORREF kRed = fw::RGB(200, 0, 0);
 constexpr fw::COLORREF kBlack = fw::RGB(0, 0, 0);
-constexpr int kDvdTestSpeeds[5] = {2, 5, 8, 12, 16};
 // The order of drawing; a printed page may begin at any of these.
 constexpr int kOrder[] = {kDiscInformation,  kErrorRateResults, kAnalogResults,
                           kErrorRateVerdict, kAnalogVerdict,    kDataVerification,
@@ -309,15 +309,11 @@ void SummaryReport::DiscInformation(Pen& pen) {
     }
 
     // An index from a file may be anything: no speed then.
-    const uint32_t index = info.DiscKind == 64 && Dvd() ? 4 : info.ReadSpeed;
-    int speed = 0;
-    if (Dvd() && index < 5) speed = kDvdTestSpeeds[index];
-    if (!Dvd() && index < 6) speed = CdTestSpeeds[index];
+    const int speed = TestSpeedAt(Dvd(), info.DiscKind == 64 && Dvd() ? 4 : info.ReadSpeed);
     if (speed) {
         std::string text = Format("Test Speed: %dX", speed);
-        if ((Dvd() && speed > 2) || (!Dvd() && speed > 8)) text += " MAX";
-        text += Format("  (Analog Measurements are made at %dX)",
-                       Dvd() ? kDvdTestSpeeds[0] : CdTestSpeeds[2]);
+        if (IsMaxSpeed(Dvd(), speed)) text += " MAX";
+        text += Format("  (Analog Measurements are made at %dX)", AnalogTestSpeed(Dvd()));
         pen.Text(pen.left, text);
     } else {
         pen.Text(pen.left, "Test Speed: ");

@@ -386,6 +386,8 @@ void CMainFrame::OnFileCreateImage() {
 void CMainFrame::OnFilePrintAll() {
     if (!m_pApp->MainTestView) OnShowErrorRates();
     ShowView(m_pApp->ErrorChartsTemplate, "CAllErrorChartView");
+    // No page opened: there is no run to wait for.
+    if (!ActiveDocument || !HasView(*ActiveDocument, "CAllErrorChartView")) PrintAllDone = true;
 }
 
 void CMainFrame::OnViewSummary() {
@@ -532,8 +534,20 @@ intptr_t CMainFrame::OnPrintAllDone() {
     if (ActiveDocument && (ActiveDocument->TestsRun > 1 || ActiveDocument->RunKinds > 3)) {
         if (!AnalogView) OnShowAnalog();
         ShowView(m_pApp->AnalogChartsTemplate, "CAllAnalogChartView");
+        // The analog page ends the run when it has printed or closed.
+        if (ActiveDocument && HasView(*ActiveDocument, "CAllAnalogChartView")) return 0;
     }
+    // No analog page follows: the run is over.
+    PrintAllDone = true;
     return 0;
+}
+
+bool CMainFrame::HasView(CRVKDoc& document, const char* viewClass) {
+    for (fw::POSITION pos = document.GetFirstViewPosition(); pos;)
+        if (std::strcmp(document.GetNextView(pos)->GetRuntimeClass()->m_lpszClassName, viewClass) ==
+            0)
+            return true;
+    return false;
 }
 
 void CMainFrame::AddCommands() {

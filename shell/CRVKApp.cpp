@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CAllAnalogChartView.h"
+#include "CAllErrorChartView.h"
 #include "CChildFrame.h"
 #include "CInvChildFrame.h"
 #include "CMainFrame.h"
@@ -16,6 +18,7 @@
 #include "MediaMode.h"
 #include "Resources.h"
 #include "ShellDocumentContext.h"
+#include "ShellPrintAllLink.h"
 #include "aspi/ManagerLibrary.h"
 #include "chartkit/QCVersion.h"
 #include "framework/CAnimateCtrl.h"
@@ -53,9 +56,12 @@ CRVKApp::CRVKApp()
       m_documentContext(std::make_unique<rvk::ShellDocumentContext>(*this)) {
     rvk::SetDocumentContext(m_documentContext.get());
     rvk::views::SetViewContext(m_documentContext.get());
+    m_printAllLink = std::make_unique<ShellPrintAllLink>(*this);
+    rvk::charts::SetPrintAllLink(m_printAllLink.get());
 }
 
 CRVKApp::~CRVKApp() {
+    rvk::charts::SetPrintAllLink(nullptr);
     rvk::SetDocumentContext(nullptr);
     rvk::views::SetViewContext(nullptr);
 }
@@ -107,6 +113,12 @@ void CRVKApp::CreateTemplates() {
     MainViewTemplate = m_pDocManager->AddDocTemplate(std::move(mainView));
     m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CViewSummary)));
     SummaryTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(
+        make(RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CAllErrorChartView)));
+    ErrorChartsTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(
+        make(RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CAllAnalogChartView)));
+    AnalogChartsTemplate = m_viewTemplates.back().get();
 }
 
 bool CRVKApp::InitInstance() {

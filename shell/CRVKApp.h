@@ -31,6 +31,8 @@ class SingleInstance;
 // 1 for RVK, 2 for RVK2; each program's entry point sets it before anything else.
 extern int InstanceNumber;
 
+class ShellPrintAllLink;
+
 class CRVKApp {
 public:
     CRVKApp();
@@ -123,6 +125,8 @@ private:
     std::vector<std::unique_ptr<rvk::framework::CDocTemplate>> m_viewTemplates;
     // What the test documents reach of the program, installed while the application lives.
     std::unique_ptr<rvk::ShellDocumentContext> m_documentContext;
+    // What the Print All pages reach, installed while the application lives.
+    std::unique_ptr<ShellPrintAllLink> m_printAllLink;
     std::unique_ptr<rvk::framework::SingleInstance> m_singleInstance;
     std::unique_ptr<rvk::framework::Profile> m_profile;
     std::unique_ptr<rvk::framework::CRecentFileList> m_pRecentFileList;
