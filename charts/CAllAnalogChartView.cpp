@@ -18,5 +18,6 @@ void CAllAnalogChartView::BuildPage() {
     for (int k = 0; k < 7; ++k)
         m_pGraphs[k] = AddGraph(std::make_unique<CMainGraph>(this, doc, 7 + k),
                                 Cell(kCells[k][0], kCells[k][1]));
+    FormatTimeLabels(m_pGraphs);
     PrintSoon();
 }

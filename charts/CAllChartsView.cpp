@@ -4,10 +4,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "CMainGraph.h"
 #include "CRVKDoc.h"
 #include "MainFrameSettings.h"
 #include "PrintAllLink.h"
 #include "ViewContext.h"
+#include "chartkit/QCAxis.h"
+#include "chartkit/QCAxisLabels.h"
 #include "framework/CMDIChildWnd.h"
 #include "framework/CPainterDC.h"
 #include "framework/CPrintInfo.h"
@@ -63,6 +66,13 @@ intptr_t CAllChartsView::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lPar
         return 0;
     }
     return QCPageView::OnMessage(msg, wParam, lParam);
+}
+
+void CAllChartsView::FormatTimeLabels(CMainGraph* const (&graphs)[7]) {
+    if (!graphs[0] || !graphs[0]->m_pTimeAxis) return;
+    const int format = graphs[0]->m_pTimeAxis->GetMax() < 10.0 ? 1 : 0;
+    for (CMainGraph* graph : graphs)
+        if (graph && graph->m_pTimeLabels) graph->m_pTimeLabels->SetFormat(format);
 }
 
 void CAllChartsView::PrintSoon() {

@@ -5,6 +5,7 @@
 #include "chartkit/QCPageView.h"
 
 class CRVKDoc;
+class CMainGraph;
 
 class CAllChartsView : public rvk::chartkit::QCPageView {
     DECLARE_DYNAMIC(CAllChartsView)
@@ -27,6 +28,9 @@ public:
 protected:
     // Starts the print job after the building returned.
     void PrintSoon();
+    // Short time axes (the first chart's below 10 minutes) print their numbers with two
+    // decimals, on all seven charts; longer ones the shortest way.
+    static void FormatTimeLabels(CMainGraph* const (&graphs)[7]);
 
 private:
     // The page's part of the run is over: the error page hands on when it printed, every

@@ -21,5 +21,6 @@ void CAllErrorChartView::BuildPage() {
     for (int channel = 0; channel < 7; ++channel)
         m_pGraphs[channel] = AddGraph(std::make_unique<CMainGraph>(this, doc, channel),
                                       Cell(cells[channel][0], cells[channel][1]));
+    if (MediaMode != kMediaCd) FormatTimeLabels(m_pGraphs);
     PrintSoon();
 }
