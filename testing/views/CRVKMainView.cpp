@@ -902,7 +902,7 @@ void CRVKMainView::OnPrint(fw::CDC* dc, fw::CPrintInfo*) {
     std::strftime(date, sizeof date, "%B %d, %Y", &local);
     dc->TextOut(p.left, y, std::string("Date: ") + date);
     y += 2 * lh;
-    const std::string path = GetDocument() ? GetDocument()->GetPathName() : std::string();
+    const std::string path = m_pDoc ? m_pDoc->FilePath : std::string();
     dc->TextOut(p.left, y, "File: " + path);
     p.headerLines = (y + 2 * lh) / lh;
     dc->SelectObject(previous);
