@@ -44,6 +44,8 @@ TEST_F(ChartPagesTest, CdErrorChartsSitInTheirCellsAndKeepTheirNumbers) {
     for (size_t i = 0; i < page->m_pMessage->GetTextCount(); ++i)
         bare |= page->m_pMessage->GetText(i).contains("Test Date:\nTest Speed:\n");
     EXPECT_TRUE(bare);
+    // The logo file beside the program.
+    EXPECT_TRUE(page->m_pMessage->HasBitmap(0));
     Leave(page);
 }
 
