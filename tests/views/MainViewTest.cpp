@@ -413,4 +413,40 @@ TEST_F(MainViewTest, TheViewPrintsItsHeaderAndPictureOnOnePage) {
     EXPECT_NEAR(images[0].width * 1.0 / images[0].xPpi, (210 - 2 * 6.35) / 25.4 / 3, 0.05);
 }
 
+// After an emulated test, Print All and the summary go to RVK_PRINT_TO: the error chart page
+// (no analog data, no analog page) and the report with the test's verdict.
+TEST_F(MainViewTest, AfterATestPrintAllAndTheSummaryArePdfs) {
+    StartWith(kAudioDisc);
+    PassingLimits();
+    ClickStart();
+    ASSERT_TRUE(PumpUntil([&] { return TestEnded(); }));
+    ASSERT_EQ(Status(), 2u);
+
+    rvk::test::TempFolder out("rvk-after-test");
+    setenv("RVK_PRINT_TO", out.Path().c_str(), 1);
+    Frame()->AutoPrintAllCharts = 1;
+    Frame()->OnCmdMsg(ID_FILE_PRINT_ALL);
+    EXPECT_TRUE(PumpUntil([&] { return Frame()->PrintAllDone; }));
+    auto files = rvk::test::PdfFilesIn(out.Path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(rvk::test::PdfText(files[0]).find("Test Speed:"), std::string::npos);
+    std::filesystem::remove(files[0]);
+
+    Frame()->OnCmdMsg(ID_VIEW_SUMMARY);
+    fw::CView* summary = nullptr;
+    for (fw::POSITION pos = doc->GetFirstViewPosition(); pos;) {
+        fw::CView* v = doc->GetNextView(pos);
+        if (std::string(v->GetRuntimeClass()->m_lpszClassName) == "CViewSummary") summary = v;
+    }
+    ASSERT_NE(summary, nullptr);
+    summary->OnCmdMsg(ID_FILE_PRINT, nullptr); // the dialog is answered by the folder
+    unsetenv("RVK_PRINT_TO");
+    Frame()->AutoPrintAllCharts = 0;
+    files = rvk::test::PdfFilesIn(out.Path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = rvk::test::PdfText(files[0]);
+    EXPECT_NE(text.find("CIRC Test *** PASSED ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("Av E12"), std::string::npos);
+}
+
 } // namespace
