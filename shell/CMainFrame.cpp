@@ -26,6 +26,7 @@
 #include "framework/CView.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
+#include "framework/PrintSystem.h"
 #include "framework/Profile.h"
 #include "framework/WindowPlacement.h"
 #include "serial/Serial.h"
@@ -385,6 +386,8 @@ void CMainFrame::OnFileCreateImage() {
 void CMainFrame::OnFilePrintAll() {
     if (!m_pApp->MainTestView) OnShowErrorRates();
     ShowView(m_pApp->ErrorChartsTemplate, "CAllErrorChartView");
+    // No page opened: there is no run to wait for.
+    if (!ActiveDocument || !HasView(*ActiveDocument, "CAllErrorChartView")) PrintAllDone = true;
 }
 
 void CMainFrame::OnViewSummary() {
@@ -531,8 +534,20 @@ intptr_t CMainFrame::OnPrintAllDone() {
     if (ActiveDocument && (ActiveDocument->TestsRun > 1 || ActiveDocument->RunKinds > 3)) {
         if (!AnalogView) OnShowAnalog();
         ShowView(m_pApp->AnalogChartsTemplate, "CAllAnalogChartView");
+        // The analog page ends the run when it has printed or closed.
+        if (ActiveDocument && HasView(*ActiveDocument, "CAllAnalogChartView")) return 0;
     }
+    // No analog page follows: the run is over.
+    PrintAllDone = true;
     return 0;
+}
+
+bool CMainFrame::HasView(CRVKDoc& document, const char* viewClass) {
+    for (fw::POSITION pos = document.GetFirstViewPosition(); pos;)
+        if (std::strcmp(document.GetNextView(pos)->GetRuntimeClass()->m_lpszClassName, viewClass) ==
+            0)
+            return true;
+    return false;
 }
 
 void CMainFrame::AddCommands() {
@@ -592,6 +607,9 @@ void CMainFrame::AddCommands() {
     for (unsigned id : {ID_CAL_CD_Z6, ID_CAL_CD_RM3_BETA, ID_CAL_CD_RM3_I11, ID_CAL_CD_WX2,
                         ID_CAL_DVD_SL, ID_CAL_DVD_PLUSR})
         OnCommandId(id, [this, id] { OnCalibrationDisc(id); });
+    // The framework's printer setup.
+    OnCommandId(ID_FILE_PRINT_SETUP, [] { fw::RunPrintSetup(); });
+    OnUpdateCommandId(ID_FILE_PRINT_SETUP, [](CCmdUI& ui) { ui.Enable(true); });
 }
 
 // --- Status-bar panes -------------------------------------------------------------------------

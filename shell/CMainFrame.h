@@ -114,6 +114,8 @@ public:
     // WM_PRINT_ALL_DONE: the analog pages follow the error pages when an analog or blank
     // test ran.
     intptr_t OnPrintAllDone();
+    // True when a view of the class shows the document.
+    static bool HasView(CRVKDoc& document, const char* viewClass);
 
     // True when the command's action is available in this build (its view or dialog exists).
     bool IsActionAvailable(unsigned commandId) const;

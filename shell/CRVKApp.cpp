@@ -5,16 +5,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CAllAnalogChartView.h"
+#include "CAllErrorChartView.h"
 #include "CChildFrame.h"
 #include "CInvChildFrame.h"
 #include "CMainFrame.h"
 #include "CRVKDevice.h"
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
+#include "CViewSummary.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
 #include "Resources.h"
 #include "ShellDocumentContext.h"
+#include "ShellPrintAllLink.h"
 #include "aspi/ManagerLibrary.h"
 #include "chartkit/QCVersion.h"
 #include "framework/CAnimateCtrl.h"
@@ -23,6 +27,7 @@
 #include "framework/CRecentFileList.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
+#include "framework/PrintSystem.h"
 #include "framework/Profile.h"
 #include "framework/ShellOpenCommand.h"
 #include "framework/ShellRegistration.h"
@@ -52,9 +57,12 @@ CRVKApp::CRVKApp()
       m_documentContext(std::make_unique<rvk::ShellDocumentContext>(*this)) {
     rvk::SetDocumentContext(m_documentContext.get());
     rvk::views::SetViewContext(m_documentContext.get());
+    m_printAllLink = std::make_unique<ShellPrintAllLink>(*this);
+    rvk::charts::SetPrintAllLink(m_printAllLink.get());
 }
 
 CRVKApp::~CRVKApp() {
+    rvk::charts::SetPrintAllLink(nullptr);
     rvk::SetDocumentContext(nullptr);
     rvk::views::SetViewContext(nullptr);
 }
@@ -71,6 +79,16 @@ char CRVKApp::AnalyzerDriveLetter(int i) const {
 
 void CRVKApp::WaitAndPumpMessages(uint32_t milliseconds) {
     fw::WaitAndPumpMessages(milliseconds);
+}
+
+void CRVKApp::SetLandscape() {
+    fw::PrinterSettings& settings = fw::AppPrinterSettings();
+    SavedPrinterOrientation = settings.orientation;
+    settings.orientation = fw::DMORIENT_LANDSCAPE;
+}
+
+void CRVKApp::RestoreOrientation() {
+    fw::AppPrinterSettings().orientation = SavedPrinterOrientation;
 }
 
 void CRVKApp::FindCdromDrives() {
@@ -94,6 +112,14 @@ void CRVKApp::CreateTemplates() {
     // slots stay empty and the commands that use them open nothing.
     auto mainView = make(RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CRVKMainView));
     MainViewTemplate = m_pDocManager->AddDocTemplate(std::move(mainView));
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CViewSummary)));
+    SummaryTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(
+        make(RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CAllErrorChartView)));
+    ErrorChartsTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(
+        make(RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CAllAnalogChartView)));
+    AnalogChartsTemplate = m_viewTemplates.back().get();
 }
 
 bool CRVKApp::InitInstance() {

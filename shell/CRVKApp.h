@@ -32,6 +32,8 @@ class SingleInstance;
 // 1 for RVK, 2 for RVK2; each program's entry point sets it before anything else.
 extern int InstanceNumber;
 
+class ShellPrintAllLink;
+
 class CRVKApp {
 public:
     CRVKApp();
@@ -105,6 +107,12 @@ public:
     // The charting kit's version query; start-up refuses a kit older than 3.
     std::function<int()> ChartKitVersion;
 
+    // The application's printer to landscape, its orientation before kept; and back again.
+    void SetLandscape();
+    void RestoreOrientation();
+    // The default printer's orientation before the last SetLandscape.
+    int SavedPrinterOrientation = 1;
+
     // The letter of analyzer i (0 or 1), or 0.
     char AnalyzerDriveLetter(int i) const;
 
@@ -144,8 +152,13 @@ private:
     void ReadModuleVersion();
 
     std::vector<std::string> m_arguments;
+    // The templates of the views the main frame's commands open on a document; File/New
+    // offers none of them.
+    std::vector<std::unique_ptr<rvk::framework::CDocTemplate>> m_viewTemplates;
     // What the test documents reach of the program, installed while the application lives.
     std::unique_ptr<rvk::ShellDocumentContext> m_documentContext;
+    // What the Print All pages reach, installed while the application lives.
+    std::unique_ptr<ShellPrintAllLink> m_printAllLink;
     std::unique_ptr<rvk::framework::SingleInstance> m_singleInstance;
     std::unique_ptr<rvk::framework::ShellCommandServer> m_shellCommands;
     std::unique_ptr<rvk::framework::Profile> m_profile;

@@ -20,6 +20,19 @@ void QCGraphWnd::SetFont(const std::string& face, double points) {
     if (points > 0 && points < 1000) m_font.setPointSizeF(points);
 }
 
+void QCGraphWnd::SetFontStyle(int style) {
+    m_font.setBold(style & 1);
+    m_font.setItalic(style & 2);
+}
+
+void QCGraphWnd::AddText(const std::string& text, double x, double y, int alignment) {
+    m_texts.push_back({QString::fromStdString(text), m_font, m_color, x, y, alignment});
+}
+
+void QCGraphWnd::AddBitmap(const std::string& path, const QCRect& at, int) {
+    m_bitmaps.push_back({QImage(QString::fromStdString(path)), QCPage::SafeFractions(at)});
+}
+
 void QCGraphWnd::SetPlotArea(double left, double top, double right, double bottom, int color) {
     m_plotArea = QCPage::SafeFractions(QCRect{left, top, right, bottom});
     m_plotColor = color;
@@ -103,6 +116,20 @@ void QCGraphWnd::Draw(QPainter& painter, const QRectF& window) const {
         const double w = metrics.horizontalAdvance(it->text);
         painter.drawText(QPointF(map.plot.center().x() - w / 2, baseline), it->text);
         baseline -= metrics.ascent();
+    }
+    for (const Bitmap& b : m_bitmaps)
+        if (!b.image.isNull()) painter.drawImage(QCPage::PlaceRect(b.at, window), b.image);
+    for (const Text& t : m_texts) {
+        const QFontMetricsF metrics(t.font, painter.device());
+        painter.setFont(t.font);
+        painter.setPen(QCColor(t.color));
+        const QPointF at(window.left() + t.x * window.width(),
+                         window.top() + t.y * window.height());
+        double line = t.alignment == kBaseline ? at.y() : at.y() + metrics.ascent();
+        for (const QString& part : t.text.split('\n')) {
+            if (!part.isEmpty()) painter.drawText(QPointF(at.x(), line), part);
+            line += metrics.lineSpacing();
+        }
     }
     painter.restore();
 }

@@ -6,6 +6,7 @@
 // an element takes those set before it is added.
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QString>
 
 #include <memory>
@@ -73,6 +74,24 @@ public:
         return i < m_titles.size() ? m_titles[i].text : QString();
     }
 
+    // The style of the font of text elements added next: bit 1 bold, bit 2 italic.
+    void SetFontStyle(int style);
+    // Text at a point in fractions of the window, in the current font and colour: alignment
+    // kBaseline puts the first line's baseline there, kTopLeft its top; "\n" starts a line.
+    static constexpr int kTopLeft = 0;
+    static constexpr int kBaseline = 24;
+    void AddText(const std::string& text, double x, double y, int alignment);
+    std::size_t GetTextCount() const { return m_texts.size(); }
+    QString GetText(std::size_t i) const {
+        return i < m_texts.size() ? m_texts[i].text : QString();
+    }
+    // A bitmap file stretched into the rectangle (fractions of the window); a file that
+    // cannot be read shows nothing. The flag is kept for the kit's callers.
+    void AddBitmap(const std::string& path, const QCRect& at, int flag);
+    bool HasBitmap(std::size_t i) const {
+        return i < m_bitmaps.size() && !m_bitmaps[i].image.isNull();
+    }
+
     // Asks the page to draw again.
     void Invalidate();
 
@@ -106,6 +125,19 @@ private:
     QCAxis m_valueAxis{QCAxis::kValue};
     std::vector<std::unique_ptr<QCAxisLabels>> m_labels;
     std::vector<Title> m_titles;
+    struct Text {
+        QString text;
+        QFont font;
+        int color;
+        double x, y;
+        int alignment;
+    };
+    std::vector<Text> m_texts;
+    struct Bitmap {
+        QImage image;
+        QCRect at;
+    };
+    std::vector<Bitmap> m_bitmaps;
     std::vector<std::unique_ptr<QCStaticPlot>> m_staticPlots;
 };
 

@@ -2,12 +2,14 @@
 
 #include "framework/CDocument.h"
 #include "framework/CFrameWnd.h"
+#include "framework/PrintJob.h"
 
 namespace rvk::framework {
 
 IMPLEMENT_DYNAMIC(CView, CObject)
 
 CView::~CView() {
+    PrintJobViewDestroyed(this);
     if (m_pFrame && m_pFrame->m_pViewActive == this) m_pFrame->m_pViewActive = nullptr;
     // Last: the document may close and delete itself when this was its last view.
     if (m_pDocument) m_pDocument->RemoveView(this);

@@ -3,6 +3,7 @@
 // themselves are toolkit widgets deriving from it (CViewWidget). A view receives window
 // messages through its handle like every other window.
 #include <cstdint>
+#include <string>
 
 #include "framework/CObject.h"
 #include "framework/MessageTarget.h"
@@ -12,6 +13,8 @@ namespace rvk::framework {
 class CDocument;
 class CFrameWnd;
 class CCmdUI;
+class CDC;
+class CPrintInfo;
 
 class CView : public CObject, public MessageTarget {
     DECLARE_DYNAMIC(CView)
@@ -37,6 +40,26 @@ public:
     virtual bool OnCmdMsg(unsigned id, CCmdUI* ui);
 
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+
+    // Printing. File/Print and Print Preview run one job: OnPreparePrinting (the default is
+    // DoPreparePrinting), OnBeginPrinting, per page OnPrepareDC and OnPrint, OnEndPrinting. A
+    // job asked for while another runs starts after it; a cancelled preparation begins and
+    // ends nothing; a view destroyed during its job ends the job without output.
+    virtual void OnFilePrint();
+    virtual void OnFilePrintPreview();
+    virtual bool OnPreparePrinting(CPrintInfo* info);
+    // Chooses the destination: the default one for a direct job or a preview, else the print
+    // dialog's answer. False when cancelled or when no destination is usable (with a message).
+    bool DoPreparePrinting(CPrintInfo* info);
+    virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info);
+    // The default ends a job of unknown length after its first page.
+    virtual void OnPrepareDC(CDC* dc, CPrintInfo* info);
+    // The default draws the view (OnDraw).
+    virtual void OnPrint(CDC* dc, CPrintInfo* info);
+    virtual void OnDraw(CDC* dc);
+    virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
+    // The name of the view's jobs: its document's title.
+    virtual std::string GetPrintTitle() const;
 
 private:
     friend class CDocument;

@@ -4,8 +4,11 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "framework/PrintSystem.h"
 #include "framework/QtFileDialogPresenter.h"
 #include "framework/QtMessageBoxPresenter.h"
+#include "framework/QtPrintDialogPresenter.h"
+#include "framework/QtPrintSystem.h"
 #include "framework/UrlOpener.h"
 
 namespace rvk::framework {
@@ -18,6 +21,8 @@ QCoreApplication* MakeWidgetApplication(int& argc, char** argv) {
 
 QtMessageBoxPresenter g_qtPresenter;
 QtFileDialogPresenter g_qtFileDialogs;
+QtPrintDialogPresenter g_qtPrintDialogs;
+QtPrintSystem g_qtPrinting;
 
 } // namespace
 
@@ -28,12 +33,16 @@ WidgetApplication::WidgetApplication(int& argc, char** argv)
     SetToolkitUrlOpener([](const std::string& url) {
         return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
     });
+    SetToolkitPrintDialogPresenter(&g_qtPrintDialogs);
+    if (!GetPrintSystem()) SetPrintSystem(&g_qtPrinting);
 }
 
 WidgetApplication::~WidgetApplication() {
     SetToolkitMessageBoxPresenter(nullptr);
     SetToolkitFileDialogPresenter(nullptr);
     SetToolkitUrlOpener(nullptr);
+    SetToolkitPrintDialogPresenter(nullptr);
+    if (GetPrintSystem() == &g_qtPrinting) SetPrintSystem(nullptr);
 }
 
 } // namespace rvk::framework

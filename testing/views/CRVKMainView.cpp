@@ -11,6 +11,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <ctime>
 
 #include "CAnnun.h"
 #include "CAutoVerify.h"
@@ -30,6 +31,7 @@
 #include "MediaMode.h"
 #include "Messages.h"
 #include "RangeField.h"
+#include "Resources.h"
 #include "ScsiBaseDevice.h"
 #include "StatusOutput.h"
 #include "TestEndReceiver.h"
@@ -37,8 +39,10 @@
 #include "TestThreadBlock.h"
 #include "ViewContext.h"
 #include "ViewHint.h"
+#include "dib/Dibapi.h"
 #include "framework/CCmdUI.h"
 #include "framework/CDataExchange.h"
+#include "framework/CPrintInfo.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
 #include "framework/Messages.h"
@@ -493,6 +497,15 @@ void CRVKMainView::SetDlgItemText(int id, const std::string& text) {
 }
 
 bool CRVKMainView::OnCmdMsg(unsigned id, fw::CCmdUI* ui) {
+    if (id == ID_FILE_PRINT || id == ID_FILE_PRINT_PREVIEW) {
+        if (ui)
+            ui->Enable(true);
+        else if (id == ID_FILE_PRINT)
+            OnFilePrint();
+        else
+            OnFilePrintPreview();
+        return true;
+    }
     if (id != ID_EDIT_COPY && id != ID_EDIT_CUT && id != ID_EDIT_PASTE)
         return QCPageFormView::OnCmdMsg(id, ui);
     QLineEdit* focused = nullptr;
@@ -808,4 +821,98 @@ void CRVKMainView::OnTestDone() {
             fw::WaitAndPumpMessages(100);
         drive.SendSerialCommand(0x20);
     }
+}
+
+// Printing.
+
+struct CRVKMainView::PrintState {
+    rvk::dib::HDIB capture;
+    rvk::dib::HDIB logo;
+    int pageWidth = 0;
+    int pageHeight = 0;
+    int lineHeight = 1;
+    int charWidth = 0;
+    int left = 0;
+    int linesPerPage = 0;
+    fw::CFont fonts[3]; // 18, 14 and 12 point
+    int headerLines = 0;
+};
+
+bool CRVKMainView::OnPreparePrinting(fw::CPrintInfo* info) {
+    info->SetMinPage(1);
+    info->SetMaxPage(1);
+    const rvk::shell::MainFrameSettings* settings = views::GetViewContext().FrameSettings();
+    const bool analog = std::string(GetRuntimeClass()->m_lpszClassName) == "CAnalogView";
+    if (settings && (settings->AutoPrintErrorView || (analog && settings->AutoPrintAnalogView)))
+        info->m_bDirect = true;
+    return DoPreparePrinting(info);
+}
+
+void CRVKMainView::OnBeginPrinting(fw::CDC* dc, fw::CPrintInfo* info) {
+    // The picture shows the view fully painted, as it is now.
+    fw::WaitAndPumpMessages(0);
+    m_print = std::make_unique<PrintState>();
+    PrintState& p = *m_print;
+    p.capture = rvk::dib::CopyWindowToDIB(this, rvk::dib::PW_CLIENT);
+    p.logo = rvk::dib::BitmapToDIB(rvk::res::LoadBitmap(rvk::res::IDB_LOGO));
+    p.pageWidth = dc->GetDeviceCaps(fw::HORZRES);
+    p.pageHeight = dc->GetDeviceCaps(fw::VERTRES);
+    const fw::CSize text = dc->GetTextExtent("Varnet Systems MainView ");
+    p.lineHeight = text.cy > 0 ? text.cy : 1;
+    p.charWidth = text.cx / 24;
+    p.left = p.pageWidth / 33;
+    p.linesPerPage = p.pageHeight / p.lineHeight;
+    const int sizes[3] = {180, 140, 120};
+    for (int i = 0; i < 3; ++i)
+        if (!p.fonts[i].CreatePointFont(sizes[i], "Arial", dc))
+            fw::AfxMessageBox("Cannot Load Font");
+    QCPageFormView::OnBeginPrinting(dc, info);
+}
+
+void CRVKMainView::OnPrint(fw::CDC* dc, fw::CPrintInfo*) {
+    if (!m_print) return;
+    PrintState& p = *m_print;
+    const int lh = p.lineHeight;
+    const int logoWidth = p.pageWidth / 3;
+    const int logoHeight = logoWidth * 5 / 27;
+    const fw::DibPixels logo = rvk::dib::FindDIBBits(p.logo);
+    if (!logo.IsNull())
+        dc->StretchDIBits(p.left, lh, logoWidth, logoHeight, 0, 0, logo.width, logo.height, logo,
+                          fw::DIB_RGB_COLORS, fw::SRCCOPY);
+
+    dc->SetBkColor(fw::RGB(255, 255, 255));
+    dc->SetTextColor(fw::RGB(200, 0, 0));
+    fw::CFont* previous = dc->SelectObject(&p.fonts[0]);
+    dc->SetTextAlign(fw::TA_BASELINE | fw::TA_UPDATECP);
+    dc->MoveTo((p.pageWidth - 13 * p.charWidth) / 2, 3 * lh);
+    dc->TextOut(0, 0, fw::AppTitle() + " ");
+    dc->SelectObject(&p.fonts[1]);
+    dc->TextOut(0, 0, "v2.4.3");
+
+    int y = 5 * lh;
+    dc->SetTextColor(fw::RGB(0, 0, 0));
+    dc->SetTextAlign(fw::TA_BASELINE | fw::TA_NOUPDATECP);
+    dc->TextOut((p.pageWidth - 9 * p.charWidth) / 2, y, "Main View");
+    y += 2 * lh;
+    dc->SelectObject(&p.fonts[2]);
+    char date[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(date, sizeof date, "%B %d, %Y", &local);
+    dc->TextOut(p.left, y, std::string("Date: ") + date);
+    y += 2 * lh;
+    const std::string path = m_pDoc ? m_pDoc->FilePath : std::string();
+    dc->TextOut(p.left, y, "File: " + path);
+    p.headerLines = (y + 2 * lh) / lh;
+    dc->SelectObject(previous);
+
+    // Preview shows what paper gets: the same fitted picture below the header.
+    rvk::dib::PrintDIB(*dc, p.capture, rvk::dib::PW_BESTFIT, 0, 0, p.headerLines * lh,
+                       "RVK MainView");
+}
+
+void CRVKMainView::OnEndPrinting(fw::CDC* dc, fw::CPrintInfo* info) {
+    QCPageFormView::OnEndPrinting(dc, info);
+    m_print.reset();
 }

@@ -3,6 +3,7 @@
 // the test selection, Start and Stop, seven live strip charts of the error rates and the
 // error-rate annunciator. The analog and DVD views derive from it.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "MainViewLink.h"
@@ -58,6 +59,13 @@ public:
     void OnUpdate(rvk::framework::CView* sender, uintptr_t hint, void* hintObject) override;
     bool OnCmdMsg(unsigned id, rvk::framework::CCmdUI* ui) override;
     intptr_t OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+
+    // The view prints as one page: a header with the logo, then its picture as it was when
+    // printing began.
+    bool OnPreparePrinting(rvk::framework::CPrintInfo* info) override;
+    void OnBeginPrinting(rvk::framework::CDC* dc, rvk::framework::CPrintInfo* info) override;
+    void OnPrint(rvk::framework::CDC* dc, rvk::framework::CPrintInfo* info) override;
+    void OnEndPrinting(rvk::framework::CDC* dc, rvk::framework::CPrintInfo* info) override;
 
     // Button 1026 and the main frame's test commands.
     void OnStart();
@@ -135,6 +143,9 @@ protected:
     void ShowRangeAs(bool msf);
 
 private:
+    struct PrintState;
+    std::unique_ptr<PrintState> m_print;
+
     void BuildForm();
     QWidget* m_form = nullptr;
     QLabel* m_fields[12] = {};

@@ -2,6 +2,9 @@
 // their order, the status-bar panes, and closing with a test running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -17,15 +20,19 @@
 #include "CRVKDoc.h"
 #include "CRVKMainView.h"
 #include "CRVKStatusBar.h"
+#include "CViewSummary.h"
 #include "CommandIds.h"
 #include "DiscInfoBlock.h"
+#include "PdfTools.h"
 #include "StartupFixture.h"
+#include "TempFolder.h"
 #include "TestThreadBlock.h"
 #include "TestWorkers.h"
 #include "framework/CToolBar.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
 #include "framework/Messages.h"
+#include "framework/PrintDialogScript.h"
 #include "framework/WorkerThread.h"
 
 namespace fw = rvk::framework;
@@ -90,6 +97,12 @@ protected:
         fw::MessageBoxScript script;
         frame->OnCmdMsg(id);
         return script.Boxes();
+    }
+
+    // A Print All page still open on the document.
+    bool HasChartPage() const {
+        return CMainFrame::HasView(*doc, "CAllErrorChartView") ||
+               CMainFrame::HasView(*doc, "CAllAnalogChartView");
     }
 
     CRVKDoc* doc = nullptr;
@@ -242,6 +255,125 @@ TEST_F(MainFrameTest, ShowErrorRatesActivatesTheMainView) {
     // The document's main view exists: it is activated, not opened again.
     EXPECT_EQ(frame->GetChildFrames().size(), frames);
     EXPECT_EQ(frame->ActiveDocument, doc);
+}
+
+// File/Print Setup takes the dialog's printer and orientation; the chart pages' landscape
+// switch keeps the orientation it found and puts it back.
+TEST_F(MainFrameTest, PrintSetupAndTheLandscapeSwitch) {
+    fw::PrintDialogScript dialogs;
+    fw::PrintTarget chosen;
+    chosen.printer = "Office";
+    chosen.orientation = fw::DMORIENT_LANDSCAPE;
+    dialogs.Answer({fw::IDOK, 0, 0, chosen});
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_FILE_PRINT_SETUP));
+    frame->OnCmdMsg(ID_FILE_PRINT_SETUP);
+    ASSERT_EQ(dialogs.Dialogs().size(), 1u);
+    EXPECT_EQ(dialogs.Dialogs()[0].kind, fw::PrintDialogRequest::Kind::PageSetup);
+    EXPECT_EQ(fw::AppPrinterSettings().printer, "Office");
+    for (int before : {fw::DMORIENT_LANDSCAPE, fw::DMORIENT_PORTRAIT}) {
+        fw::AppPrinterSettings().orientation = before;
+        theApp.SetLandscape();
+        EXPECT_EQ(fw::AppPrinterSettings().orientation, fw::DMORIENT_LANDSCAPE);
+        theApp.RestoreOrientation();
+        EXPECT_EQ(fw::AppPrinterSettings().orientation, before);
+    }
+    // Cancelled, nothing changes.
+    frame->OnCmdMsg(ID_FILE_PRINT_SETUP);
+    EXPECT_EQ(fw::AppPrinterSettings().printer, "Office");
+    fw::AppPrinterSettings() = {};
+}
+
+// View/Summary opens the report on the document, drawn before any painting; its File/Print
+// goes to RVK_PRINT_TO as a new PDF.
+TEST_F(MainFrameTest, ViewSummaryOpensTheReportAndPrintsIt) {
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_VIEW_SUMMARY));
+    frame->OnCmdMsg(ID_VIEW_SUMMARY);
+    CViewSummary* summary = nullptr;
+    for (fw::POSITION pos = doc->GetFirstViewPosition(); pos;)
+        if (auto* v = dynamic_cast<CViewSummary*>(doc->GetNextView(pos))) summary = v;
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->m_bDrawn, 1);
+    EXPECT_GT(summary->m_totalLines, 10);
+    EXPECT_EQ(summary->GetParentFrame()->GetWindowText().find(" Summary of Results") !=
+                  std::string::npos,
+              true);
+
+    rvk::test::TempFolder out("rvk-summary-e2e");
+    setenv("RVK_PRINT_TO", out.Path().c_str(), 1);
+    summary->OnCmdMsg(ID_FILE_PRINT, nullptr);
+    unsetenv("RVK_PRINT_TO");
+    const auto files = rvk::test::PdfFilesIn(out.Path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(rvk::test::ReadPdfInfo(files[0]).pages, 1);
+    EXPECT_NE(rvk::test::PdfText(files[0]).find("Summary of Results"), std::string::npos);
+}
+
+// Print All: the error page, then the analog page when the test has analog data, each one
+// landscape page; the run is over only when the last page has printed. Cancelled, nothing is
+// printed, the orientation is as before and the run is over all the same.
+TEST_F(MainFrameTest, PrintAllPrintsTheChartPagesAndEndsTheRunOnEveryPath) {
+    rvk::test::TempFolder out("rvk-print-all");
+    auto pdfsByTime = [&] {
+        auto files = rvk::test::PdfFilesIn(out.Path());
+        std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+            return std::filesystem::last_write_time(a) < std::filesystem::last_write_time(b);
+        });
+        return files;
+    };
+    auto run = [&] {
+        frame->PrintAllDone = false;
+        frame->OnCmdMsg(ID_FILE_PRINT_ALL);
+        for (int i = 0; i < 500 && !frame->PrintAllDone; ++i)
+            fw::WaitAndPumpMessages(10);
+        return frame->PrintAllDone;
+    };
+    doc->DiscId = "DISC-7";
+    doc->TestOutcomes[kErrorTestStatus] = 2;
+    doc->DiscInfo.ReadSpeed = 5;
+    frame->AutoPrintAllCharts = 1;
+    setenv("RVK_PRINT_TO", out.Path().c_str(), 1);
+
+    // No analog data: the error page alone.
+    ASSERT_TRUE(run());
+    auto files = pdfsByTime();
+    ASSERT_EQ(files.size(), 1u);
+    auto info = rvk::test::ReadPdfInfo(files[0]);
+    EXPECT_EQ(info.pages, 1);
+    EXPECT_GT(info.width, info.height);
+    const std::string text = rvk::test::PdfText(files[0]);
+    for (const char* t : {"CD Analyzer", "Disc ID: DISC-7", "Test Speed: 40X MAX"})
+        EXPECT_NE(text.find(t), std::string::npos) << t << " in\n" << text;
+    EXPECT_EQ(fw::AppPrinterSettings().orientation, fw::DMORIENT_PORTRAIT);
+    for (int i = 0; i < 200 && HasChartPage(); ++i)
+        fw::WaitAndPumpMessages(10);
+    EXPECT_FALSE(HasChartPage());
+
+    // With analog data both pages, error first, both printed when the run is over.
+    std::filesystem::remove(files[0]);
+    doc->TestsRun = 2;
+    doc->TestOutcomes[kAnalogStatus] = 2;
+    ASSERT_TRUE(run());
+    files = pdfsByTime();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(rvk::test::PdfText(files[0]).find("Test Speed: 40X MAX"), std::string::npos);
+    EXPECT_NE(rvk::test::PdfText(files[1]).find("Test Speed: 4X"), std::string::npos);
+    EXPECT_EQ(rvk::test::PdfText(files[1]).find("4X MAX"), std::string::npos);
+    EXPECT_GT(rvk::test::ReadPdfInfo(files[1]).width, rvk::test::ReadPdfInfo(files[1]).height);
+    for (const auto& f : files)
+        std::filesystem::remove(f);
+
+    // Cancelled: no page printed, the orientation back, the run over.
+    unsetenv("RVK_PRINT_TO");
+    frame->AutoPrintAllCharts = 0;
+    fw::PrintDialogScript dialogs;
+    dialogs.Answer(fw::IDCANCEL);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(dialogs.Dialogs().size(), 1u);
+    EXPECT_TRUE(pdfsByTime().empty());
+    EXPECT_EQ(fw::AppPrinterSettings().orientation, fw::DMORIENT_PORTRAIT);
+    for (int i = 0; i < 200 && HasChartPage(); ++i)
+        fw::WaitAndPumpMessages(10);
+    EXPECT_FALSE(HasChartPage());
 }
 
 TEST_F(MainFrameTest, StatusPanes) {

@@ -21,16 +21,20 @@
 #include "CRVKDoc.h"
 #include "CRVKMainView.h"
 #include "CircWorkers.h"
+#include "CommandIds.h"
 #include "DialogDriver.h"
 #include "MainViewForm.h"
 #include "Messages.h"
+#include "PdfTools.h"
 #include "StartupFixture.h"
+#include "TempFolder.h"
 #include "TestEndReceiver.h"
 #include "TestThreadBlock.h"
 #include "chartkit/QCRTPlot.h"
 #include "framework/MessagePump.h"
 #include "framework/MessageTarget.h"
 #include "framework/Messages.h"
+#include "framework/PrintDialogScript.h"
 #include "framework/WorkerThread.h"
 #include "sync/Clock.h"
 
@@ -368,6 +372,81 @@ TEST_F(MainViewTest, TheCalibrationDiscsNameIsTheDiscId) {
     EXPECT_EQ(doc->DiscId, id);
     ASSERT_TRUE(PumpUntil([&] { return TestEnded(); }));
     theApp.CommandLine.CalibrationDisc = 0;
+}
+
+// The view prints as one page: the header lines in order, a bare "File: " for a test never
+// saved, the logo and the view's picture at its own pixel size with its aspect kept.
+TEST_F(MainViewTest, TheViewPrintsItsHeaderAndPictureOnOnePage) {
+    StartWith(kAudioDisc);
+    rvk::test::TempFolder out("rvk-view-print");
+    fw::PrintDialogScript dialogs;
+    // Without AutoPrintErrorView the print dialog asks; cancelled, nothing is printed.
+    Frame()->AutoPrintErrorView = 0;
+    dialogs.Answer(fw::IDCANCEL);
+    view->OnCmdMsg(ID_FILE_PRINT, nullptr);
+    ASSERT_EQ(dialogs.Dialogs().size(), 1u);
+    EXPECT_EQ(dialogs.Dialogs()[0].maxPage, 1u);
+
+    Frame()->AutoPrintErrorView = 1;
+    setenv("RVK_PRINT_TO", out.Path().c_str(), 1);
+    view->OnCmdMsg(ID_FILE_PRINT, nullptr);
+    unsetenv("RVK_PRINT_TO");
+    Frame()->AutoPrintErrorView = 0;
+    EXPECT_EQ(dialogs.Dialogs().size(), 1u);
+    const auto files = rvk::test::PdfFilesIn(out.Path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(rvk::test::ReadPdfInfo(files[0]).pages, 1);
+    const std::string text = rvk::test::PdfText(files[0]);
+    size_t at = 0;
+    for (const char* line : {"RVK v2.4.3", "Main View", "Date: ", "File:\n"}) {
+        size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " in\n" << text;
+        at = found;
+    }
+    const auto images = rvk::test::PdfImages(files[0]);
+    ASSERT_EQ(images.size(), 2u);
+    const auto& picture = images[1];
+    EXPECT_EQ(picture.width, view->width());
+    EXPECT_EQ(picture.height, view->height());
+    EXPECT_NEAR(picture.xPpi, picture.yPpi, 1);
+    // The logo is the first image, a third of the page wide (A4 less its margins).
+    EXPECT_NEAR(images[0].width * 1.0 / images[0].xPpi, (210 - 2 * 6.35) / 25.4 / 3, 0.05);
+}
+
+// After an emulated test, Print All and the summary go to RVK_PRINT_TO: the error chart page
+// (no analog data, no analog page) and the report with the test's verdict.
+TEST_F(MainViewTest, AfterATestPrintAllAndTheSummaryArePdfs) {
+    StartWith(kAudioDisc);
+    PassingLimits();
+    ClickStart();
+    ASSERT_TRUE(PumpUntil([&] { return TestEnded(); }));
+    ASSERT_EQ(Status(), 2u);
+
+    rvk::test::TempFolder out("rvk-after-test");
+    setenv("RVK_PRINT_TO", out.Path().c_str(), 1);
+    Frame()->AutoPrintAllCharts = 1;
+    Frame()->OnCmdMsg(ID_FILE_PRINT_ALL);
+    EXPECT_TRUE(PumpUntil([&] { return Frame()->PrintAllDone; }));
+    auto files = rvk::test::PdfFilesIn(out.Path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(rvk::test::PdfText(files[0]).find("Test Speed:"), std::string::npos);
+    std::filesystem::remove(files[0]);
+
+    Frame()->OnCmdMsg(ID_VIEW_SUMMARY);
+    fw::CView* summary = nullptr;
+    for (fw::POSITION pos = doc->GetFirstViewPosition(); pos;) {
+        fw::CView* v = doc->GetNextView(pos);
+        if (std::string(v->GetRuntimeClass()->m_lpszClassName) == "CViewSummary") summary = v;
+    }
+    ASSERT_NE(summary, nullptr);
+    summary->OnCmdMsg(ID_FILE_PRINT, nullptr); // the dialog is answered by the folder
+    unsetenv("RVK_PRINT_TO");
+    Frame()->AutoPrintAllCharts = 0;
+    files = rvk::test::PdfFilesIn(out.Path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = rvk::test::PdfText(files[0]);
+    EXPECT_NE(text.find("CIRC Test *** PASSED ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("Av E12"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,343 @@
+// The print loop of views: the order of the overrides, page ranges, cancelling, failures, one
+// job at a time, a view closed during its job, preview; and real PDF files through Qt.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PdfTools.h"
+#include "TempFolder.h"
+#include "framework/CPrintInfo.h"
+#include "framework/CRecordingDC.h"
+#include "framework/CViewWidget.h"
+#include "framework/MessageBoxScript.h"
+#include "framework/MessagePump.h"
+#include "framework/PrintDialogScript.h"
+#include "framework/PrintJob.h"
+#include "framework/PrintSystem.h"
+#include "framework/QtPrintSystem.h"
+
+namespace {
+
+using namespace rvk::framework;
+using rvk::test::TempFolder;
+
+std::vector<std::string> g_events;
+
+// A printing system whose jobs draw into recording DCs; a failure can be planted per step.
+class RecordingPrintSystem : public PrintSystem {
+public:
+    enum class Fail { None, Open, Begin, NewPage, End };
+    Fail fail = Fail::None;
+
+    class Surface : public PrintSurface {
+    public:
+        explicit Surface(RecordingPrintSystem& owner) : m_owner(owner) {}
+        CDC& DC() override { return m_dc; }
+        bool Begin(std::string& error) override { return Step("begin doc", Fail::Begin, error); }
+        bool NewPage(std::string& error) override { return Step("new page", Fail::NewPage, error); }
+        bool End(std::string& error) override { return Step("end doc", Fail::End, error); }
+        void Abort() override { g_events.push_back("abort doc"); }
+
+    private:
+        bool Step(const char* what, Fail at, std::string& error) {
+            g_events.push_back(what);
+            if (m_owner.fail != at) return true;
+            error = "paper jam";
+            return false;
+        }
+        RecordingPrintSystem& m_owner;
+        CRecordingDC m_dc{true, 4810, 6865, 600};
+    };
+
+    std::string DefaultPrinter() override { return "Office"; }
+    std::unique_ptr<PrintSurface> Open(const PrintTarget& target, const std::string&,
+                                       std::string& error) override {
+        g_events.push_back("open " + target.Name());
+        if (fail == Fail::Open) {
+            error = "the printer is offline";
+            return nullptr;
+        }
+        return std::make_unique<Surface>(*this);
+    }
+};
+
+class PrintingView : public CViewWidget {
+public:
+    unsigned pages = 3; // 0: leave the count open
+    bool direct = false;
+    std::function<void(CPrintInfo*)> onBegin;
+    std::function<void(CDC*, CPrintInfo*)> onPrint;
+
+    bool OnPreparePrinting(CPrintInfo* info) override {
+        g_events.push_back("prepare");
+        if (pages) info->SetMaxPage(pages);
+        info->m_bDirect = direct;
+        return DoPreparePrinting(info);
+    }
+    void OnBeginPrinting(CDC*, CPrintInfo* info) override {
+        g_events.push_back("begin");
+        if (onBegin) onBegin(info);
+    }
+    void OnPrepareDC(CDC* dc, CPrintInfo* info) override {
+        g_events.push_back("prepare dc " + std::to_string(info->m_nCurPage));
+        CViewWidget::OnPrepareDC(dc, info);
+    }
+    void OnPrint(CDC* dc, CPrintInfo* info) override {
+        g_events.push_back("print " + std::to_string(info->m_nCurPage));
+        dc->TextOut(info->m_rectDraw.Width() / 10, 600,
+                    "Page " + std::to_string(info->m_nCurPage) + " of " + GetPrintTitle());
+        if (onPrint) onPrint(dc, info);
+    }
+    void OnEndPrinting(CDC*, CPrintInfo*) override { g_events.push_back("end"); }
+    std::string GetPrintTitle() const override { return title; }
+    std::string title = "Report";
+};
+
+class PrintJobTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_events.clear();
+        m_previous = SetPrintSystem(&m_system);
+        unsetenv("RVK_PRINT_TO");
+    }
+    void TearDown() override {
+        SetPrintSystem(m_previous);
+        unsetenv("RVK_PRINT_TO");
+    }
+    RecordingPrintSystem m_system;
+    PrintSystem* m_previous = nullptr;
+    PrintDialogScript m_dialogs;
+    MessageBoxScript m_boxes;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(PrintJobTest, RunsTheOverridesInOrderOverTheChosenPages) {
+    PrintingView view;
+    m_dialogs.Answer(IDOK);
+    view.OnFilePrint();
+    EXPECT_EQ(g_events, (Events{"prepare", "open Office", "begin", "begin doc", "prepare dc 1",
+                                "print 1", "prepare dc 2", "new page", "print 2", "prepare dc 3",
+                                "new page", "print 3", "end doc", "end"}));
+    ASSERT_EQ(m_dialogs.Dialogs().size(), 1u);
+    EXPECT_EQ(m_dialogs.Dialogs()[0].kind, PrintDialogRequest::Kind::Print);
+    EXPECT_EQ(m_dialogs.Dialogs()[0].maxPage, 3u);
+    EXPECT_EQ(m_dialogs.Dialogs()[0].offered.printer, "Office");
+
+    // A range from the dialog, given backwards and past the end.
+    g_events.clear();
+    m_dialogs.Answer({IDOK, 9, 2, std::nullopt});
+    view.OnFilePrint();
+    EXPECT_EQ(g_events,
+              (Events{"prepare", "open Office", "begin", "begin doc", "prepare dc 2", "print 2",
+                      "prepare dc 3", "new page", "print 3", "end doc", "end"}));
+
+    // An open count ends after the first page; a direct job shows no dialog.
+    g_events.clear();
+    view.pages = 0;
+    view.direct = true;
+    view.OnFilePrint();
+    EXPECT_EQ(g_events, (Events{"prepare", "open Office", "begin", "begin doc", "prepare dc 1",
+                                "print 1", "prepare dc 2", "end doc", "end"}));
+    EXPECT_EQ(m_dialogs.Dialogs().size(), 2u);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+TEST_F(PrintJobTest, ACancelledDialogBeginsAndEndsNothing) {
+    PrintingView view;
+    m_dialogs.Answer(IDCANCEL);
+    view.OnFilePrint();
+    EXPECT_EQ(g_events, (Events{"prepare"}));
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+TEST_F(PrintJobTest, AFailingPrinterEndsTheJobWithAMessage) {
+    struct Case {
+        RecordingPrintSystem::Fail fail;
+        Events events;
+        std::string reason;
+    };
+    using F = RecordingPrintSystem::Fail;
+    const Case cases[] = {
+        {F::Open, {"prepare", "open Office", "begin", "end"}, "the printer is offline"},
+        {F::Begin,
+         {"prepare", "open Office", "begin", "begin doc", "abort doc", "end"},
+         "paper jam"},
+        {F::NewPage,
+         {"prepare", "open Office", "begin", "begin doc", "prepare dc 1", "print 1", "prepare dc 2",
+          "new page", "abort doc", "end"},
+         "paper jam"},
+        {F::End,
+         {"prepare", "open Office", "begin", "begin doc", "prepare dc 1", "print 1", "prepare dc 2",
+          "new page", "print 2", "end doc", "abort doc", "end"},
+         "paper jam"},
+    };
+    PrintingView view;
+    view.pages = 2;
+    view.direct = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason + " " + std::to_string(static_cast<int>(c.fail)));
+        g_events.clear();
+        m_system.fail = c.fail;
+        const size_t boxes = m_boxes.Count();
+        view.OnFilePrint();
+        EXPECT_EQ(g_events, c.events);
+        ASSERT_EQ(m_boxes.Count(), boxes + 1);
+        EXPECT_EQ(m_boxes.Texts().back(), "Cannot print to Office: " + c.reason);
+        EXPECT_FALSE(PrintJobRunning());
+    }
+}
+
+TEST_F(PrintJobTest, APrintAskedForDuringAJobRunsAfterIt) {
+    PrintingView first, second;
+    first.pages = second.pages = 1;
+    first.direct = second.direct = true;
+    second.title = "Second";
+    bool asked = false;
+    first.onBegin = [&](CPrintInfo*) {
+        if (asked) return;
+        asked = true;
+        second.OnFilePrint();
+        EXPECT_TRUE(PrintJobRunning());
+    };
+    first.OnFilePrint();
+    const Events one{"prepare",      "open Office", "begin",   "begin doc",
+                     "prepare dc 1", "print 1",     "end doc", "end"};
+    Events expected = one;
+    expected.insert(expected.end(), one.begin(), one.end());
+    EXPECT_EQ(g_events, expected);
+}
+
+TEST_F(PrintJobTest, AViewClosedDuringItsJobEndsTheJobWithoutIt) {
+    auto* view = new PrintingView;
+    view->direct = true;
+    view->onPrint = [view](CDC*, CPrintInfo* info) {
+        if (info->m_nCurPage == 1) QTimer::singleShot(0, [view] { delete view; });
+    };
+    view->OnFilePrint();
+    EXPECT_EQ(g_events, (Events{"prepare", "open Office", "begin", "begin doc", "prepare dc 1",
+                                "print 1", "abort doc"}));
+    EXPECT_FALSE(PrintJobRunning());
+    // A job queued for the closed view never starts.
+    PrintingView other;
+    other.direct = true;
+    other.pages = 1;
+    auto* closing = new PrintingView;
+    closing->direct = true;
+    other.onBegin = [&](CPrintInfo*) {
+        closing->OnFilePrint();
+        delete closing;
+    };
+    g_events.clear();
+    other.OnFilePrint();
+    EXPECT_EQ(g_events, (Events{"prepare", "open Office", "begin", "begin doc", "prepare dc 1",
+                                "print 1", "end doc", "end"}));
+}
+
+TEST_F(PrintJobTest, PreviewDrawsThePagesAndItsPrintButtonPrints) {
+    PrintingView view;
+    view.pages = 2;
+    m_dialogs.Answer(IDCANCEL);
+    view.OnFilePrintPreview();
+    EXPECT_EQ(g_events, (Events{"prepare", "begin", "prepare dc 1", "print 1", "prepare dc 2",
+                                "print 2", "end"}));
+    ASSERT_EQ(m_dialogs.PreviewPages().size(), 2u);
+    EXPECT_EQ(m_dialogs.PreviewPages()[1]->Texts(), (std::vector<std::string>{"Page 2 of Report"}));
+
+    g_events.clear();
+    m_dialogs.Answer(IDOK); // the preview's Print
+    m_dialogs.Answer(IDOK); // the print dialog
+    view.OnFilePrintPreview();
+    ASSERT_GE(g_events.size(), 8u);
+    EXPECT_EQ(g_events[7], "prepare");
+    EXPECT_EQ(g_events.back(), "end");
+    EXPECT_EQ(m_dialogs.Dialogs().back().kind, PrintDialogRequest::Kind::Print);
+}
+
+// Jobs through Qt into PDF files.
+class PdfPrintTest : public PrintJobTest {
+protected:
+    void SetUp() override {
+        PrintJobTest::SetUp();
+        SetPrintSystem(&m_qt);
+    }
+    QtPrintSystem m_qt;
+    TempFolder m_folder{"rvk-print"};
+};
+
+TEST_F(PdfPrintTest, PrintToFolderWritesNewFilesPerJob) {
+    setenv("RVK_PRINT_TO", m_folder.Path().c_str(), 1);
+    PrintingView view;
+    view.title = "Disc: A/B*1";
+    view.OnFilePrint(); // the dialog is answered by the folder
+    view.OnFilePrint();
+    EXPECT_TRUE(m_dialogs.Dialogs().empty());
+    const auto files = rvk::test::PdfFilesIn(m_folder.Path());
+    ASSERT_EQ(files.size(), 2u) << m_boxes.Texts().size();
+    for (const std::string& file : files) {
+        const std::string name = file.substr(m_folder.Path().size() + 1);
+        EXPECT_EQ(name.rfind("Disc_ A_B_1 ", 0), 0u) << name;
+        const rvk::test::PdfInfo info = rvk::test::ReadPdfInfo(file);
+        EXPECT_EQ(info.pages, 3);
+        EXPECT_NEAR(info.width, 595.3, 1.0); // A4 portrait
+        EXPECT_NEAR(info.height, 841.9, 1.0);
+        EXPECT_NE(rvk::test::PdfText(file, 2).find("Page 2 of Disc: A/B*1"), std::string::npos);
+        EXPECT_EQ(rvk::test::PdfText(file, 2).find("Page 3"), std::string::npos);
+    }
+    // Two jobs within a second: the second file is numbered, the first kept.
+    std::string error;
+    const std::string a = NewPdfFile(m_folder.Path(), "Same", error);
+    const std::string b = NewPdfFile(m_folder.Path(), "Same", error);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(b, a.substr(0, a.size() - 4) + " (2).pdf");
+}
+
+TEST_F(PdfPrintTest, LandscapeTargetsPrintLandscapePages) {
+    PrintingView view;
+    view.pages = 1;
+    m_dialogs.Answer(
+        {IDOK, 0, 0, PrintTarget{"", m_folder.File("wide.pdf"), "", DMORIENT_LANDSCAPE}});
+    view.OnFilePrint();
+    const rvk::test::PdfInfo info = rvk::test::ReadPdfInfo(m_folder.File("wide.pdf"));
+    EXPECT_EQ(info.pages, 1);
+    EXPECT_NEAR(info.width, 841.9, 1.0);
+    EXPECT_NEAR(info.height, 595.3, 1.0);
+}
+
+TEST_F(PdfPrintTest, WithoutAPrinterTheDefaultIsANewPdfInTheDocumentsFolder) {
+    setenv("XDG_DOCUMENTS_DIR", m_folder.File("docs").c_str(), 1);
+    std::string error;
+    PrintTarget target = DefaultPrintTarget("Report", error);
+    if (!m_qt.DefaultPrinter().empty()) GTEST_SKIP() << "this machine has a default printer";
+    EXPECT_EQ(target.pdfFolder, m_folder.File("docs"));
+    EXPECT_TRUE(error.empty());
+
+    // No usable destination: the direct job stops with the message, before it begins.
+    m_folder.AddFile("file");
+    setenv("RVK_PRINT_TO", m_folder.File("file/sub").c_str(), 1);
+    PrintingView view;
+    view.direct = true;
+    view.OnFilePrint();
+    EXPECT_EQ(g_events, (Events{"prepare"}));
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Texts()[0].rfind("Cannot print to " + m_folder.File("file/sub") + ": ", 0),
+              0u);
+    unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+TEST_F(PdfPrintTest, AnUnknownPrinterFailsWithAMessage) {
+    PrintingView view;
+    m_dialogs.Answer({IDOK, 0, 0, PrintTarget{"NoSuchQueue", "", "", DMORIENT_PORTRAIT}});
+    view.OnFilePrint();
+    EXPECT_EQ(g_events, (Events{"prepare", "begin", "end"}));
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Texts()[0], "Cannot print to NoSuchQueue: no such printer");
+}
+
+} // namespace
