@@ -9,6 +9,7 @@
 #include "CdCommands.h"
 #include "DocumentContext.h"
 #include "DvdErrorWorker.h"
+#include "Grade.h"
 #include "Messages.h"
 #include "TestThreadBlock.h"
 #include "ViewHint.h"
@@ -360,6 +361,23 @@ void CDVDDoc::AddDriveAnalogSamples(uint32_t n) {
         if (!module) AnalogResults[kMinBeta + 7] = ChannelSums[kChannelBeta] / float(count);
     }
     if (AnalogValues) AnalogValues->SetItemValues(AnalogResults, kAnalogItems);
+}
+
+void CDVDDoc::ComputeGrade() {
+    measure::DvdGradeInputs in{};
+    in.errorRates = ErrorRateResults;
+    in.analogResults = AnalogResults;
+    in.analogRules = (RunKinds & measure::kRunAnalog) && ModuleRecordCount != 0;
+    in.levelRules = GetDocumentContext().ModulePresent() || ModuleData != 0;
+    // The number of layers less one in the physical format information.
+    in.twoLayers = ((DvdPhysicalFormat[4 + 2] >> 5) & 3) == 1;
+    ErrorRateResults[measure::kDvdGrade] = float(measure::ComputeDvdGrade(in));
+    if (ErrorRates)
+        ErrorRates->SetItemValue(measure::kDvdGrade, ErrorRateResults[measure::kDvdGrade]);
+}
+
+void CDVDDoc::EvaluateAlarms() {
+    EvaluateAlarmStates(measure::kDvdErrorRateItemCount - 1);
 }
 
 bool CDVDDoc::OnOpenDocument(const std::string& pathName) {

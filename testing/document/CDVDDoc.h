@@ -25,6 +25,9 @@ public:
     void ProcessSamples() override;
     void ClearData(int mode) override;
     void InitDocument() override;
+    void ComputeGrade() override;
+    // Items 0 to 19 of "Error Rates" (20 holds nothing), each into its flag.
+    void EvaluateAlarms() override;
 
     // One error test of the kind in MeasureKind over start..stop (sectors); false when it did
     // not start (stop not beyond start, no drive, the measure mode refused, no worker).

@@ -236,6 +236,9 @@ protected:
     void BecomeCurrent();
     // The document's aligned buffers: TOC, ATIP and the four volume descriptors.
     void CreateBuffers();
+    // The alarm marks of the first errorItems "Error Rates" items, each into its flag, and of
+    // the blank and analog items into theirs; the three test statuses from them.
+    void EvaluateAlarmStates(int errorItems);
     // The run's counters from the last test: sample count, progress, length, module records,
     // the frame's blank-test choice; the expected signature from the frame's.
     void ClearRunCounters();

@@ -226,6 +226,33 @@ TEST_F(DvdErrorTestTest, TheStartRefusesAnEmptyRangeAndAnUnknownKind) {
     }
 }
 
+// The alarms of items 0 to 19 go each into its own flag (item 20 holds nothing); a value at
+// its limit is alarmed; the blank and analog statuses are judged on their own.
+TEST_F(DvdErrorTestTest, AlarmsByItem) {
+    OpenDvd();
+    for (size_t i = 0; i < 21; ++i) {
+        dvd->ErrorRates->SetHighLimit(i, 10);
+        dvd->ErrorRates->SetAlarmCheck(i, true);
+    }
+    float* r = dvd->ErrorRateResults;
+    r[4] = 10, r[11] = 9.9f, r[19] = 11, r[20] = 50;
+    dvd->ErrorRates->SetItemValues(r, 21);
+    dvd->AnalogValues->SetHighLimit(kMaxFe, 5);
+    dvd->AnalogValues->SetAlarmCheck(kMaxFe, true);
+    dvd->AnalogResults[kMaxFe] = 5;
+    dvd->AnalogValues->SetItemValues(dvd->AnalogResults, kAnalogItems);
+    dvd->TestOutcomes[kErrorTestStatus] = 2;
+    dvd->TestOutcomes[kBlankStatus] = 1;
+    dvd->TestOutcomes[kAnalogStatus] = 4;
+    dvd->EvaluateAlarms();
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(dvd->ErrorAlarmFlags[i], i == 4 || i == 19 ? 1u : 0u) << i;
+    EXPECT_EQ(dvd->TestOutcomes[kErrorTestStatus], 3u);
+    EXPECT_EQ(dvd->AnalogAlarmFlags[kMaxFe], 1u);
+    EXPECT_EQ(dvd->TestOutcomes[kBlankStatus], 3u);
+    EXPECT_EQ(dvd->TestOutcomes[kAnalogStatus], 4u);
+}
+
 // A disc reported while no document could read it is read by the new DVD document.
 TEST_F(DvdErrorTestTest, ANewDocumentReadsADiscReportedBefore) {
     StartWith(kDvdDisc, false);
