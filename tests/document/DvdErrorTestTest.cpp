@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "CDVDDoc.h"
@@ -251,6 +253,49 @@ TEST_F(DvdErrorTestTest, AlarmsByItem) {
     EXPECT_EQ(dvd->AnalogAlarmFlags[kMaxFe], 1u);
     EXPECT_EQ(dvd->TestOutcomes[kBlankStatus], 3u);
     EXPECT_EQ(dvd->TestOutcomes[kAnalogStatus], 4u);
+}
+
+// A DVD document identifies its disc as a DVD: from its disc information, its profile asked
+// for the current features only, its structures; a CD document reads the same disc as before,
+// and a CD in the DVD document is unreadable.
+TEST_F(DvdErrorTestTest, IdentificationByTheDocumentsMode) {
+    StartWith(kDvdDisc, false);
+    // The CD steps find no table of contents on a DVD.
+    doc->ReadDiscInfo();
+    EXPECT_EQ(MediaMode, kMediaCd);
+    EXPECT_EQ(doc->TestState, kStateTocUnreadable);
+
+    dvd = new CDVDDoc();
+    emulator->Ctl({"clear-log", "D"});
+    dvd->ReadDiscInfo();
+    EXPECT_EQ(MediaMode, kMediaDvd);
+    EXPECT_EQ(dvd->TestState, kStateReady);
+    const DiscInfoBlock& d = dvd->DiscInfo;
+    EXPECT_EQ(d.DiscType, 0x10);
+    EXPECT_EQ(d.SectorCount, 20000u);
+    EXPECT_EQ(d.Sessions, 1);
+    EXPECT_EQ(d.FirstTrack, 1);
+    EXPECT_EQ(d.BlockSize, 2048);
+    EXPECT_EQ(d.RecordMode, 1);
+    EXPECT_EQ(dvd->Layer0End, 20000u);
+    EXPECT_EQ(dvd->SessionTable[0].DvdEnd, 20000u);
+    EXPECT_EQ(dvd->DvdDiscInformation[2] & 3, 2);
+    bool configuration = false;
+    std::istringstream log(emulator->Ctl({"log", "D"}));
+    for (std::string line; std::getline(log, line);)
+        if (line.rfind("cdb=46", 0) == 0) {
+            configuration = true;
+            EXPECT_EQ(line.substr(4, 20), "46010000000000002000") << line;
+        }
+    EXPECT_TRUE(configuration);
+
+    std::ofstream(Dir() + "/cd.disc") << "disc name=CD\ntrack mode1 length=3000\n";
+    ASSERT_EQ(emulator->Ctl({"disc", "D", "swap", Dir() + "/cd.disc"}).rfind("error", 0),
+              std::string::npos);
+    fw::WaitAndPumpMessages(3000); // the tray closes and the drive becomes ready
+    dvd->ReadDiscInfo();
+    EXPECT_EQ(dvd->TestState, kStateTocUnreadable);
+    EXPECT_EQ(dvd->DiscInfo.SectorCount, 0u);
 }
 
 // A disc reported while no document could read it is read by the new DVD document.
