@@ -28,6 +28,10 @@ public:
     void ComputeGrade() override;
     // Items 0 to 19 of "Error Rates" (20 holds nothing), each into its flag.
     void EvaluateAlarms() override;
+    // The stored test as a new line of "DVDTests.wk1" in the documents folder's "YRN Data".
+    void AppendWk1() override;
+    // The summary line of "DVDTests.txt" (CSVType on).
+    void WriteTextResults(int rows, int betaRows, int feRows) override;
 
     // One error test of the kind in MeasureKind over start..stop (sectors); false when it did
     // not start (stop not beyond start, no drive, the measure mode refused, no worker).
