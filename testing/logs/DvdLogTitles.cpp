@@ -2,17 +2,43 @@
 
 namespace rvk::logs {
 
+namespace {
+
+const char* const kErrors[] = {"PI Bytes", "PIE", "PIF", "PO Bytes", "POE", "POF"};
+const char* const kAnalog[] = {"TE", "FE", "BETA", "JIT", "REF", "MOD", "RES"};
+
+// The columns after the leading ones: averages, peaks and totals of the six error counts,
+// UNCR, then Min, Ave and Max of the analog values.
+void AddResults(std::vector<std::string>& t) {
+    for (const char* kind : {"Ave ", "Pk ", "Tot "})
+        for (const char* error : kErrors)
+            t.push_back(kind + std::string(error));
+    t.push_back("UNCR");
+    for (const char* channel : kAnalog)
+        for (const char* kind : {"Min ", "Ave ", "Max "})
+            t.push_back(kind + std::string(channel));
+}
+
+} // namespace
+
 const std::vector<std::string>& DvdWk1Titles() {
-    static const std::vector<std::string> titles = {
-        "Disc ID",  "Test File", "Test Time",    "Grade",   "Verdict", "Ave PI Bytes",
-        "Ave PIE",  "Ave PIF",   "Ave PO Bytes", "Ave POE", "Ave POF", "Pk PI Bytes",
-        "Pk PIE",   "Pk PIF",    "Pk PO Bytes",  "Pk POE",  "Pk POF",  "Tot PI Bytes",
-        "Tot PIE",  "Tot PIF",   "Tot PO Bytes", "Tot POE", "Tot POF", "UNCR",
-        "Min TE",   "Ave TE",    "Max TE",       "Min FE",  "Ave FE",  "Max FE",
-        "Min BETA", "Ave BETA",  "Max BETA",     "Min JIT", "Ave JIT", "Max JIT",
-        "Min REF",  "Ave REF",   "Max REF",      "Min MOD", "Ave MOD", "Max MOD",
-        "Min RES",  "Ave RES",   "Max RES",
-    };
+    static const std::vector<std::string> titles = [] {
+        std::vector<std::string> t = {"Disc ID", "Test File", "Test Time", "Grade", "Verdict"};
+        AddResults(t);
+        return t;
+    }();
+    return titles;
+}
+
+const std::vector<std::string>& DvdXlsTitles() {
+    static const std::vector<std::string> titles = [] {
+        std::vector<std::string> t = {"Disc ID", "Test File"};
+        for (int i = 0; i < 10; ++i)
+            t.push_back("VALUE" + std::to_string(i));
+        t.insert(t.end(), {"Media ID", "Test Time", "Grade", "Verdict"});
+        AddResults(t);
+        return t;
+    }();
     return titles;
 }
 

@@ -7,5 +7,7 @@ namespace rvk::logs {
 
 // The worksheet's 45 columns.
 const std::vector<std::string>& DvdWk1Titles();
+// The workbook sheet's 56 columns.
+const std::vector<std::string>& DvdXlsTitles();
 
 } // namespace rvk::logs
