@@ -154,6 +154,11 @@ ScsiResult CRVKDevice::ReadTrackInfo(uint32_t track) {
     return RunBulk(*this, cdb, sizeof cdb, m_pTransferBuffer, 36, m_shortTimeout);
 }
 
+ScsiResult CRVKDevice::ReadDiscInformation() {
+    static const uint8_t cdb[10] = {0x51, 0, 0, 0, 0, 0, 0, 0, 0x24, 0};
+    return RunBulk(*this, cdb, sizeof cdb, m_pTransferBuffer, 36, m_shortTimeout);
+}
+
 uint32_t CRVKDevice::PollDiscState() {
     m_state = rvk::CdCommands::PollDiscState(*this, m_state, false);
     return m_state;

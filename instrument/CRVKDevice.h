@@ -61,6 +61,8 @@ public:
     ScsiResult ReadDiscStructure(uint32_t layer, uint32_t address, uint8_t format, uint8_t* out);
     ScsiResult GetConfiguration(uint32_t requestType, uint32_t startingFeature);
     ScsiResult ReadTrackInfo(uint32_t track);
+    // READ DISC INFORMATION: 36 bytes into the transfer buffer.
+    ScsiResult ReadDiscInformation();
     uint32_t PollDiscState();
 
     // Vendor commands.

@@ -26,6 +26,7 @@ enum : uint8_t {
     kReadSubChannel = 0x42,
     kReadToc = 0x43,
     kGetConfiguration = 0x46,
+    kReadDiscInformation = 0x51,
     kReadTrackInformation = 0x52,
     kRead12 = 0xA8,
     kReadDvdStructure = 0xAD,
@@ -70,6 +71,7 @@ const CommandTable& CdDrive::CdCommands() {
                              {kReadSubChannel, "READ SUB-CHANNEL", 10, D::In, true},
                              {kReadToc, "READ TOC", 10, D::In, true},
                              {kGetConfiguration, "GET CONFIGURATION", 10, D::In, false},
+                             {kReadDiscInformation, "READ DISC INFORMATION", 10, D::In, true},
                              {kReadTrackInformation, "READ TRACK INFORMATION", 10, D::In, true},
                              {kRead12, "READ(12)", 12, D::In, true},
                              {kReadDvdStructure, "READ DVD STRUCTURE", 12, D::In, true},
@@ -249,6 +251,9 @@ void CdDrive::Execute(const ScsiCommand& raw, ScsiResponse& response) {
                 break;
             case kGetConfiguration:
                 GetConfiguration(command, response);
+                break;
+            case kReadDiscInformation:
+                ReadDiscInformation(command, response);
                 break;
             case kReadTrackInformation:
                 ReadTrackInformation(command, response);
@@ -643,6 +648,28 @@ void CdDrive::GetConfiguration(const ScsiCommand& c, ScsiResponse& response) {
     for (size_t i = 0; i < std::size(kProfiles); ++i) {
         Put16(out, 12 + 4 * i, kProfiles[i]);
         out[14 + 4 * i] = kProfiles[i] == current ? 1 : 0;
+    }
+    Cut(response, Be16(c.cdb, 7));
+}
+
+void CdDrive::ReadDiscInformation(const ScsiCommand& c, ScsiResponse& response) {
+    const CdDisc& d = *m_disc;
+    auto& out = response.dataIn;
+    out.assign(34, 0);
+    Put16(out, 0, 32);
+    // Disc status: empty, appendable (open) or complete, its last session complete; erasable
+    // media.
+    const uint8_t status = d.blank ? 0x00 : d.open ? 0x01 | 0x0C : 0x02 | 0x0C;
+    out[2] = uint8_t(status | (d.medium == MediumType::CdRw ? 0x10 : 0));
+    out[3] = 1;
+    out[4] = uint8_t(d.blank ? 1 : d.sessions.size());
+    if (!d.blank) {
+        const CdSession& last = d.sessions.back();
+        out[5] = uint8_t(last.tracks.front().number);
+        out[6] = uint8_t(last.tracks.back().number);
+        out[3] = uint8_t(d.sessions.front().tracks.front().number);
+    } else {
+        out[5] = out[6] = 1;
     }
     Cut(response, Be16(c.cdb, 7));
 }

@@ -93,6 +93,7 @@ private:
     void ReadSubChannel(const ScsiCommand& command, ScsiResponse& response);
     void ModeSelect(const ScsiCommand& command, ScsiResponse& response);
     void GetConfiguration(const ScsiCommand& command, ScsiResponse& response);
+    void ReadDiscInformation(const ScsiCommand& command, ScsiResponse& response);
     void ReadTrackInformation(const ScsiCommand& command, ScsiResponse& response);
     void ReadDvdStructure(const ScsiCommand& command, ScsiResponse& response);
 

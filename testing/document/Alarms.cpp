@@ -184,10 +184,14 @@ void CRVKDoc::ComputeGrade() {
 }
 
 void CRVKDoc::EvaluateAlarms() {
+    EvaluateAlarmStates(kErrorRateItems);
+}
+
+void CRVKDoc::EvaluateAlarmStates(int errorItems) {
     uint32_t& error = TestOutcomes[kErrorTestStatus];
     if (error != 0 && ErrorRates) {
         bool any = false;
-        for (int i = 0; i < kErrorRateItems; ++i)
+        for (int i = 0; i < errorItems; ++i)
             any |= (ErrorAlarmFlags[i] = ErrorRates->IsHighAlarm(size_t(i))) != 0;
         error = measure::AlarmStatus(error, any);
     }

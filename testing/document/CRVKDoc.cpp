@@ -109,37 +109,47 @@ int CRVKDoc::CreateChartData() {
     AnalogValues = std::make_unique<rvk::chartkit::QCResultData>(
         "Analog Values", std::vector<std::string>(AnalogItemNames, AnalogItemNames + kAnalogItems));
 
-    TocBuffer = std::make_unique<AlignedBuffer>(1203);
-    for (auto& descriptor : VolumeDescriptors)
-        descriptor = std::make_unique<AlignedBuffer>(2048);
-    AtipBuffer = std::make_unique<AlignedBuffer>(28);
+    CreateBuffers();
     std::memset(ErrorRateResults, 0, sizeof ErrorRateResults);
     return 1;
 }
 
-void CRVKDoc::InitDocument() {
+void CRVKDoc::OpenDeviceOrDisable() {
     m_pDevice = nullptr;
     DocumentContext& context = GetDocumentContext();
-
     if (context.AnalyzerCount() != 0 && !OpenDevice()) {
         Stop("Drive Init Failed!");
         context.DisableDriveCommands();
-        context.AnalyzerCount() = 0; // so no timer starts below
+        context.AnalyzerCount() = 0; // so no timer starts
     }
+}
+
+void CRVKDoc::CreateBuffers() {
+    TocBuffer = std::make_unique<AlignedBuffer>(1203);
+    for (auto& descriptor : VolumeDescriptors)
+        descriptor = std::make_unique<AlignedBuffer>(2048);
+    AtipBuffer = std::make_unique<AlignedBuffer>(28);
+}
+
+void CRVKDoc::BecomeCurrent() {
+    CreateChartData();
+    TimerDocument = this;
+    GetDocumentContext().CurrentDocument() = this;
+    FilePath.clear();
+    DiscId.clear();
+    TestStartSector = 0;
+}
+
+void CRVKDoc::InitDocument() {
+    OpenDeviceOrDisable();
+    DocumentContext& context = GetDocumentContext();
 
     TestState = 0;
     TestsRun = 0;
     AnalogPageBuilt = CalPassCount = SafeDiscFound = 0;
     NewDiscPosted = 0;
 
-    CreateChartData();
-
-    TimerDocument = this;
-    context.CurrentDocument() = this;
-
-    FilePath.clear();
-    DiscId.clear();
-    TestStartSector = 0;
+    BecomeCurrent();
 
     if (const auto settings = context.Settings()) DiscInfo.ReadSpeed = uint32_t(settings->CDSpeed);
     if (context.Px32Mode()) CdTestSpeeds[5] = 32;
@@ -260,18 +270,7 @@ void CRVKDoc::ClearData(int mode) {
     if (!keepDisc) DiscId.clear();
     FilePath.clear();
 
-    if (context.AnalyzerCount() != 0) {
-        SampleRingGuard guard;
-        g_testThreadBlock.SampleCount = 0;
-    }
-
-    ProgressPercent = 0;
-    TestSeconds = 0;
-    ModuleRecordCount = 0;
-    if (settings) settings->BlankTest = 0;
-
-    DiscSignature =
-        settings && settings->DoSignatureTest ? settings->ExpectedSignature : std::string();
+    ClearRunCounters();
 
     if (!keepDisc) {
         DiscInfo.Clear();
@@ -281,20 +280,44 @@ void CRVKDoc::ClearData(int mode) {
             e = IsoError{};
     }
 
-    std::memset(ErrorRateResults, 0, sizeof ErrorRateResults);
-    std::memset(AnalogResults, 0, sizeof AnalogResults);
-    std::memset(ErrorAlarmFlags, 0, sizeof ErrorAlarmFlags);
-    std::memset(AnalogAlarmFlags, 0, sizeof AnalogAlarmFlags);
-    std::memset(WindowSums, 0, sizeof WindowSums);
-    std::memset(WindowAverages, 0, sizeof WindowAverages);
-    std::memset(ChannelSums, 0, sizeof ChannelSums);
     if (!keepDisc) {
         for (auto& descriptor : VolumeDescriptors)
             if (descriptor && descriptor->m_pData) std::memset(descriptor->m_pData, 0, 2048);
         EmptyCdText();
     }
+    std::memset(WindowSums, 0, sizeof WindowSums);
+    std::memset(WindowAverages, 0, sizeof WindowAverages);
+    ResetResults(kErrorRateItems);
 
-    if (ErrorRates) ErrorRates->SetItemValues(ErrorRateResults, kErrorRateItems);
+    if (mode == 0)
+        UpdateAllViews(nullptr, HINT_CD_TEXT | HINT_GRADE | HINT_CLEAR_GRAPHS |
+                                    HINT_VOLUME_DESCRIPTOR | HINT_DISC_INFO);
+    else if (mode == 1)
+        UpdateAllViews(nullptr, HINT_GRADE | HINT_CLEAR_GRAPHS);
+}
+
+void CRVKDoc::ClearRunCounters() {
+    DocumentContext& context = GetDocumentContext();
+    const auto settings = context.Settings();
+    if (context.AnalyzerCount() != 0) {
+        SampleRingGuard guard;
+        g_testThreadBlock.SampleCount = 0;
+    }
+    ProgressPercent = 0;
+    TestSeconds = 0;
+    ModuleRecordCount = 0;
+    if (settings) settings->BlankTest = 0;
+    DiscSignature =
+        settings && settings->DoSignatureTest ? settings->ExpectedSignature : std::string();
+}
+
+void CRVKDoc::ResetResults(int errorItems) {
+    std::memset(ErrorRateResults, 0, sizeof ErrorRateResults);
+    std::memset(AnalogResults, 0, sizeof AnalogResults);
+    std::memset(ErrorAlarmFlags, 0, sizeof ErrorAlarmFlags);
+    std::memset(AnalogAlarmFlags, 0, sizeof AnalogAlarmFlags);
+    std::memset(ChannelSums, 0, sizeof ChannelSums);
+    if (ErrorRates) ErrorRates->SetItemValues(ErrorRateResults, size_t(errorItems));
     if (AnalogValues) {
         for (int i = 0; i < kAnalogItems; ++i) {
             AnalogValues->SetLowLimit(i, -100);
@@ -307,14 +330,7 @@ void CRVKDoc::ClearData(int mode) {
     }
     for (auto& series : ChannelSeries)
         if (series) series->Reset();
-
     AnalogPageBuilt = 0;
-
-    if (mode == 0)
-        UpdateAllViews(nullptr, HINT_CD_TEXT | HINT_GRADE | HINT_CLEAR_GRAPHS |
-                                    HINT_VOLUME_DESCRIPTOR | HINT_DISC_INFO);
-    else if (mode == 1)
-        UpdateAllViews(nullptr, HINT_GRADE | HINT_CLEAR_GRAPHS);
 }
 
 void CRVKDoc::DeleteContents() {

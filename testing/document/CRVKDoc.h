@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AlignedBuffer.h"
@@ -13,6 +14,7 @@
 #include "SampleRecord.h"
 #include "ScsiResult.h"
 #include "SessionEntry.h"
+#include "TestThreadBlock.h"
 #include "TrackEntry.h"
 #include "chartkit/QCDynData.h"
 #include "chartkit/QCResultData.h"
@@ -231,6 +233,35 @@ public:
 protected:
     // Runs InitDocument only when init is set (the DVD document runs its own).
     explicit CRVKDoc(bool init);
+    // Appends zero points to the series of the channels (bit c: channel c).
+    void PadSeries(uint32_t channels, uint32_t points);
+    // The blank test's second: the new blocks of the scan, each of blockSectors and drawn as
+    // pointsPerBlock points of FE and TE; true when the pass is complete.
+    bool ProcessBlankScan(uint32_t blockSectors, int pointsPerBlock);
+    // Opens the analyzer drive when there is one; when it fails, says so and leaves the
+    // document without drive and timers.
+    void OpenDeviceOrDisable();
+    // The chart data made, the document the current one and the timers', no file or disc.
+    void BecomeCurrent();
+    // The document's aligned buffers: TOC, ATIP and the four volume descriptors.
+    void CreateBuffers();
+    // The alarm marks of the first errorItems "Error Rates" items, each into its flag, and of
+    // the blank and analog items into theirs; the three test statuses from them.
+    void EvaluateAlarmStates(int errorItems);
+    // The run's counters from the last test: sample count, progress, length, module records,
+    // the frame's blank-test choice; the expected signature from the frame's.
+    void ClearRunCounters();
+    // The analog test's module records of a second, the ring's lock held: false when none came
+    // (the lock then let go and the next ones asked for: the tick ends).
+    bool TakeModuleSecond(std::optional<SampleRingGuard>& guard);
+    // The results, their alarm flags and sums zeroed, the result objects (of errorItems error
+    // items) refreshed with the analog limits and checks of no test, the series emptied.
+    void ResetResults(int errorItems);
+    // The end of a tick, the ring's lock held: the batch taken, the progress.
+    void TakeBatch();
+    // The end of a tick after the lock: the module's next records asked for, a blank pass's
+    // end posted, the grade.
+    void EndTick(bool passDone, bool requestModule);
 
 private:
     // The DVD form of ParseToc: from the disc information, the profile, the physical format and
@@ -242,10 +273,6 @@ private:
 
     // The decoded CD-Text, stored where it gave a text.
     void StoreCdText(const rvk::disc::CdText& text);
-    // Appends zero points to the series of the channels (bit c: channel c).
-    void PadSeries(uint32_t channels, uint32_t points);
-    // The blank test's second: the new blocks of the scan; true when the pass is complete.
-    bool ProcessBlankScan();
     void Construct();
     void EmptyCdText();
 

@@ -29,6 +29,8 @@ namespace {
 
 constexpr uint32_t kSectorsPerSecond = 75;
 constexpr uint32_t kBlankBlockSectors = 4500;
+// One point per second of disc: a block of 4500 sectors is 60 seconds.
+constexpr int kBlankBlockPoints = 60;
 // Entries of a blank-scan reply: byte pairs from byte 8 on, in its 208 bytes.
 constexpr uint32_t kBlankReplyEntries = 100;
 
@@ -222,25 +224,37 @@ void CRVKDoc::ProcessSamples() {
                                        divisor, ErrorRateResults);
             if (ErrorRates) ErrorRates->SetItemValues(ErrorRateResults, kErrorRateItems);
         } else if (TestState == 0x80) {
-            passDone = ProcessBlankScan();
+            passDone = ProcessBlankScan(kBlankBlockSectors, kBlankBlockPoints);
         } else if (TestState == 0x100) {
             // No second counted by the analog worker yet.
             if (block.BatchCount == 0) return;
             if (context.ModulePresent()) {
-                // The module's next samples are asked for in any case; without new records the
-                // second ends here, once the lock is let go.
-                if (!ReadAnalogModule()) {
-                    guard.reset();
-                    SendModuleRequest('G');
-                    return;
-                }
+                if (!TakeModuleSecond(guard)) return;
                 requestModule = true;
             }
         }
-        block.BatchCount = 0;
-        const uint32_t total = m_pDevice ? m_pDevice->m_testLength : 0;
-        ProgressPercent = total ? float(double(block.Done) / double(total) * 100.0) : 0.0f;
+        TakeBatch();
     }
+    EndTick(passDone, requestModule);
+}
+
+bool CRVKDoc::TakeModuleSecond(std::optional<SampleRingGuard>& guard) {
+    // The module's next samples are asked for in any case; without new records the second
+    // ends here, once the lock is let go.
+    if (ReadAnalogModule()) return true;
+    guard.reset();
+    SendModuleRequest('G');
+    return false;
+}
+
+void CRVKDoc::TakeBatch() {
+    TestThreadBlock& block = g_testThreadBlock;
+    block.BatchCount = 0;
+    const uint32_t total = m_pDevice ? m_pDevice->m_testLength : 0;
+    ProgressPercent = total ? float(double(block.Done) / double(total) * 100.0) : 0.0f;
+}
+
+void CRVKDoc::EndTick(bool passDone, bool requestModule) {
     // The module's next records, asked for after a second that read some too: else every
     // other tick would find nothing.
     if (requestModule) SendModuleRequest('G');
@@ -251,7 +265,7 @@ void CRVKDoc::ProcessSamples() {
     UpdateAllViews(nullptr, HINT_GRADE);
 }
 
-bool CRVKDoc::ProcessBlankScan() {
+bool CRVKDoc::ProcessBlankScan(uint32_t blockSectors, int pointsPerBlock) {
     TestThreadBlock& block = g_testThreadBlock;
     if (!m_pDevice || !m_pDevice->m_pTransferBuffer) return false;
     CRVKDevice& device = *m_pDevice;
@@ -273,19 +287,18 @@ bool CRVKDoc::ProcessBlankScan() {
         ChannelSums[kChannelFe] += fe;
         ++block.SampleCount;
         ++block.BatchCount;
-        block.Done += kBlankBlockSectors;
-        if (block.Remaining >= kBlankBlockSectors) block.Remaining -= kBlankBlockSectors;
-        if (block.Remaining < kBlankBlockSectors) {
+        block.Done += blockSectors;
+        if (block.Remaining >= blockSectors) block.Remaining -= blockSectors;
+        if (block.Remaining < blockSectors) {
             block.Done = device.m_passEnd - device.m_passStart;
             passDone = true;
         }
         FirstValue = 0;
     }
-    // One point per second of disc: a block of 4500 sectors is 60 seconds.
     for (uint32_t i = 0; i < block.BatchCount; ++i) {
         for (const int c : {int(kChannelTe), int(kChannelFe)}) {
             if (!ChannelSeries[c]) continue;
-            for (int k = 0; k < 60; ++k)
+            for (int k = 0; k < pointsPerBlock; ++k)
                 ChannelSeries[c]->AppendPoint(block.Ring[i].Value[c]);
         }
     }

@@ -8,6 +8,7 @@
 
 #include "Atip.h"
 #include "Bcd.h"
+#include "CDVDDoc.h"
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
 #include "CScsiDevice.h"
@@ -39,6 +40,9 @@ using rvk::MainViewLink;
 
 namespace {
 
+// The current profile of a DVD-ROM, and the DVD speed index a disc read keeps at most.
+constexpr uint8_t kDvdRomProfile = 0x10;
+constexpr uint32_t kDvdTopSpeedIndex = 4;
 // The CD test selection that runs the analog test alone.
 constexpr int kCdTestsAnalogOnly = 2;
 constexpr uint32_t kTocBufferSize = 1203;
@@ -146,7 +150,9 @@ void CRVKDoc::ReadDiscInfo() {
     ClearData(0);
     SetTitle(context.DriveTitle());
     clearDisc();
-    MediaMode = kMediaCd;
+    // A DVD document identifies its disc as a DVD; every other one as a CD.
+    MediaMode = dynamic_cast<CDVDDoc*>(this) ? kMediaDvd : kMediaCd;
+    const bool dvd = MediaMode == kMediaDvd;
     const auto settings = context.Settings();
     if (settings) {
         device.m_speedIndex = uint32_t(settings->CDSpeed);
@@ -163,7 +169,27 @@ void CRVKDoc::ReadDiscInfo() {
     // lacks the entries of its session, is never parsed: its zeroed buffer would describe a
     // one-track audio disc. Only the sessions parsed count.
     int parsed = 0;
-    for (int session = 1; session == 1 || session <= DiscInfo.SessionCount; ++session) {
+    if (dvd) {
+        // The sessions and tracks of a DVD come from its disc information; a disc whose
+        // structures cannot be read (a CD) is unreadable, as an unread table of contents is.
+        if (device.ReadDiscInformation() == SCSI_OK) {
+            std::memcpy(DvdDiscInformation, device.m_pTransferBuffer, sizeof DvdDiscInformation);
+            if ((DvdDiscInformation[2] & 3) == 0) {
+                DiscInfo.DiscKind = kDiscKindBlank;
+                DiscInfo.FileSystem = kFileSystemBlank;
+            }
+            for (int session = 1; session == 1 || session <= DiscInfo.SessionCount; ++session) {
+                if (!ParseToc(session)) break;
+                parsed = session;
+            }
+        }
+        if (ended()) return;
+        if (!parsed) {
+            abandon(kStateTocUnreadable);
+            return;
+        }
+    }
+    for (int session = 1; !dvd && (session == 1 || session <= DiscInfo.SessionCount); ++session) {
         if (DiscInfo.DiscKind == kDiscKindBlank) break;
         const ScsiResult result =
             device.ReadFullToc(uint32_t(session), TocBuffer->m_pData, kTocBufferSize, nullptr);
@@ -180,7 +206,7 @@ void CRVKDoc::ReadDiscInfo() {
         parsed = session;
     }
     if (ended()) return;
-    if (DiscInfo.DiscKind != kDiscKindBlank) {
+    if (!dvd && DiscInfo.DiscKind != kDiscKindBlank) {
         // Neither a table of contents nor a blank disc: the disc cannot be read.
         if (!parsed) {
             abandon(kStateTocUnreadable);
@@ -190,12 +216,13 @@ void CRVKDoc::ReadDiscInfo() {
     }
 
     const int sessions = std::max<int>(1, DiscInfo.SessionCount);
-    if (DiscInfo.DiscKind != kDiscKindBlank)
+    if (!dvd && DiscInfo.DiscKind != kDiscKindBlank)
         DiscInfo.SectorCount = TrackTable[sessions - 1][kLeadOutEntry].Start -
                                TrackTable[0][std::clamp<int>(DiscInfo.FirstTrack, 1, 99)].Start;
     DiscInfo.Sessions = DiscInfo.SessionCount;
     if (DiscInfo.Sessions > 1) DiscInfo.DiscKind = kDiscKindMultiSession;
-    if (disc::FullTocOpensNextSession({TocBuffer->m_pData, kTocBufferSize}, DiscInfo.LastTrack) &&
+    if (!dvd &&
+        disc::FullTocOpensNextSession({TocBuffer->m_pData, kTocBufferSize}, DiscInfo.LastTrack) &&
         DiscInfo.Sessions == 1 && DiscInfo.DiscKind != kDiscKindBlank) {
         DiscInfo.Sessions = 2;
         DiscInfo.SessionIncomplete = 1;
@@ -206,11 +233,18 @@ void CRVKDoc::ReadDiscInfo() {
     // A blank disc's ATIP was read when its table of contents was refused.
     if (DiscInfo.DiscKind != kDiscKindBlank) device.ReadAtip(AtipBuffer->m_pData);
     if (ended()) return;
-    ClassifyDisc();
-    // The lookup reads the ATIP already held, so a second try would only repeat the first.
-    if (DiscInfo.DiscType == kDiscTypeCdR || DiscInfo.DiscType == kDiscTypeCdRw)
-        LookupAtipManufacturer();
-    if (device.m_pRecord && !device.m_pRecord->m_revision.empty() &&
+    if (dvd) {
+        if (DiscInfo.DiscType != kDvdRomProfile)
+            for (int i = 0; i < 4 && commands->Ended() == DiscReadCommands::End::None; ++i)
+                if (ReadDvdMediaId()) break;
+        if (ended()) return;
+    } else {
+        ClassifyDisc();
+        // The lookup reads the ATIP already held, so a second try would only repeat the first.
+        if (DiscInfo.DiscType == kDiscTypeCdR || DiscInfo.DiscType == kDiscTypeCdRw)
+            LookupAtipManufacturer();
+    }
+    if (!dvd && device.m_pRecord && !device.m_pRecord->m_revision.empty() &&
         device.m_pRecord->m_revision[0] == 'T') {
         fw::WaitAndPumpMessages(5500);
         if (!WaitUntilReady(device, &*commands)) {
@@ -219,13 +253,14 @@ void CRVKDoc::ReadDiscInfo() {
             return;
         }
     }
-    if (DiscInfo.DiscKind != kDiscKindBlank && device.ReadMcn() == SCSI_OK)
+    if (!dvd && DiscInfo.DiscKind != kDiscKindBlank && device.ReadMcn() == SCSI_OK)
         std::memcpy(DiscInfo.UpcEan, device.m_mcn + 9, sizeof DiscInfo.UpcEan);
     DiscInfo.UpcEan[sizeof DiscInfo.UpcEan - 1] = 0;
     if (ended()) return;
 
-    if (DiscInfo.DiscKind == kDiscKindBlank)
+    if (!dvd && DiscInfo.DiscKind == kDiscKindBlank)
         DiscInfo.SectorCount = uint32_t(DiscInfo.CapacityMinutes) * 4500;
+    if (dvd && device.m_speedIndex > kDvdTopSpeedIndex) device.m_speedIndex = kDvdTopSpeedIndex;
 
     const uint8_t kind = DiscInfo.DiscKind;
     if (kind == kDiscKindAudio || kind == kDiscKindAudioSessions || kind == kDiscKindBlank) {
@@ -237,7 +272,12 @@ void CRVKDoc::ReadDiscInfo() {
         DiscInfo.BlockSize = DiscInfo.FileSystem == kFileSystemHfs
                                  ? 2048
                                  : disc::LogicalBlockSize(Descriptor(VolumeDescriptors[1]));
-        if (settings && settings->WriteMode) DiscInfo.RecordMode = DetectRecordMode();
+        if (dvd) {
+            DetectDvdVideo();
+            DiscInfo.RecordMode = DiscInfo.Sessions > 1 ? kRecordSessionAtOnce : 1;
+        } else if (settings && settings->WriteMode) {
+            DiscInfo.RecordMode = DetectRecordMode();
+        }
         if (ended()) return;
     }
     if (kind == kDiscKindAudioSessions) DiscInfo.RecordMode = kRecordSessionAtOnce;
@@ -245,7 +285,8 @@ void CRVKDoc::ReadDiscInfo() {
 
     // The marker file of the SafeDisc scheme in the disc's root directory.
     SafeDiscFound = 0;
-    if (DiscInfo.DiscType == kDiscTypeCdRom && DiscInfo.DiscKind == kDiscKindData) {
+    if (DiscInfo.DiscType == (dvd ? kDvdRomProfile : kDiscTypeCdRom) &&
+        DiscInfo.DiscKind == kDiscKindData) {
         if (settings && settings->Automation) fw::WaitAndPumpMessages(2000);
         const uint8_t* pvd = VolumeDescriptors[1]->m_pData;
         if (rvk::RootFileExists(device, pvd, "00000001.TMP") ||
@@ -271,7 +312,10 @@ void CRVKDoc::ReadDiscInfo() {
     // The default range.
     uint32_t start = TrackTable[0][std::clamp<int>(DiscInfo.FirstTrack, 1, 99)].Start;
     uint32_t stop = TrackTable[sessions - 1][kLeadOutEntry].Start;
-    if (DiscInfo.DiscKind == kDiscKindBlank) {
+    if (dvd) {
+        stop = SessionTable[sessions - 1].DvdEnd;
+        if (DiscInfo.DiscKind == kDiscKindBlank) start = 0, stop = TrackTable[0][1].Length;
+    } else if (DiscInfo.DiscKind == kDiscKindBlank) {
         start = 150;
         stop = DiscInfo.SectorCount;
     }
@@ -297,7 +341,7 @@ void CRVKDoc::ReadDiscInfo() {
     if (SafeDiscFound) start = 12500;
     SetTestRange(start, stop);
 
-    if (settings) device.m_speedIndex = uint32_t(settings->CDSpeed);
+    if (settings && !dvd) device.m_speedIndex = uint32_t(settings->CDSpeed);
     if (const ScsiResult result = device.SetSpeed(); result != SCSI_OK)
         rvk::CdCommands::ShowSenseText(result);
     if (ended()) return;
@@ -399,7 +443,7 @@ bool CRVKDoc::ParseDvdToc(int session) {
     entry.FirstTrack = entry.LastTrack = DiscInfo.FirstTrack;
     entry.TrackCount = 1;
     DiscInfo.BlockSize = 2048;
-    if (device.GetConfiguration(0, 0) == SCSI_OK)
+    if (device.GetConfiguration(1, 0) == SCSI_OK)
         DiscInfo.DiscType = disc::DvdCurrentProfile(Sector(device));
 
     uint8_t structure[2052];

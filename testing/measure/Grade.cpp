@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "DvdParity.h"
 #include "ErrorRateStatistics.h"
 
 namespace rvk::measure {
@@ -69,7 +70,66 @@ bool Applies(const GradeRule& r, const GradeInputs& in) {
     return r.compare == Compare::Above ? v > r.threshold : v < r.threshold;
 }
 
+// A DVD rule: its threshold on a disc of one layer and of two; the group that must apply.
+enum class DvdGroup : uint8_t { Always, Analog, Levels };
+struct DvdGradeRule {
+    Source source;
+    int item;
+    Compare compare;
+    float oneLayer, twoLayers;
+    int grade;
+    DvdGroup group;
+};
+
+constexpr DvdGradeRule DvdRule(Source s, int item, Compare cmp, float threshold, int grade,
+                               DvdGroup group = DvdGroup::Always) {
+    return {s, item, cmp, threshold, threshold, grade, group};
+}
+
+constexpr DvdGradeRule kDvdRules[] = {
+    DvdRule(E, kDvdAve + 0, Above, 50, kGradeB),    // Ave PI Bytes
+    DvdRule(E, kDvdPeak + 0, Above, 250, kGradeB),  // Pk PI Bytes
+    DvdRule(E, kDvdAve + 4, Above, 5, kGradeB),     // Ave POE
+    DvdRule(E, kDvdPeak + 2, Above, 9, kGradeB),    // Pk PIF
+    DvdRule(E, kDvdAve + 4, Above, 20, kGradeC),    // Ave POE
+    DvdRule(E, kDvdPeak + 1, Above, 140, kGradeC),  // Pk PIE
+    DvdRule(E, kDvdPeak + 2, Above, 14, kGradeC),   // Pk PIF
+    DvdRule(E, kDvdPeak + 2, Above, 30, kGradeD),   // Pk PIF
+    DvdRule(E, kDvdPeak + 4, Above, 1100, kGradeD), // Pk POE
+    DvdRule(E, kDvdTotal + 5, Above, 0, kGradeF),   // Tot POF
+    DvdRule(E, kDvdPeak + 1, Above, 280, kGradeF),  // Pk PIE
+    DvdRule(E, kDvdUncr, Above, 0, kGradeF),
+    {A, kAnalogMinRef, Below, 45, 18, kGradeC, DvdGroup::Levels},
+    {A, kAnalogMinRef, Below, 36, 14.4f, kGradeF, DvdGroup::Levels},
+    {A, kAnalogMaxRef, Above, 85, 30, kGradeC, DvdGroup::Levels},
+    {A, kAnalogMaxRef, Above, 102, 36, kGradeF, DvdGroup::Levels},
+    {A, kAnalogMinI3, Below, 0.15f, 0.2f, kGradeC, DvdGroup::Levels}, // Min RES
+    {A, kAnalogMinI3, Below, 0.12f, 0.16f, kGradeF, DvdGroup::Levels},
+    DvdRule(A, kAnalogMinI11, Below, 0.6f, kGradeC, DvdGroup::Levels), // Min MOD
+    DvdRule(A, kAnalogMinI11, Below, 0.48f, kGradeF, DvdGroup::Levels),
+    DvdRule(A, kAnalogMinBeta, Below, -5, kGradeC, DvdGroup::Analog),
+    DvdRule(A, kAnalogMinBeta, Below, -7.5f, kGradeF, DvdGroup::Analog),
+    DvdRule(A, kAnalogMaxBeta, Above, 15, kGradeC, DvdGroup::Analog),
+    DvdRule(A, kAnalogMaxBeta, Above, 20, kGradeF, DvdGroup::Analog),
+};
+
+bool DvdApplies(const DvdGradeRule& r, const DvdGradeInputs& in) {
+    if (r.group != DvdGroup::Always && !in.analogRules) return false;
+    if (r.group == DvdGroup::Levels && !in.levelRules) return false;
+    const float v =
+        r.source == Source::ErrorRates ? in.errorRates[r.item] : in.analogResults[r.item];
+    const float threshold = in.twoLayers ? r.twoLayers : r.oneLayer;
+    return r.compare == Compare::Above ? v > threshold : v < threshold;
+}
+
 } // namespace
+
+int ComputeDvdGrade(const DvdGradeInputs& in) {
+    int grade = kGradeA;
+    for (const DvdGradeRule& r : kDvdRules)
+        if (DvdApplies(r, in)) grade = std::max(grade, r.grade);
+    return grade;
+}
 
 int ComputeGrade(const GradeInputs& in) {
     int grade = kGradeA;

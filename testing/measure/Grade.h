@@ -14,6 +14,7 @@ enum AnalogResultItem : int {
     kAnalogMinI11 = 1,
     kAnalogMinI3 = 2,
     kAnalogMinBeta = 3,
+    kAnalogMaxRef = 14,
     kAnalogMaxI3 = 16,
     kAnalogMaxBeta = 17,
 };
@@ -31,6 +32,19 @@ struct GradeInputs {
 
 // 0 A .. 4 F: the 15 rules in order, strict comparisons, the worst grade found wins.
 int ComputeGrade(const GradeInputs& in);
+
+// The DVD grade's inputs: "Error Rates" in its DVD form (DvdErrorRateItem) and "Analog Values"
+// (MOD at the I11 item, RES at the I3 item).
+struct DvdGradeInputs {
+    const float* errorRates;    // 21 items
+    const float* analogResults; // 21 items
+    bool analogRules;           // an analog test ran on the data and gave module records
+    bool levelRules;            // the levels came from the USB module (present, or its data)
+    bool twoLayers;             // the physical format information gives two layers
+};
+
+// 0 A .. 4 F: the DVD rules, strict comparisons, the worst grade found wins.
+int ComputeDvdGrade(const DvdGradeInputs& in);
 
 // Whether the analog rule groups apply (TestsRun bit 4 = an analog test ran on the data).
 bool AnalogGroupCApplies(uint32_t testsRun, uint32_t moduleRecordCount, bool modulePresent,

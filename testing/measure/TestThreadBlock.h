@@ -29,6 +29,8 @@ struct TestThreadBlock {
     std::atomic<uint32_t> Abort{0};
     uint32_t ValidateSignature = 0;
     uint32_t QuickScanOn = 0;
+    // The DVD error test's kind (1 Sum1, 2 Sum8), copied from the document at its start.
+    uint32_t MeasureKind = 0;
     CRVKDevice* Device = nullptr;
     uint32_t Lba = 0;
     uint32_t SectorsPerRead = 0;
