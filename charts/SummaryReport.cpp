@@ -1,7 +1,6 @@
 #include "SummaryReport.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,6 +10,7 @@
 #include "MediaMode.h"
 #include "TestSpeeds.h"
 #include "dib/Dibapi.h"
+#include "framework/TextFormat.h"
 
 namespace fw = rvk::framework;
 
@@ -26,15 +26,7 @@ constexpr int kOrder[] = {kDiscInformation,  kErrorRateResults, kAnalogResults,
                           kIso9660Format,    kPostgap,          kSubcodeSkew};
 
 // Our own constant formats with numbers only; texts from data are appended, never formatted.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
+using rvk::framework::Format;
 
 // The local date (and time) of a time value; empty when the value is no date.
 std::string DateText(int64_t when, const char* format) {

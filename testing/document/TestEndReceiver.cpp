@@ -14,7 +14,7 @@ intptr_t TestEndReceiver::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lPa
         --m_lateEnds;
         return 0;
     }
-    fw::WindowHandle view = msg == WM_TEST_DONE ? m_testDoneView : m_passDoneView;
+    fw::WindowHandle view = msg == WM_TEST_DONE ? m_testDoneView : fw::kNoWindow;
     if (!fw::IsWindow(view)) view = MainViewWindow(GetDocumentContext().MainTestView());
     return fw::IsWindow(view) ? fw::SendMessage(view, msg, wParam, lParam) : 0;
 }

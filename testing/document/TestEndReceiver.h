@@ -11,10 +11,9 @@ namespace rvk {
 
 class TestEndReceiver : public rvk::framework::MessageTarget {
 public:
-    // The windows that take WM_TEST_DONE and WM_PASS_DONE; one that has closed falls back to the
-    // main test view's.
+    // The window that takes WM_TEST_DONE; one that has closed falls back to the main test
+    // view's, which also takes WM_PASS_DONE.
     void SetTestDoneView(rvk::framework::WindowHandle view) { m_testDoneView = view; }
-    void SetPassDoneView(rvk::framework::WindowHandle view) { m_passDoneView = view; }
     // Stop ended the test while its worker ran on: the worker's own WM_TEST_DONE, which comes
     // later, is dropped, so that it never ends the next test.
     void ExpectLateEnd() { ++m_lateEnds; }
@@ -24,7 +23,6 @@ public:
 
 private:
     rvk::framework::WindowHandle m_testDoneView{};
-    rvk::framework::WindowHandle m_passDoneView{};
     uint32_t m_lateEnds = 0;
 };
 

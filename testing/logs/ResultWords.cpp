@@ -1,6 +1,5 @@
 #include "ResultWords.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
@@ -25,19 +24,6 @@ std::string LogTime(int64_t seconds) {
     char text[64];
     const size_t n = strftime(text, sizeof text, "%m/%d/%y %H:%M", &local);
     return std::string(text, n);
-}
-
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string out(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0) vsnprintf(out.data(), out.size() + 1, format, again);
-    va_end(again);
-    return out;
 }
 
 } // namespace rvk::logs

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/TextFormat.h"
+
 namespace rvk::logs {
 
 // "A" plus the whole part of the grade (0 to 4); exactly 4.0 is "F".
@@ -11,7 +13,6 @@ std::string GradeLetter(float grade);
 std::string Verdict(uint32_t errorTestStatus, uint32_t analogStatus);
 // The test time as the logs show it: "%m/%d/%y %H:%M", local time.
 std::string LogTime(int64_t seconds);
-// printf into a string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using rvk::framework::Format;
 
 } // namespace rvk::logs

@@ -46,6 +46,7 @@
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
 #include "framework/Messages.h"
+#include "framework/TextFormat.h"
 #include "framework/WaitCursor.h"
 #include "framework/WorkerThread.h"
 #include "sync/Clock.h"
@@ -86,12 +87,6 @@ const char* CalibrationDiscName(int disc) {
     static const char* const kNames[] = {"Z6 Trk6",   "RM-3 Trk20",   "RM-3 Trk23",
                                          "WX-2 Trk4", "SL DVD Band3", "DVD+R"};
     return disc >= 1 && disc <= 6 ? kNames[disc - 1] : "";
-}
-
-std::string Format(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
 }
 
 rvk::StatusOutput* Status() {
@@ -292,8 +287,8 @@ void CRVKMainView::OnUpdate(fw::CView*, uintptr_t hint, void*) {
         form.VerifyErrors = std::to_string(int32_t(m_pDoc->DiscInfo.VerifyByteErrors));
     if (hint & HINT_RESCALE) RescaleGraphs();
     if (hint & HINT_CONTROLS) EnableControls();
-    if (hint & HINT_FORM_DATA) UpdateData(false);
     if (hint & HINT_CLEAR_GRAPHS) ClearGraphs();
+    // Every hint ends with the form written, HINT_FORM_DATA's too.
     UpdateData(false);
     update();
 }
@@ -699,7 +694,7 @@ void CRVKMainView::OnStop() {
     drive->m_state = kReady;
     doc.TestState = kReady;
     if (rvk::StatusOutput* status = Status()) {
-        status->SetPaneText(3, Format("%.1f%%", doc.ProgressPercent));
+        status->SetPaneText(3, fw::Format("%.1f%%", double(doc.ProgressPercent)));
         status->SetProgress(int(doc.ProgressPercent));
         status->SetPaneText(1, "NO DISC");
     }
@@ -786,7 +781,7 @@ void CRVKMainView::OnTestDone() {
         const double total = drive.m_testLength;
         doc.ProgressPercent = total > 0 ? float(double(block.Done) / total * 100.0) : 0.0f;
         if (rvk::StatusOutput* status = Status())
-            status->SetPaneText(3, Format("%.1f%%", doc.ProgressPercent));
+            status->SetPaneText(3, fw::Format("%.1f%%", double(doc.ProgressPercent)));
         doc.SendModuleRequest('I');
     }
 
