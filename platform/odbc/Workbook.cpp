@@ -708,7 +708,12 @@ bool Workbook::ReadSheet(WorkbookSheet& sheet, std::string& error) {
             continue;
         }
         formula = nullptr;
-        if (w.id == kRow && n >= 2) {
+        if (w.id == kRow) {
+            // Always 16 bytes: a longer one has swallowed the records after it.
+            if (n != 16) {
+                error = "a damaged row record in sheet " + sheet.name;
+                return false;
+            }
             const uint16_t row = U16(b);
             if (row >= sheet.rowRecords.size()) {
                 sheet.rows.resize(row + 1);

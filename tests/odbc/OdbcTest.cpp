@@ -498,6 +498,10 @@ TEST(WorkbookDriver, RefusalsLeaveTheFileUntouched) {
          "string index is out of range"},
         {"position.xls", withStream([&](std::string& s) { s[bound + 6] = '\x7F'; }),
          "sheet position is out of range"},
+        // A ROW record grown over the cells after it: read, they were lost; written, the sheet
+        // no longer read.
+        {"row.xls", withStream([&](std::string& s) { s[find(s, 0x0208, sheetAt) + 2] = 44; }),
+         "damaged row record"},
     };
     for (const Case& c : cases) {
         const std::string path = folder.File(c.name);

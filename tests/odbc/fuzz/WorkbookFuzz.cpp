@@ -2,6 +2,7 @@
 // writes with the input laid over part of it (so that the records start out sound). The
 // reader must refuse or read; what it reads must write back into a stream it reads again.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -33,7 +34,10 @@ void Check(const std::string& stream) {
         Workbook::SetCell(sheet, uint32_t(sheet.rows.size()), 1, "added");
     book.AddSheet("Fuzz");
     Workbook again;
-    if (!again.Read(book.Write(), error)) __builtin_trap();
+    if (!again.Read(book.Write(), error)) {
+        std::fprintf(stderr, "written workbook refused: %s\n", error.c_str());
+        __builtin_trap();
+    }
 }
 
 } // namespace
