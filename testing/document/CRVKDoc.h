@@ -153,6 +153,11 @@ public:
     // nothing). A store is followed by the result logs once the file is in place.
     void Serialize(rvk::framework::CArchive& ar) override;
     bool OnSaveDocument(const std::string& pathName) override;
+    // At the end of a test: names and saves the test file (or leaves the name to the operator's
+    // Save As); false after "Cannot Create File". Then prints the results chosen for
+    // automatic printing, one view after the other.
+    bool SaveTestData();
+    bool AutoPrintResults();
 
     // Device and state
     CRVKDevice* m_pDevice = nullptr;
