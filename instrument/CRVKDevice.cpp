@@ -284,6 +284,11 @@ int CRVKDevice::SendSerialCommand(uint8_t command) {
     return result;
 }
 
+bool CRVKDevice::TrayOpen() {
+    if (TestUnitReady() == SCSI_OK || m_aspiStatus != ASPI_CHECK_CONDITION) return false;
+    return (m_sense[2] & 0x0F) == 0x02 && m_sense[12] == 0x3A && m_sense[13] == 0x02;
+}
+
 int CRVKDevice::MoveTray(bool /*open*/, bool noWait) {
     SendSerialCommand(kAnalyzerTray);
     if (!noWait) {

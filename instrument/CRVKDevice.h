@@ -81,6 +81,8 @@ public:
     // Serial link: 0 sent, 1 failed.
     int SendSerialCommand(uint8_t command);
     int MoveTray(bool open, bool noWait);
+    // The tray reported open (no medium, tray open); a drive that does not answer is not.
+    bool TrayOpen();
 
     // The "32" switch: the drive named for it takes the old form of the full-TOC read. Set by
     // the application at start-up.

@@ -2,6 +2,7 @@
 
 #include "PublishedPty.h"
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -33,6 +34,12 @@ AnalyzerSerialLink::~AnalyzerSerialLink() {
 
 uint64_t AnalyzerSerialLink::Now() const {
     return m_clock ? m_clock() : rvk::sync::NowMs();
+}
+
+uint64_t AnalyzerSerialLink::RealMs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
 }
 
 bool AnalyzerSerialLink::Start(std::string* error) {
@@ -95,7 +102,11 @@ bool AnalyzerSerialLink::LineSettingsAccepted() const {
 }
 
 bool AnalyzerSerialLink::StreamingLocked(uint64_t now) const {
-    return m_streamOn && now - m_lastPollMs <= kPollTimeoutMs;
+    if (!m_streamOn) return false;
+    if (now - m_lastPollMs <= kPollTimeoutMs) return true;
+    // A raised time scale speeds the disc, not the host's scheduling: on the program's clock a
+    // poll is also in time within a second of real time.
+    return !m_clock && RealMs() - m_lastPollRealMs <= kPollTimeoutMs;
 }
 
 bool AnalyzerSerialLink::Streaming() const {
@@ -187,8 +198,10 @@ void AnalyzerSerialLink::HandleByte(uint8_t byte) {
             m_sequence = 0;
         }
         m_lastPollMs = now;
+        m_lastPollRealMs = RealMs();
     } else if (byte == kPoll) {
         m_lastPollMs = now;
+        m_lastPollRealMs = RealMs();
     }
 }
 

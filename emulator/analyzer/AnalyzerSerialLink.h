@@ -6,7 +6,9 @@
 // Rules:
 // - 0x10 starts the stream (a start while it runs changes nothing but counts as a poll);
 //   0x00 is the poll. The stream stops once more than kPollTimeoutMs of program time have
-//   passed since the last start or poll; the check is made when a record is due.
+//   passed since the last start or poll; the check is made when a record is due. On the
+//   program's own clock a poll within kPollTimeoutMs of real time also counts: a raised time
+//   scale must not hold the program's timers to a fraction of a second.
 // - 0x20 toggles the tray. Other bytes are ignored.
 // - The line must be as the program sets it: 38400 baud, 8 data bits, mark parity (CMSPAR and
 //   PARODD; a pseudo-terminal does not keep PARENB). Otherwise bytes received are ignored and
@@ -75,6 +77,7 @@ public:
 
 private:
     uint64_t Now() const;
+    static uint64_t RealMs();
     bool StreamingLocked(uint64_t now) const;
     void Run();
     void HandleByte(uint8_t byte);
@@ -94,6 +97,7 @@ private:
     mutable std::mutex m_mutex;
     bool m_streamOn = false;
     uint64_t m_lastPollMs = 0;
+    uint64_t m_lastPollRealMs = 0;
     uint32_t m_sectorsInRecord = 0;
     int32_t m_recordLba = 0;
     uint16_t m_sequence = 0;

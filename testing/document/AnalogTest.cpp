@@ -48,10 +48,10 @@ uint32_t PaddingTo(uint32_t want, uint32_t have) {
 
 } // namespace
 
-void CRVKDoc::StartAnalogTest(uint32_t start, uint32_t stop) {
+bool CRVKDoc::StartAnalogTest(uint32_t start, uint32_t stop) {
     DocumentContext& context = GetDocumentContext();
     const auto settings = context.Settings();
-    if (!m_pDevice || !settings) return;
+    if (!m_pDevice || !settings) return false;
     JoinTestWorker();
     CRVKDevice& device = *m_pDevice;
     TestThreadBlock& block = g_testThreadBlock;
@@ -66,12 +66,12 @@ void CRVKDoc::StartAnalogTest(uint32_t start, uint32_t stop) {
         dvd ? "Test length must at least 256 sectors" : "Test length must be at least 75 sectors";
     if (DiscInfo.DiscKind == kDiscKindBlank) {
         fw::AfxMessageBox("Disc is Blank!");
-        return;
+        return false;
     }
     // A stop at or before the start would leave the worker a length of four billion.
     if (stop <= start || stop - start < sampleSectors) {
         fw::AfxMessageBox(tooShort);
-        return;
+        return false;
     }
 
     block.Lba = start;
@@ -119,7 +119,7 @@ void CRVKDoc::StartAnalogTest(uint32_t start, uint32_t stop) {
                 if (last <= start) {
                     fw::AfxMessageBox(tooShort);
                     device.m_state = kStateReady;
-                    return;
+                    return false;
                 }
                 block.Remaining = last - start;
             }
@@ -196,7 +196,9 @@ void CRVKDoc::StartAnalogTest(uint32_t start, uint32_t stop) {
         device.m_state = kStateReady;
         TestState = kStateReady;
         TestOutcomes[kAnalogStatus] = 0;
+        return false;
     }
+    return true;
 }
 
 bool CRVKDoc::ReadAnalogModule() {
@@ -266,10 +268,10 @@ bool CRVKDoc::TakeLastModuleRecords() {
     return any;
 }
 
-void CRVKDoc::StartBlankTest(uint32_t start, uint32_t stop) {
+bool CRVKDoc::StartBlankTest(uint32_t start, uint32_t stop) {
     DocumentContext& context = GetDocumentContext();
     TestThreadBlock& block = g_testThreadBlock;
-    if (!m_pDevice) return;
+    if (!m_pDevice) return false;
     CRVKDevice& device = *m_pDevice;
     {
         SampleRingGuard guard;
@@ -280,11 +282,11 @@ void CRVKDoc::StartBlankTest(uint32_t start, uint32_t stop) {
     FirstValue = 1;
     if (TestState != 0 && TestState != 1 && TestState != 0x40 && TestState != 0x41) {
         fw::AfxMessageBox("Drive Busy!");
-        return;
+        return false;
     }
     if (TestState == 0) {
         fw::AfxMessageBox("No Disc!");
-        return;
+        return false;
     }
 
     device.m_passStart = start;
@@ -313,7 +315,7 @@ void CRVKDoc::StartBlankTest(uint32_t start, uint32_t stop) {
         const uint32_t last = stop >= 150 ? stop - 150 : 0;
         if (last <= first || last - first < 4500) {
             fw::AfxMessageBox("Test length must be at least 1 minute (4500 sectors)");
-            return;
+            return false;
         }
         PadSeries(kScanChannels, AverageBase + 1);
         device.m_passLength = last - first;
@@ -331,7 +333,7 @@ void CRVKDoc::StartBlankTest(uint32_t start, uint32_t stop) {
                                            : nullptr;
         if (refusal) {
             fw::AfxMessageBox(refusal);
-            return;
+            return false;
         }
         const uint32_t last = stop > 0 ? stop - 1 : 0;
         // Two layers: the layer field of the physical format information is not 0.
@@ -345,7 +347,7 @@ void CRVKDoc::StartBlankTest(uint32_t start, uint32_t stop) {
         if (last <= start || last - start < blockLength) {
             fw::AfxMessageBox(twoLayers ? "Test length must be at least 51200 sectors"
                                         : "Test length must be at least 25600 sectors");
-            return;
+            return false;
         }
         PadSeries(kScanChannels, twoLayers ? AverageBase + 1 : AverageBase);
         device.m_passLength = blockLength;
@@ -363,4 +365,38 @@ void CRVKDoc::StartBlankTest(uint32_t start, uint32_t stop) {
     TestOutcomes[kBlankStatus] = 1;
     DiscInfo.ReadSpeed = device.m_speedIndex;
     DiscInfo.TestTime = int64_t(std::time(nullptr));
+    return true;
+}
+
+bool CRVKDoc::StartAnalogSessionPass(uint32_t start, uint32_t remaining) {
+    if (!m_pDevice || remaining == 0) return false;
+    JoinTestWorker();
+    CRVKDevice& device = *m_pDevice;
+    TestThreadBlock& block = g_testThreadBlock;
+    const uint32_t firstTrackStart = TrackTable[0][DiscInfo.FirstTrack].Start;
+    block.Done = block.Done / 25 * 25;
+    block.Lba = start - firstTrackStart;
+    block.Remaining = remaining;
+    block.SectorsPerRead = std::min<uint32_t>(remaining, 25);
+    block.PassReadSectors = 0;
+    block.Abort = 0;
+    device.SetAnalogMeasureMode(0);
+    device.m_state = 0x100;
+    WorkerHandle = StartAnalogReadWorker(&block);
+    if (!WorkerHandle) {
+        fw::AfxMessageBox("Cannot start thread", fw::MB_ICONSTOP);
+        device.m_state = kStateReady;
+        return false;
+    }
+    return true;
+}
+
+void CRVKDoc::PadSessionGap(uint32_t points) {
+    if (TestState & 0x20)
+        PadSeries(0x7Fu, points);
+    else if (TestState == 0x100) {
+        const DocumentContext& context = GetDocumentContext();
+        const bool module = context.ModulePresent() && context.ModuleHandle() != 0;
+        PadSeries(module ? kAnalogChannels : kDriveAnalogChannels, points);
+    }
 }

@@ -219,7 +219,8 @@ void CRVKDoc::TimerProc(uintptr_t timerId) {
     if (timerId == doc->PollByteTimer) {
         if (device && (device->m_state & 0x20)) device->SendSerialCommand(kAnalyzerPoll);
     } else if (timerId == doc->DiscPollTimer) {
-        if (!device || !device->m_bAttached) return;
+        // The drive is ready again while a test ends; the test is not over until it has.
+        if (!device || !device->m_bAttached || doc->TestEnding) return;
         const uint32_t r = device->PollDiscState();
         switch (r) {
         case kStateNoDisc:
@@ -247,7 +248,10 @@ void CRVKDoc::TimerProc(uintptr_t timerId) {
         if (doc->TestState == 0x40) doc->UpdateAllViews(nullptr, HINT_VERIFY);
     } else if (timerId == doc->SampleTimer) {
         const uint32_t state = doc->TestState;
-        if ((state & 0x20) || state == 0x80 || state == 0x100) doc->ProcessSamples();
+        if (doc->TestEnding == 2)
+            doc->DropSamples();
+        else if ((state & 0x20) || state == 0x80 || state == 0x100)
+            doc->ProcessSamples();
     }
 }
 

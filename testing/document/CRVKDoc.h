@@ -94,13 +94,27 @@ public:
 
     // The error-rate test of one pass over start..stop (absolute sectors, as StartAt/StopAt):
     // the series, the parameter block, the start byte, the drive reserved and both workers.
-    void StartCircTest(uint32_t start, uint32_t stop);
+    // Each start is true when its pass runs.
+    bool StartCircTest(uint32_t start, uint32_t stop);
     // The analog test over start..stop: the module's records, on DVD also the drive's beta and
     // jitter, while the analog worker reads.
-    void StartAnalogTest(uint32_t start, uint32_t stop);
+    bool StartAnalogTest(uint32_t start, uint32_t stop);
     // The blank test: the drive's focus and tracking scan of a blank disc; a stop of 0 is the
     // disc's capacity.
-    void StartBlankTest(uint32_t start, uint32_t stop);
+    bool StartBlankTest(uint32_t start, uint32_t stop);
+    // The later passes of a test. The analog test's pass over a later session: from start,
+    // remaining sectors, the worker alone (the module and the drive are set already).
+    bool StartAnalogSessionPass(uint32_t start, uint32_t remaining);
+    // The audio part of a mixed-mode disc, start..stop: the read worker alone, the analyzer's
+    // stream and its receiver going on from the data part.
+    bool StartMixedAudioPass(uint32_t start, uint32_t stop);
+    // Appends zero points to the series of the channels (bit c: channel c).
+    void PadSeries(uint32_t channels, uint32_t points);
+    // The points of the gap before a later session, in the running test's series: the
+    // error-rate ones, or the analog ones (BETA and JITTER alone without the module).
+    void PadSessionGap(uint32_t points);
+    // Records the analyzer sends after a test's last pass ended: they belong to no pass.
+    void DropSamples();
     // The module's waiting records into the analog results and series, with the ring lock
     // held; false when not one whole record waited.
     bool ReadAnalogModule();
@@ -197,6 +211,12 @@ public:
     uint32_t TestSeconds = 0;
     float ProgressPercent = 0;
     uint32_t CalPassCount = 0, AnalogPageBuilt = 0;
+    // The end of a test in progress: 1 while its pass is collected, 2 while it is saved,
+    // printed and sorted. The disc poll waits meanwhile (the drive is ready, but the test has
+    // not ended), and records that still come are dropped once the pass is collected.
+    uint32_t TestEnding = 0;
+    // The audio part of this mixed-mode test has been run; StartTest clears it.
+    uint32_t AudioPassDone = 0;
 
     // Chart data
     std::unique_ptr<rvk::chartkit::QCDynData> ChannelSeries[kChannelCount];
@@ -238,8 +258,6 @@ public:
 protected:
     // Runs InitDocument only when init is set (the DVD document runs its own).
     explicit CRVKDoc(bool init);
-    // Appends zero points to the series of the channels (bit c: channel c).
-    void PadSeries(uint32_t channels, uint32_t points);
     // The blank test's second: the new blocks of the scan, each of blockSectors and drawn as
     // pointsPerBlock points of FE and TE; true when the pass is complete.
     bool ProcessBlankScan(uint32_t blockSectors, int pointsPerBlock);

@@ -54,10 +54,10 @@ void CRVKDoc::JoinTestWorker() {
     WorkerHandle.reset();
 }
 
-void CRVKDoc::StartCircTest(uint32_t start, uint32_t stop) {
+bool CRVKDoc::StartCircTest(uint32_t start, uint32_t stop) {
     DocumentContext& context = GetDocumentContext();
     const auto settings = context.Settings();
-    if (!m_pDevice || !settings) return;
+    if (!m_pDevice || !settings) return false;
     JoinTestWorker();
     CRVKDevice& device = *m_pDevice;
     TestThreadBlock& block = g_testThreadBlock;
@@ -112,12 +112,12 @@ void CRVKDoc::StartCircTest(uint32_t start, uint32_t stop) {
 
     if (device.SendSerialCommand(kAnalyzerStartStream) != 0) {
         fw::AfxMessageBox("Serial Port Error;\r\n Check Setup");
-        return;
+        return false;
     }
     rvk::serial::PurgeComm(device.m_hSerialPort, rvk::serial::PURGE_RXCLEAR);
     if (const ScsiResult r = device.Reserve(); r != SCSI_OK) {
         rvk::CdCommands::ShowSenseText(r, fw::MB_ICONSTOP);
-        return;
+        return false;
     }
 
     // The range of this pass.
@@ -147,7 +147,9 @@ void CRVKDoc::StartCircTest(uint32_t start, uint32_t stop) {
     {
         SampleRingGuard guard;
         block.ClearRing();
+        block.PassRecords = 0;
     }
+    block.PassReadSectors = 0;
     block.Lba = start - firstTrackStart;
     block.FirstTrackStart = firstTrackStart;
     block.SectorsPerRead = std::min<uint32_t>(length, 25);
@@ -179,14 +181,18 @@ void CRVKDoc::StartCircTest(uint32_t start, uint32_t stop) {
         context.DeleteTestSignature();
     };
     WorkerHandle = StartCircReadWorker(&block);
-    if (!WorkerHandle) return fail();
+    if (!WorkerHandle) {
+        fail();
+        return false;
+    }
     if (!StartSerialReceiver(&block)) {
         // The read worker hashes into the signature and holds the drive: it ends first.
         block.Abort = 1;
         WorkerHandle->Wait(rvk::sync::kInfinite);
         WorkerHandle.reset();
         device.Release();
-        return fail();
+        fail();
+        return false;
     }
 
     DiscInfo.TestTime = int64_t(std::time(nullptr));
@@ -194,6 +200,7 @@ void CRVKDoc::StartCircTest(uint32_t start, uint32_t stop) {
     SetModifiedFlag(true);
     device.m_state = 0x20;
     TestState = settings->DoSignatureTest ? 0x60 : 0x20;
+    return true;
 }
 
 void CRVKDoc::ProcessSamples() {
@@ -316,4 +323,46 @@ void CRVKDoc::SendModuleRequest(char request) {
         uint32_t written = 0;
         SI_Write(reinterpret_cast<SI_HANDLE>(handle), &request, 1, &written);
     }
+}
+
+bool CRVKDoc::StartMixedAudioPass(uint32_t start, uint32_t stop) {
+    if (!m_pDevice || stop <= start) return false;
+    JoinTestWorker();
+    CRVKDevice& device = *m_pDevice;
+    TestThreadBlock& block = g_testThreadBlock;
+    AudioPassDone = 1;
+    // The stream ends unless polled; the data part's end may have taken its time.
+    device.SendSerialCommand(kAnalyzerPoll);
+    if (const ScsiResult r = device.ClearMeasureMode(); r != SCSI_OK) {
+        rvk::CdCommands::ShowSenseText(r, fw::MB_ICONSTOP);
+        return false;
+    }
+    device.m_passStart = start;
+    device.m_passEnd = stop;
+    device.m_passLength = stop - start;
+    {
+        SampleRingGuard guard;
+        block.Done = block.SampleCount * kSectorsPerSecond;
+        block.BatchCount = 0;
+        block.PassRecords = 0;
+    }
+    block.PassReadSectors = 0;
+    block.Lba = start;
+    block.Remaining = stop - start;
+    block.SectorsPerRead = std::min<uint32_t>(block.Remaining, 25);
+    WorkerHandle = StartCircReadWorker(&block);
+    if (!WorkerHandle) {
+        fw::AfxMessageBox("Cannot start thread", fw::MB_ICONSTOP);
+        device.m_state = kStateReady;
+        TestState = kStateReady;
+        return false;
+    }
+    device.m_state = 0x20;
+    TestState = 0x20;
+    return true;
+}
+
+void CRVKDoc::DropSamples() {
+    SampleRingGuard guard;
+    g_testThreadBlock.BatchCount = 0;
 }

@@ -19,8 +19,8 @@ public:
     virtual void SetStopSector(uint32_t sector) = 0;
     // 1: "Start At" and "Stop At" are shown as MSF, 0: as sector numbers.
     virtual void SetMsfDisplay(uint8_t msf) = 0;
-    // Checks the range and starts the chosen test.
-    virtual void StartTest() = 0;
+    // Checks the range and starts the chosen test; true when it runs.
+    virtual bool StartTest() = 0;
     // The text of the form's field with the control id; an id the form lacks is ignored.
     virtual void SetDlgItemText(int id, const std::string& text) = 0;
 };

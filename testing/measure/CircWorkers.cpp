@@ -100,6 +100,7 @@ bool ReceiverStopRequested() {
 
 void Decode(TestThreadBlock* block, const uint8_t* record) {
     SampleRingGuard guard;
+    ++block->PassRecords;
     ParseSerialRecord(record, block->Ring, &block->BatchCount, &block->SampleCount);
 }
 
@@ -145,6 +146,7 @@ uint32_t CircReadThreadProc(TestThreadBlock* block) {
             }
         }
         if (hashing) block->Signature->HashTestSectors(data, block->SectorsPerRead);
+        block->PassReadSectors += block->SectorsPerRead;
         block->Done += block->SectorsPerRead;
         block->Remaining -= block->SectorsPerRead;
         block->Lba += block->SectorsPerRead;

@@ -45,6 +45,10 @@ struct TestThreadBlock {
     SampleRecord Ring[kSampleRingSize];
     intptr_t ModuleHandleCopy = 0;
     uint32_t SessionPass = 0;
+    // This pass's sectors read for measurement and records the analyzer sent for them (the
+    // ring's lock guards the records): a stream that stopped leaves them apart.
+    uint32_t PassReadSectors = 0;
+    uint32_t PassRecords = 0;
     // The signature of a validating test (TestShaDialog), null otherwise; not owned.
     rvk::measure::TestSignature* Signature = nullptr;
     // The VerifyStatus the read worker got when it closed the signature; 0 until then.

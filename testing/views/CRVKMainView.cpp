@@ -36,6 +36,7 @@
 #include "StatusOutput.h"
 #include "TestEndReceiver.h"
 #include "TestRange.h"
+#include "TestStates.h"
 #include "TestThreadBlock.h"
 #include "ViewContext.h"
 #include "ViewHint.h"
@@ -61,18 +62,12 @@ IMPLEMENT_DYNCREATE(CRVKMainView, QCPageFormView)
 
 namespace {
 
-// The drive's state while nothing runs, and the test states.
-constexpr uint32_t kReady = 1;
-constexpr uint32_t kErrorTest = 0x20;
-constexpr uint32_t kVerifying = 0x40;
-constexpr uint32_t kBlankTest = 0x80;
-constexpr uint32_t kAnalogTest = 0x100;
-
-// Worker exit codes that end a pass normally: done, stopped, still running (the stop's own
-// end), and a medium error, which the read worker reports without aborting.
-bool NormalExitCode(uint32_t code) {
-    return code == 0 || code == 1 || code == fw::STILL_ACTIVE || code == 0x30000;
-}
+using views::kAnalogTest;
+using views::kBlankTest;
+using views::kErrorTest;
+using views::kReady;
+using views::kVerifying;
+using views::Status;
 
 // The page fractions of the error-rate graphs by channel, and of the annunciator.
 constexpr QCRect kGraphPlaces[7] = {
@@ -87,14 +82,6 @@ const char* CalibrationDiscName(int disc) {
     static const char* const kNames[] = {"Z6 Trk6",   "RM-3 Trk20",   "RM-3 Trk23",
                                          "WX-2 Trk4", "SL DVD Band3", "DVD+R"};
     return disc >= 1 && disc <= 6 ? kNames[disc - 1] : "";
-}
-
-rvk::StatusOutput* Status() {
-    return rvk::GetDocumentContext().Status();
-}
-
-void SetStatePane(const char* text) {
-    if (rvk::StatusOutput* status = Status()) status->SetPaneText(1, text);
 }
 
 } // namespace
@@ -605,21 +592,22 @@ void CRVKMainView::OnStart() {
     StartTest();
 }
 
-void CRVKMainView::StartTest() {
+bool CRVKMainView::StartTest() {
     m_pDoc = dynamic_cast<CRVKDoc*>(GetDocument());
     views::ViewContext& frame = views::GetViewContext();
     rvk::shell::MainFrameSettings* settings = frame.FrameSettings();
-    if (!m_pDoc || !m_pDoc->m_pDevice || !settings) return;
+    if (!m_pDoc || !m_pDoc->m_pDevice || !settings) return false;
     CRVKDoc& doc = *m_pDoc;
     CRVKDevice& drive = *doc.m_pDevice;
     const uint32_t s = doc.StartAt;
     uint32_t e = doc.StopAt;
     if (const char* refusal = views::RangeRefusal(s, e)) {
         fw::AfxMessageBox(refusal, fw::MB_ICONSTOP);
-        return;
+        return false;
     }
     drive.Seek(s);
     drive.m_session = 0;
+    doc.AudioPassDone = 0;
     const uint8_t kind = doc.DiscInfo.DiscKind;
     if (settings->BlankTest) {
         if (kind != kDiscKindBlank) {
@@ -627,26 +615,26 @@ void CRVKMainView::StartTest() {
         } else if (doc.DiscInfo.DiscType == 6) {
             fw::AfxMessageBox("Cannot test CD-RW\r\nSee instruction manual");
         } else {
-            doc.StartBlankTest(s, e);
+            if (!doc.StartBlankTest(s, e)) return false;
             doc.TestState = kBlankTest;
+            return true;
         }
-        return;
+        return false;
     }
     if (kind == kDiscKindBlank) {
         fw::AfxMessageBox("Disc is Blank!");
-        return;
+        return false;
     }
     const std::optional<uint32_t> trimmed =
         views::TrimmedStop(s, e, settings->PostGapTest != 0, doc.DiscInfo.RecordMode);
     if (!trimmed) {
         fw::AfxMessageBox(views::kStartNotBeforeStop, fw::MB_ICONSTOP);
-        return;
+        return false;
     }
     e = *trimmed;
     if (settings->CDTests == 2) {
         frame.FrameCommand(ID_SHOW_ANALOG);
-        doc.StartAnalogTest(s, e);
-        return;
+        return doc.StartAnalogTest(s, e);
     }
     uint32_t length = e - s;
     const uint32_t firstLeadOut = doc.TrackTable[0][kLeadOutEntry].Start;
@@ -662,7 +650,7 @@ void CRVKMainView::StartTest() {
         if (e >= firstLeadOut) e = firstLeadOut;
     }
     drive.m_testLength = length;
-    doc.StartCircTest(s, e);
+    return doc.StartCircTest(s, e);
 }
 
 void CRVKMainView::OnStop() {
@@ -726,96 +714,6 @@ intptr_t CRVKMainView::OnPassDoneMessage() {
         views::GetViewContext().FrameCommand(ID_SHOW_ERROR_RATES);
     fw::SendMessage(GetSafeHwnd(), WM_TEST_DONE);
     return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The end of a test pass
-
-void CRVKMainView::OnTestDone() {
-    m_pDoc = dynamic_cast<CRVKDoc*>(GetDocument());
-    if (!m_pDoc || !m_pDoc->m_pDevice) return;
-    CRVKDoc& doc = *m_pDoc;
-    CRVKDevice& drive = *doc.m_pDevice;
-    TestThreadBlock& block = g_testThreadBlock;
-    rvk::DocumentContext& context = rvk::GetDocumentContext();
-    views::ViewContext& frame = views::GetViewContext();
-    rvk::shell::MainFrameSettings* settings = frame.FrameSettings();
-    const uint32_t state = doc.TestState;
-    // No test runs: a late end message of a test already ended.
-    if ((state & (kErrorTest | kBlankTest | kAnalogTest)) == 0) return;
-
-    // Collecting the pass.
-    if (state & kErrorTest) {
-        drive.SendSerialCommand(0x00);
-        drive.Release();
-    }
-    if (state & (kErrorTest | kAnalogTest)) {
-        doc.UpdateAllViews(nullptr, HINT_DISC_INFO);
-        const uint32_t code = doc.WorkerHandle ? doc.WorkerHandle->GetExitCode() : 2;
-        if (!NormalExitCode(code)) {
-            doc.TestOutcomes[(state & kErrorTest) ? kErrorTestStatus : kAnalogStatus] = 4;
-            if (!(settings && settings->Automation)) {
-                char text[129];
-                ScsiBaseDevice::FormatSenseText(ScsiResult(code), text, sizeof text);
-                fw::AfxMessageBox(text, fw::MB_ICONSTOP);
-            }
-        }
-    }
-    if (state == kBlankTest && drive.m_state == kBlankTest) drive.StopScan();
-    if (state != kBlankTest) {
-        if (context.ModulePresent()) {
-            // An analog test's last records are asked for and read to the end.
-            if (state & kAnalogTest)
-                doc.TakeLastModuleRecords();
-            else
-                doc.ReadAnalogModule();
-        }
-        doc.ProcessSamples();
-    }
-    drive.m_state = kReady;
-    doc.EvaluateAlarms();
-
-    if (!block.Abort) {
-        // The test is complete.
-        SetStatePane("READY");
-        const double total = drive.m_testLength;
-        doc.ProgressPercent = total > 0 ? float(double(block.Done) / total * 100.0) : 0.0f;
-        if (rvk::StatusOutput* status = Status())
-            status->SetPaneText(3, fw::Format("%.1f%%", double(doc.ProgressPercent)));
-        doc.SendModuleRequest('I');
-    }
-
-    // The tail: every end of a test comes here.
-    if (block.Abort) {
-        if (state == kErrorTest) doc.TestOutcomes[kErrorTestStatus] = 4;
-        if (state == 0x60) doc.TestOutcomes[kErrorTestStatus] = doc.TestOutcomes[kVerifyStatus] = 4;
-        if (state == kBlankTest) doc.TestOutcomes[kBlankStatus] = 4;
-        if (state == kAnalogTest) doc.TestOutcomes[kAnalogStatus] = 4;
-    }
-    drive.Release();
-    block.Abort = 1;
-    // The receiver ends on its own flag; the read worker has seen Abort.
-    StopSerialReceiver(1000);
-    doc.TestState = kReady;
-    if (TestShaDialog) {
-        context.DeleteTestSignature();
-        doc.UpdateAllViews(nullptr, HINT_DISC_INFO);
-    }
-    if (settings) {
-        drive.m_speedIndex = uint32_t(settings->CDSpeed);
-        drive.SetSpeed();
-    }
-    if (rvk::trace::Enabled())
-        rvk::trace::Write(rvk::trace::Format(
-            "test ended: state 0x%x error %u analog %u blank %u verify %u grade %.0f", state,
-            doc.TestOutcomes[kErrorTestStatus], doc.TestOutcomes[kAnalogStatus],
-            doc.TestOutcomes[kBlankStatus], doc.TestOutcomes[kVerifyStatus],
-            double(doc.ErrorRateResults[kErrorRateItems - 1])));
-    if (settings && settings->Automation && frame.NoAutoloader() && !frame.Loader()) {
-        for (int i = 0; i < 65; ++i)
-            fw::WaitAndPumpMessages(100);
-        drive.SendSerialCommand(0x20);
-    }
 }
 
 // Printing.

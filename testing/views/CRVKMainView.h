@@ -42,7 +42,7 @@ public:
     // The check boxes, radios and Start/Stop from the settings and the disc.
     virtual void EnableControls();
     // The range checks and the dispatch to the document's test start.
-    void StartTest() override;
+    bool StartTest() override;
     // The end of a test pass.
     virtual void OnTestDone();
     // The form's strings from the document.
@@ -143,6 +143,16 @@ protected:
     void ShowRangeAs(bool msf);
 
 private:
+    // The end of a test, in its phases: the pass collected; the next pass of the same test
+    // started, if any; the test finished by the mode (saved, printed, ejected or sorted by the
+    // autoloader); the tail every end passes through.
+    enum class FurtherPass { None, Started, Failed };
+    void CollectPass(uint32_t state);
+    FurtherPass StartFurtherPass(uint32_t state);
+    void FinishTest(uint32_t state);
+    void RunSortCycle();
+    void EndTestTail(uint32_t state);
+
     struct PrintState;
     std::unique_ptr<PrintState> m_print;
 

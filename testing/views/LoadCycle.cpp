@@ -86,6 +86,62 @@ const char* LoadFailureText(LoadOutcome outcome) {
     return "Robotic Error";
 }
 
+SortOutcome SortDisc(CLoader& loader, const LoaderBins& bins, const std::function<bool()>& passed,
+                     bool noReject) {
+    const auto unload = [&] {
+        if (noReject || passed()) return loader.UnloadDisc(static_cast<uint32_t>(bins.Output));
+        return loader.m_model == kLoaderModel2 ? loader.UnloadDisc(4) : loader.RejectDisc();
+    };
+    if (loader.m_model == kLoaderModel2) {
+        for (int attempt = 0; attempt < kLoadAttempts; ++attempt) {
+            const LoaderReply reply = unload();
+            if (Answered(reply, '0')) return SortOutcome::Sorted;
+            if (!Answered(reply, '1') && !Answered(reply, '6')) return SortOutcome::RoboticError;
+        }
+        return SortOutcome::CannotRemove;
+    }
+    if (!LetterProtocol(loader)) return SortOutcome::Sorted;
+    const LoaderReply reply = unload();
+    if (Answered(reply, 'X')) return SortOutcome::Sorted;
+    loader.Reset();
+    if (IsLoaderError(reply)) return SortOutcome::RoboticError;
+    switch (static_cast<uint8_t>(reply)) {
+    case 0x30:
+    case 0x90:
+    case 0xB0:
+        return SortOutcome::CannotRemove;
+    case 'P':
+        return SortOutcome::RejectBinFull;
+    case 0xA0:
+        return SortOutcome::OutputBinFull;
+    default:
+        return SortOutcome::RoboticError;
+    }
+}
+
+const char* SortFailureText(SortOutcome outcome) {
+    switch (outcome) {
+    case SortOutcome::CannotRemove:
+        return "Cannot Remove Disc";
+    case SortOutcome::RejectBinFull:
+        return "Reject Bin Full";
+    case SortOutcome::OutputBinFull:
+        return "Output Bin Full";
+    case SortOutcome::Sorted:
+    case SortOutcome::RoboticError:
+        break;
+    }
+    return "Robotic Error";
+}
+
+void OpenTray(CRVKDevice& drive, bool wait) {
+    if (!drive.TrayOpen()) drive.MoveTray(true, !wait);
+}
+
+void CloseTray(CRVKDevice& drive, bool wait) {
+    if (drive.TrayOpen()) drive.MoveTray(false, !wait);
+}
+
 bool RunStartLoadCycle(CLoader& loader, CRVKDevice& drive, LoaderBins& bins) {
     if (g_startCycleRunning) return false;
     g_startCycleRunning = true;

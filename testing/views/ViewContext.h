@@ -2,6 +2,7 @@
 // What the test views reach of the program around them: the main frame's settings and
 // autoloader, the frame's commands and window, the expected-signature prompt. The shell installs
 // its own; a test may install a small one. Without one a view runs as with no main frame.
+#include <array>
 #include <string>
 
 #include "framework/WindowHandle.h"
@@ -41,6 +42,9 @@ public:
     virtual rvk::framework::WindowHandle MainWindow() const = 0;
     // Closes the sector viewers open on the document.
     virtual void CloseDiscViewers(CRVKDoc& document) = 0;
+    // The main frame's calibration results dialog: made and shown when the frame has none;
+    // the five texts go into the items first..first+4.
+    virtual void ShowCalibrationResults(int firstItem, const std::array<std::string, 5>& texts) {}
 };
 
 // The installed context, else one of no main frame.

@@ -122,6 +122,48 @@ TEST(QCGraphWndDraw, GraphIsAViewOnTheSeriesFromItsStartIndex) {
     EXPECT_EQ(plot->GetShownCount(), 5u);
 }
 
+// A series far longer than the plot is wide draws as every point drawn one by one would:
+// its one-point spikes up and down stay, and so does the line between them.
+TEST(QCGraphWndDraw, ALongSeriesDrawsAsItsEveryPoint) {
+    constexpr std::size_t kPoints = 20000;
+    QCDynData series("BLER", "BLER", kPoints);
+    for (std::size_t i = 0; i < kPoints; ++i)
+        series.AppendPoint(i == 7001 ? 95.0f : i == 13003 ? 2.0f : float(40 + (i * 37) % 21));
+    DrawnPage d;
+    BuiltGraph* g = d.Add([&](QCRTGraphWnd& w) {
+        w.SetPlotArea(0, 0, 1, 1, 15);
+        w.SetScales(0, 0, double(kPoints), 100);
+        w.SetColor(kTrace);
+        w.AddRealTimePlot(series, 1.0);
+    });
+    d.Render();
+    // The same points as one plain line through every one of them.
+    QImage plain(d.image.size(), d.image.format());
+    plain.fill(QCColor(15));
+    {
+        QPainter p(&plain);
+        p.setPen(QPen(QCColor(kTrace), 0));
+        const QCPlotMap m = d.Map(*g);
+        QPolygonF line;
+        for (std::size_t i = 0; i < kPoints; ++i)
+            line.append(QPointF(m.X(double(i)), m.Y(series.Data()[i])));
+        p.drawPolyline(line);
+    }
+    int traced = 0, differ = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            const bool a = plain.pixel(x, y) == QCColor(kTrace).rgb();
+            const bool b = d.image.pixel(x, y) == QCColor(kTrace).rgb();
+            traced += a;
+            differ += a != b;
+        }
+    EXPECT_GT(traced, 1000);
+    EXPECT_LE(differ, traced / 100) << differ << " of " << traced;
+    const QCPlotMap m = d.Map(*g);
+    EXPECT_TRUE(d.Is(m.X(7001), m.Y(95), kTrace)) << "the spike up";
+    EXPECT_TRUE(d.Is(m.X(13003), m.Y(2), kTrace)) << "the spike down";
+}
+
 // The time axis of a chart whose ymin is negative: at the intercept given, held in range.
 TEST(QCGraphWndDraw, TimeAxisLiesAtItsIntercept) {
     struct Case {

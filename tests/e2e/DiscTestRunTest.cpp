@@ -33,6 +33,10 @@ protected:
     }
 
     std::string TracePath() const { return Dir() + "/trace.log"; }
+    std::string TraceText() const {
+        std::ifstream in(TracePath());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
     // The line the program traces at the end of a test, once there is one.
     std::string EndLine(ProgramProcess& process, std::chrono::seconds bound) {
@@ -71,7 +75,8 @@ TEST_F(DiscTestRunTest, TheDemoDiscIsTestedToItsGrade) {
 }
 
 // A whole test of an 80-minute disc at a raised time scale; the program's peak resident
-// memory is reported (the figure, not a bound: the sanitizers' build weighs more).
+// memory is reported (the figure, not a bound: the sanitizers' build weighs more). Every
+// record of the disc must arrive: a stream lost midway ends the test aborted.
 TEST_F(DiscTestRunTest, PeakMemoryOverAnEightyMinuteDisc) {
     std::ofstream(Dir() + "/long.disc") << "disc name=\"LONG\" medium=cd-rom\nsession\n"
                                            "track audio length=79:30:00\n"
@@ -84,7 +89,7 @@ TEST_F(DiscTestRunTest, PeakMemoryOverAnEightyMinuteDisc) {
               std::string::npos);
     const std::string line = EndLine(rvk, 600s);
     ASSERT_FALSE(line.empty()) << Err("rvk") << Boxes("rvk").raw;
-    EXPECT_NE(line.find("state 0x20 error 2"), std::string::npos) << line;
+    EXPECT_NE(line.find("state 0x20 error 2"), std::string::npos) << line << TraceText();
     const long kb = PeakResidentKb(rvk.Pid());
     ASSERT_GT(kb, 0);
     RecordProperty("peak_resident_kb", std::to_string(kb));

@@ -105,6 +105,14 @@ protected:
         doc->SetCircAlarmLimits();
     }
     bool TestEnded() const { return doc->TestState == 1; }
+    // A test ended without automation ejects its disc: the operator closes the tray on it again
+    // and the program reads it.
+    void CloseTrayOnTheDisc() {
+        ASSERT_TRUE(PumpUntil([&] { return doc->TestState == 0 && !doc->TestEnding; }))
+            << "the disc was ejected";
+        emulator->Ctl({"tray", "D", "close"});
+        ASSERT_TRUE(PumpUntil([&] { return doc->TestState == 1 && doc->DiscInfo.DiscPresent; }));
+    }
     uint32_t Status() const { return doc->TestOutcomes[kErrorTestStatus]; }
 
     CRVKDoc* doc = nullptr;
@@ -259,6 +267,7 @@ TEST_F(MainViewTest, AWholeTestFromTheStartButton) {
             EXPECT_GE(graph->m_pPlot->GetShownCount(), 38u) << k;
         }
         EXPECT_EQ(doc->ChannelSeries[4]->GetPointCount() > 0, true);
+        CloseTrayOnTheDisc();
     }
     const std::filesystem::path dir = RVK_ARTIFACTS_DIR;
     std::filesystem::create_directories(dir);
@@ -279,9 +288,8 @@ TEST_F(MainViewTest, StopMidwayAbortsTheTest) {
     EXPECT_EQ(Status(), 4u);
     EXPECT_EQ(g_testThreadBlock.Abort.load(), 1u);
     EXPECT_FALSE(SerialReceiverRunning());
-    const uint32_t state = doc->TestState;
     fw::WaitAndPumpMessages(1500);
-    EXPECT_EQ(doc->TestState, state) << "no further pass";
+    EXPECT_EQ(doc->TestState, 0u) << "no further pass: the disc is ejected";
     EXPECT_EQ(Status(), 4u);
 }
 
@@ -292,11 +300,12 @@ TEST_F(MainViewTest, AWorkerThatRunsOnIsWaitedForNeverKilled) {
     ClickStart();
     ASSERT_EQ(doc->TestState, 0x20u);
     ASSERT_TRUE(PumpUntil([&] { return TestEnded(); }));
-    // A test whose worker is slow to see Abort: it ends 2.5 s on, with the end message every
-    // worker posts.
+    CloseTrayOnTheDisc();
+    // A test whose worker is slow to see Abort: it ends 15 s on (past the end of the test, its
+    // eject and the disc closed in again), with the end message every worker posts.
     const fw::WindowHandle receiver = doc->EndReceiver->GetSafeHwnd();
     doc->WorkerHandle = fw::WorkerThread::Start([receiver] {
-        rvk::sync::SleepMs(2500);
+        rvk::sync::SleepMs(15000);
         fw::PostMessage(receiver, WM_TEST_DONE);
         return uint32_t(1);
     });
@@ -308,6 +317,8 @@ TEST_F(MainViewTest, AWorkerThatRunsOnIsWaitedForNeverKilled) {
     ASSERT_TRUE(doc->WorkerHandle);
     EXPECT_TRUE(doc->WorkerHandle->IsRunning()) << "never killed";
     EXPECT_EQ(doc->EndReceiver->LateEndsExpected(), 1u);
+    CloseTrayOnTheDisc();
+    ASSERT_TRUE(doc->WorkerHandle->IsRunning());
 
     PassingLimits();
     ClickStart(); // "Clear Data?" is answered Yes
