@@ -104,15 +104,15 @@ SortOutcome SortDisc(CLoader& loader, const LoaderBins& bins, const std::functio
     const LoaderReply reply = unload();
     if (Answered(reply, 'X')) return SortOutcome::Sorted;
     loader.Reset();
-    if (IsLoaderError(reply)) return SortOutcome::RoboticError;
-    switch (static_cast<uint8_t>(reply)) {
-    case 0x30:
-    case 0x90:
-    case 0xB0:
+    // What the loader says went wrong, by its error number.
+    switch (LoaderErrorNumber(reply)) {
+    case kLoaderErrCannotRemove1:
+    case kLoaderErrCannotRemove2:
+    case kLoaderErrCannotRemove3:
         return SortOutcome::CannotRemove;
-    case 'P':
+    case kLoaderErrRejectBinFull:
         return SortOutcome::RejectBinFull;
-    case 0xA0:
+    case kLoaderErrOutputBinFull:
         return SortOutcome::OutputBinFull;
     default:
         return SortOutcome::RoboticError;

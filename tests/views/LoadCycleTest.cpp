@@ -228,6 +228,136 @@ TEST_P(LoadCycleTest, AnswersGiveLoadOrBoxWithTheMutexFree) {
 INSTANTIATE_TEST_SUITE_P(Answers, LoadCycleTest, ::testing::ValuesIn(kCycleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The sort of a tested disc by every answer the cycle tells apart: the bin by the verdict (asked
+// again before each attempt), the letter loaders reset after a failure, the box it names.
+TEST_F(LoadCycleTest, SortGoesByTheVerdictAndNamesWhatWentWrong) {
+    using rvk::views::SortOutcome;
+    struct Case {
+        const char* name;
+        LoaderModel model;
+        bool passed, noReject;
+        std::vector<std::string> replies;
+        std::string sent;
+        SortOutcome outcome;
+        int verdicts; // times the verdict was asked
+    };
+    const std::string reset = "\x03"
+                              "C";
+    const Case cases[] = {
+        {"letter passed", kLoaderModel1, true, false, {"X"}, "A", SortOutcome::Sorted, 1},
+        {"letter failed", kLoaderModel3, false, false, {"X", "X"}, "GR", SortOutcome::Sorted, 1},
+        {"letter failed, no reject",
+         kLoaderModel1,
+         false,
+         true,
+         {"X"},
+         "A",
+         SortOutcome::Sorted,
+         0},
+        {"output bin full",
+         kLoaderModel1,
+         true,
+         false,
+         {"E", "A0"},
+         "AS" + reset,
+         SortOutcome::OutputBinFull,
+         1},
+        {"reject bin full",
+         kLoaderModel1,
+         false,
+         false,
+         {"X", "E", "50"},
+         "GRS" + reset,
+         SortOutcome::RejectBinFull,
+         1},
+        {"no disc in the tray",
+         kLoaderModel1,
+         true,
+         false,
+         {"E", "30"},
+         "AS" + reset,
+         SortOutcome::CannotRemove,
+         1},
+        {"no tray open",
+         kLoaderModel3,
+         true,
+         false,
+         {"E", "90"},
+         "AS" + reset,
+         SortOutcome::CannotRemove,
+         1},
+        {"error B0",
+         kLoaderModel1,
+         true,
+         false,
+         {"E", "B0"},
+         "AS" + reset,
+         SortOutcome::CannotRemove,
+         1},
+        {"other error",
+         kLoaderModel1,
+         true,
+         false,
+         {"E", "58"},
+         "AS" + reset,
+         SortOutcome::RoboticError,
+         1},
+        {"other answer",
+         kLoaderModel1,
+         true,
+         false,
+         {"Q"},
+         "A" + reset,
+         SortOutcome::RoboticError,
+         1},
+        {"digit passed", kLoaderModel2, true, false, kDigitDone, "14RRRR", SortOutcome::Sorted, 1},
+        {"digit failed", kLoaderModel2, false, false, kDigitDone, "17RRRR", SortOutcome::Sorted, 1},
+        {"digit retries", kLoaderModel2, true, false,
+         std::vector<std::string>{"", "6", "", "1"} + kDigitDone, "141414RRRR", SortOutcome::Sorted,
+         3},
+        {"digit cannot remove",
+         kLoaderModel2,
+         true,
+         false,
+         {"", "1", "", "6", "", "1"},
+         "141414",
+         SortOutcome::CannotRemove,
+         3},
+        {"digit other answer",
+         kLoaderModel2,
+         true,
+         false,
+         {"", "5"},
+         "14",
+         SortOutcome::RoboticError,
+         1},
+        {"no model", kLoaderNone, false, false, {}, "", SortOutcome::Sorted, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto loader = FoundLoader(c.model);
+        rvk::framework::MessageBoxScript script;
+        peer.SetResponder(LoaderPeer::Script(c.replies));
+        int verdicts = 0;
+        const SortOutcome outcome = rvk::views::SortDisc(
+            *loader, LoaderBins{},
+            [&] {
+                ++verdicts;
+                return c.passed;
+            },
+            c.noReject);
+        EXPECT_EQ(outcome, c.outcome);
+        peer.WaitReceived(c.sent.size());
+        EXPECT_EQ(peer.Received(), c.sent);
+        EXPECT_EQ(verdicts, c.verdicts);
+        EXPECT_TRUE(script.Texts().empty()) << "the box is the caller's";
+    }
+    EXPECT_STREQ(rvk::views::SortFailureText(SortOutcome::OutputBinFull), "Output Bin Full");
+    EXPECT_STREQ(rvk::views::SortFailureText(SortOutcome::RejectBinFull), "Reject Bin Full");
+    EXPECT_STREQ(rvk::views::SortFailureText(SortOutcome::CannotRemove), "Cannot Remove Disc");
+    EXPECT_STREQ(rvk::views::SortFailureText(SortOutcome::RoboticError), "Robotic Error");
+}
+
 // The other program's cycle holds the mutex: the wait serves timers and windows, a second
 // Start meanwhile finds the loader busy, and nothing reaches the loader before the mutex is had.
 TEST_F(LoadCycleTest, WaitsForTheOtherProgramWithWindowsServed) {

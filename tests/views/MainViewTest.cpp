@@ -23,6 +23,7 @@
 #include "CircWorkers.h"
 #include "CommandIds.h"
 #include "DialogDriver.h"
+#include "MainViewFixture.h"
 #include "MainViewForm.h"
 #include "Messages.h"
 #include "PdfTools.h"
@@ -46,78 +47,7 @@ namespace fw = rvk::framework;
 
 namespace {
 
-// 40 seconds of audio with a burst of E12 near its end.
-const char* const kAudioDisc = "disc name=\"VIEW AUDIO\" medium=cd-rom\n"
-                               "session\n"
-                               "track audio length=00:40:00\n"
-                               "errors 0 e11=4 e21=1 e31=0 e12=2 e22=0 e32=0\n"
-                               "errors 30 e11=40 e21=6 e31=1 e12=450 e22=0 e32=0\n";
-
-class MainViewTest : public StartupFixture {
-protected:
-    void TearDown() override {
-        g_testThreadBlock.Abort = 1;
-        StopSerialReceiver(5000);
-        if (doc) doc->JoinTestWorker();
-        g_testThreadBlock.Abort = 0;
-        StartupFixture::TearDown();
-        doc = nullptr;
-        view = nullptr;
-    }
-
-    // The program on a disc of the description, the disc read as the program reads it.
-    void StartWith(const std::string& description, const std::string& more = {}) {
-        using namespace rvk::test::benches;
-        const std::string path = Dir() + "/disc.disc";
-        std::ofstream(path) << description;
-        ASSERT_TRUE(Start(kAdapter + Analyzer("0:0", "letter=D disc=" + path) +
-                          PlainDrive("0:1", 'E') + more));
-        doc = theApp.CurrentDocument;
-        ASSERT_NE(doc, nullptr);
-        view = theApp.MainTestView;
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return doc->TestState == 1 && doc->DiscInfo.DiscPresent; }));
-        Frame()->PostGapTest = 1;
-    }
-
-    static bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms) return false;
-            fw::WaitAndPumpMessages(10);
-        }
-        return true;
-    }
-
-    template <class W> W* Control(int id) const { return view->findChild<W*>(QString::number(id)); }
-    QString Text(int id) const {
-        if (auto* label = Control<QLabel>(id)) return label->text();
-        return Control<QLineEdit>(id)->text();
-    }
-    void ClickStart() { Control<QPushButton>(CRVKMainView::IDC_START)->click(); }
-    void ClickStop() { Control<QPushButton>(CRVKMainView::IDC_STOP)->click(); }
-    // Limits the disc's E12 burst passes.
-    void PassingLimits() {
-        Frame()->AlarmLimits.AVE12 = Frame()->AlarmLimits.PK10E12 = 1000;
-        Frame()->AlarmLimits.PKE12 = 1000;
-        Frame()->AlarmLimits.GRADE[0] = 'F';
-        doc->SetCircAlarmLimits();
-    }
-    bool TestEnded() const { return doc->TestState == 1; }
-    // A test ended without automation ejects its disc: the operator closes the tray on it again
-    // and the program reads it.
-    void CloseTrayOnTheDisc() {
-        ASSERT_TRUE(PumpUntil([&] { return doc->TestState == 0 && !doc->TestEnding; }))
-            << "the disc was ejected";
-        emulator->Ctl({"tray", "D", "close"});
-        ASSERT_TRUE(PumpUntil([&] { return doc->TestState == 1 && doc->DiscInfo.DiscPresent; }));
-    }
-    uint32_t Status() const { return doc->TestOutcomes[kErrorTestStatus]; }
-
-    CRVKDoc* doc = nullptr;
-    CRVKMainView* view = nullptr;
-};
+class MainViewTest : public MainViewFixture {};
 
 TEST_F(MainViewTest, TheFormShowsTheDiscAndItsRange) {
     StartWith(kAudioDisc);
