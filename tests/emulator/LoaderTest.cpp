@@ -325,7 +325,7 @@ TEST(LoaderBench, LoaderLinesAreChecked) {
     const std::optional<LoaderSetup>& setup = kind.Setup();
     ASSERT_TRUE(setup);
     EXPECT_EQ(setup->model, 2);
-    EXPECT_EQ(setup->input, (Strings{"audio", "demo"}));
+    EXPECT_EQ(setup->input, (std::vector<LoaderDisc>{{"audio", "", false}, {"demo", "", false}}));
     EXPECT_EQ(setup->outputCapacity, 5u);
     EXPECT_EQ(setup->serves, "ED");
     TestBench twice;
