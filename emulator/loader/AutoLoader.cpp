@@ -93,10 +93,11 @@ bool AutoLoader::LineSettingsAccepted() const {
 void AutoLoader::Wait(uint32_t ms) {
     // What comes meanwhile is read (to see when it came) and handled after the move.
     const uint64_t end = rvk::sync::NowMs() + ms;
-    for (uint64_t now = rvk::sync::NowMs(); !m_stopping && now < end; now = rvk::sync::NowMs())
-        Receive(rvk::sync::Clock::Instance().RealPollTimeout(
-                    uint32_t(std::min<uint64_t>(end - now, 50))),
-                true);
+    for (uint64_t now = rvk::sync::NowMs(); !m_stopping && now < end; now = rvk::sync::NowMs()) {
+        const uint32_t slice = uint32_t(std::min<uint64_t>(end - now, 50));
+        if (!Receive(rvk::sync::Clock::Instance().RealPollTimeout(slice), true))
+            rvk::sync::SleepMs(slice);
+    }
 }
 
 void AutoLoader::Send(const std::string& bytes) {
@@ -120,7 +121,7 @@ void AutoLoader::Send(const std::string& bytes) {
 void AutoLoader::Run() {
     while (!m_stopping) {
         if (m_input.empty()) {
-            Receive(100, false);
+            if (!Receive(100, false)) break;
             continue;
         }
         const uint8_t byte = m_input.front().byte;
@@ -129,13 +130,15 @@ void AutoLoader::Run() {
     }
 }
 
-void AutoLoader::Receive(int realMs, bool underway) {
+bool AutoLoader::Receive(int realMs, bool underway) {
     const bool room = m_input.size() < kMaxWaitingInput;
     pollfd fds[2] = {{m_pty.master, short(room ? POLLIN : 0), 0}, {m_pty.wake, POLLIN, 0}};
-    if (poll(fds, 2, realMs) <= 0 || m_stopping || !(fds[0].revents & POLLIN)) return;
+    const int ready = poll(fds, 2, realMs);
+    if (ready < 0) return errno == EINTR;
+    if (ready == 0 || m_stopping || !(fds[0].revents & POLLIN)) return true;
     uint8_t bytes[256];
     ssize_t n = read(m_pty.master, bytes, sizeof bytes);
-    if (n <= 0) return;
+    if (n <= 0) return true;
     m_bytesReceived += uint64_t(n);
     bool silent;
     {
@@ -146,12 +149,13 @@ void AutoLoader::Receive(int realMs, bool underway) {
         m_journal.AddIgnored(rvk::sync::NowMs(),
                              std::string(reinterpret_cast<const char*>(bytes), size_t(n)),
                              silent ? "silent" : "line");
-        return;
+        return true;
     }
     for (ssize_t i = 0; i < n; ++i) {
         m_input.push_back({bytes[i], underway});
         if (underway) m_operation.during += char(bytes[i]);
     }
+    return true;
 }
 
 bool AutoLoader::Continues(uint8_t byte) const {

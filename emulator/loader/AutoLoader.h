@@ -87,8 +87,9 @@ private:
 
     void Run();
     // Reads what the program sent within realMs (real ms), into the waiting input; underway:
-    // an operation's action runs, so the bytes are its "during" bytes.
-    void Receive(int realMs, bool underway);
+    // an operation's action runs, so the bytes are its "during" bytes. False when the
+    // terminal cannot be waited on.
+    bool Receive(int realMs, bool underway);
     void HandleByte(uint8_t byte);
     // Each true when the byte completed its operation.
     bool HandleLetter(uint8_t byte);
