@@ -12,6 +12,7 @@
 #include "AnalyzerDrive.h"
 #include "AutoLoader.h"
 #include "Benches.h"
+#include "DiscLibrary.h"
 #include "LoaderKind.h"
 #include "TestBench.h"
 #include "serial/Serial.h"
@@ -354,6 +355,22 @@ INSTANTIATE_TEST_SUITE_P(Models, LoaderStuck,
                          ::testing::Values(StuckCase{1, 38400, "I", "A", "G", "X", "E", "B0"},
                                            StuckCase{3, 9600, "I", "A", "G", "X", "E", "B0"},
                                            StuckCase{2, 9600, "51", "14", "", "0", "1", ""}));
+
+// A disc swapped in by hand after a load is not taken for the loader's copy: it goes to the
+// bin under its own name, and the trays show it as another's.
+TEST_F(LoaderTest, ADiscSwappedInByHandKeepsItsOwnName) {
+    Open("model=1 port=3 input=cycle-good:G1 move-ms=0", 38400);
+    Drive('D').ToggleTray();
+    ASSERT_EQ(Ask("I", 1), "X");
+    std::string error;
+    auto other = DiscLibrary::Find("data", error);
+    ASSERT_TRUE(other) << error;
+    Drive('D').InsertDisc(other);
+    Drive('D').SetTrayOpen(true);
+    EXPECT_EQ(loader->World().TraysText(), "D=open:other E=closed");
+    ASSERT_EQ(Ask("A", 1), "X");
+    EXPECT_EQ(Bin(LoaderWorld::kOutputBin), Strings{"DATA TEST"});
+}
 
 // The journal: each operation with its bytes, answer and the trays after it, the trays'
 // toggles, bytes dropped unanswered, and bytes a second writer put in while an operation was
