@@ -2,11 +2,56 @@
 
 #include "AnalyzerDrive.h"
 #include "AnalyzerMeasurement.h"
+#include "BusKind.h"
 #include "CdDriveKind.h"
+#include "TextCodec.h"
 
 #include <cstdio>
 
 namespace rvk::emulator {
+
+namespace {
+
+std::string SerialCommand(ScsiBus& bus, const std::vector<std::string>& args) {
+    if (args.size() < 2) return ErrorAnswer("serial needs a drive and silent, garble or show");
+    const std::string& what = args[1];
+    std::optional<int64_t> count, from;
+    RecordGarble kind = RecordGarble::ShortRecord;
+    if (what == "silent") {
+        const std::string value = args.size() == 3 ? args[2] : "";
+        KeyValue kv = SplitKeyValue(value);
+        if (kv.key == "from-lba") from = ParseNumberIn(kv.value, 0, kMaxDiscSectors);
+        if (value != "on" && value != "off" && !from)
+            return ErrorAnswer("serial silent on|off|from-lba=N");
+    } else if (what == "garble") {
+        if (args.size() == 4) count = ParseNumberIn(args[2], 0, 65535);
+        if (!count || (args[3] != "short" && args[3] != "bad"))
+            return ErrorAnswer("serial garble N short|bad (N 0-65535)");
+        if (args[3] == "bad") kind = RecordGarble::BadBytes;
+    } else if (what != "show" || args.size() != 2) {
+        return ErrorAnswer("unknown serial command '" + what + "'");
+    }
+    ScsiAddress address;
+    std::string error, body;
+    if (!SelectDrive(bus, args[0], address, error)) return ErrorAnswer(error);
+    bus.WithDrive(address, [&](BusDrive& d) {
+        auto* drive = dynamic_cast<AnalyzerDrive*>(d.device.get());
+        auto* side = drive ? dynamic_cast<AnalyzerMeasurement*>(drive->Measurement()) : nullptr;
+        if (!side) return;
+        AnalyzerSerialLink& link = side->Link();
+        if (from)
+            link.SetRecordsSilentFrom(int32_t(*from));
+        else if (what == "silent")
+            link.SetRecordsSilent(args[2] == "on");
+        else if (count)
+            link.GarbleNextRecords(uint32_t(*count), kind);
+        body = link.DescribeRecordFaults() + "\n";
+    });
+    if (body.empty()) return ErrorAnswer("drive " + args[0] + " has no serial link");
+    return OkAnswer(body);
+}
+
+} // namespace
 
 void AddAnalyzerLinks(Bench& bench, const std::string& serialFolder) {
     DriveModel model = AnalyzerDriveModel();
@@ -26,6 +71,10 @@ void AddAnalyzerLinks(Bench& bench, const std::string& serialFolder) {
         return device;
     };
     bench.AddDriveModel(std::move(model));
+    ScsiBus& bus = bench.Bus();
+    bench.AddVerb("serial", [&bus](const std::vector<std::string>& args) {
+        return SerialCommand(bus, args);
+    });
 }
 
 } // namespace rvk::emulator

@@ -124,6 +124,38 @@ void AnalyzerSerialLink::SetSilent(bool silent) {
     }
 }
 
+void AnalyzerSerialLink::SetRecordsSilent(bool silent) {
+    std::lock_guard lock(m_mutex);
+    m_recordsSilent = silent;
+    m_recordsSilentFrom.reset();
+    if (silent) {
+        // A record partly written stays whole: the line would not cut one mid-way.
+        while (m_outgoing.size() > (m_outgoingOffset > 0 ? 1u : 0u))
+            m_outgoing.pop_back();
+    }
+}
+
+void AnalyzerSerialLink::SetRecordsSilentFrom(int32_t lba) {
+    std::lock_guard lock(m_mutex);
+    m_recordsSilent = false;
+    m_recordsSilentFrom = lba;
+}
+
+std::string AnalyzerSerialLink::DescribeRecordFaults() const {
+    const bool streaming = Streaming();
+    std::lock_guard lock(m_mutex);
+    std::string text = "silent=";
+    if (m_recordsSilentFrom)
+        text += "from-lba=" + std::to_string(*m_recordsSilentFrom);
+    else
+        text += m_recordsSilent ? "yes" : "no";
+    text += " garble=" + std::to_string(m_garbleCount);
+    if (m_garbleCount) text += m_garbleKind == RecordGarble::ShortRecord ? " short" : " bad";
+    text += std::string(" streaming=") + (streaming ? "yes" : "no");
+    text += " records=" + std::to_string(m_recordsQueued);
+    return text;
+}
+
 void AnalyzerSerialLink::GarbleNextRecords(uint32_t count, RecordGarble kind) {
     std::lock_guard lock(m_mutex);
     m_garbleCount = count;
@@ -139,6 +171,10 @@ void AnalyzerSerialLink::OnSectorsRead(int32_t lba, uint32_t count) {
     {
         uint64_t now = Now();
         std::lock_guard lock(m_mutex);
+        if (m_recordsSilentFrom && int64_t(lba) + count > *m_recordsSilentFrom) {
+            m_recordsSilentFrom.reset();
+            m_recordsSilent = true;
+        }
         if (!StreamingLocked(now)) {
             m_streamOn = false;
             return;
@@ -173,7 +209,7 @@ void AnalyzerSerialLink::OnSectorsRead(int32_t lba, uint32_t count) {
 
 void AnalyzerSerialLink::Queue(std::vector<uint8_t> record) {
     std::lock_guard lock(m_mutex);
-    if (m_silent || m_outgoing.size() >= kMaxQueuedRecords) return;
+    if (m_silent || m_recordsSilent || m_outgoing.size() >= kMaxQueuedRecords) return;
     if (m_garbleCount > 0) {
         --m_garbleCount;
         if (m_garbleKind == RecordGarble::ShortRecord)
@@ -182,6 +218,7 @@ void AnalyzerSerialLink::Queue(std::vector<uint8_t> record) {
             std::fill(record.begin() + 2, record.end(), uint8_t(0xFF));
     }
     m_outgoing.push_back(std::move(record));
+    ++m_recordsQueued;
 }
 
 void AnalyzerSerialLink::HandleByte(uint8_t byte) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "PublishedPty.h"
@@ -67,6 +68,14 @@ public:
     // next count records sent.
     void SetSilent(bool silent);
     void GarbleNextRecords(uint32_t count, RecordGarble kind);
+    // The records alone stop (the link still takes its bytes, the tray byte too): at once
+    // (records waiting to be written are dropped) or no more; or from the first read that
+    // reaches sector lba on, until set again.
+    void SetRecordsSilent(bool silent);
+    void SetRecordsSilentFrom(int32_t lba);
+    // "silent=no|yes|from-lba=N garble=N[ short|bad] streaming=yes|no records=N" (records: how
+    // many were queued to be sent since the link was made).
+    std::string DescribeRecordFaults() const;
 
     // The stream is on (by the poll rule, at this moment).
     bool Streaming() const;
@@ -102,6 +111,9 @@ private:
     int32_t m_recordLba = 0;
     uint16_t m_sequence = 0;
     bool m_silent = false;
+    bool m_recordsSilent = false;
+    std::optional<int32_t> m_recordsSilentFrom;
+    uint64_t m_recordsQueued = 0;
     uint32_t m_garbleCount = 0;
     RecordGarble m_garbleKind = RecordGarble::ShortRecord;
     std::deque<std::vector<uint8_t>> m_outgoing;

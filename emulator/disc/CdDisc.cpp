@@ -155,6 +155,17 @@ bool CdDisc::Validate(std::string& error, int* badTrack) const {
     return true;
 }
 
+std::shared_ptr<const CdDisc> CdDisc::WithVolumeId(const std::string& id) const {
+    auto copy = std::make_shared<CdDisc>(*this);
+    std::string field = volumeField.size() == kVolumeFieldLength
+                            ? volumeField
+                            : std::string(kVolumeFieldLength, '\0');
+    for (size_t i = 0; i < kVolumeIdLength; ++i)
+        field[i] = i < id.size() ? id[i] : ' ';
+    copy->volumeField = std::move(field);
+    return copy;
+}
+
 void CdDisc::GeneratedData(const CdTrack& track, int32_t lba, uint8_t out[2048]) const {
     std::memset(out, 0, 2048);
     const int32_t rel = lba - track.start;
@@ -166,10 +177,14 @@ void CdDisc::GeneratedData(const CdTrack& track, int32_t lba, uint8_t out[2048])
         std::memcpy(out + 1, "CD001", 5);
         out[6] = 1;
         PutPadded(out + 8, "RVK EMULATOR", 32);
-        std::string id;
-        for (char c : name)
-            id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        PutPadded(out + 40, id.substr(0, 32), 32);
+        if (volumeField.size() == kVolumeFieldLength) {
+            std::memcpy(out + 40, volumeField.data(), kVolumeFieldLength);
+        } else {
+            std::string id;
+            for (char c : name)
+                id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+            PutPadded(out + 40, id.substr(0, kVolumeIdLength), kVolumeIdLength);
+        }
         PutBoth32(out + 80, uint32_t(track.length));
         PutBoth16(out + 120, 1);
         PutBoth16(out + 124, 1);

@@ -88,6 +88,9 @@ struct DiscProfiles {
 class CdDisc {
 public:
     std::string name;
+    // Bytes 40-79 of a generated primary volume descriptor (exactly 40 bytes, written as they
+    // are); empty: the identifier is made from the name.
+    std::string volumeField;
     MediumType medium = MediumType::CdRom;
     RecordingMode recording = RecordingMode::Pressed;
     std::vector<CdSession> sessions;
@@ -102,7 +105,13 @@ public:
     Atip atip;
     DiscProfiles profiles;
 
+    static constexpr size_t kVolumeFieldLength = 40;
+    static constexpr size_t kVolumeIdLength = 32;
+
     bool IsDvd() const { return medium == MediumType::DvdRom; }
+    // This disc with its generated volume identifier (bytes 40-71) replaced by id, blanks after
+    // it; bytes 72-79 stay as they were. id is at most kVolumeIdLength bytes.
+    std::shared_ptr<const CdDisc> WithVolumeId(const std::string& id) const;
     const CdTrack* FindTrack(int number) const;
     // The track an LBA belongs to, its pregap included; null outside every track.
     const CdTrack* TrackAt(int32_t lba) const;

@@ -119,6 +119,12 @@ bool Parser::Disc(const std::vector<std::string>& w, std::string& error) {
         bool ok = true;
         if (kv.key == "name") {
             disc->name = kv.value;
+        } else if (kv.key == "volume") {
+            // Verbatim, so a test can hand the program any identifier bytes it must cope with.
+            if (kv.value.size() > CdDisc::kVolumeFieldLength)
+                return error = "volume= holds at most 40 bytes", false;
+            disc->volumeField = kv.value;
+            disc->volumeField.resize(CdDisc::kVolumeFieldLength, ' ');
         } else if (kv.key == "medium") {
             if (kv.value == "cd-rom")
                 disc->medium = MediumType::CdRom;

@@ -72,7 +72,15 @@ std::optional<AnalogSample> AnalyzerDrive::AnalogAtHead() {
 }
 
 void AnalyzerDrive::ToggleTray() {
-    SetTrayOpen(!TrayOpen());
+    const bool open = !TrayOpen();
+    SetTrayOpen(open); // the medium change is told without the drive's lock
+    std::lock_guard lock(m_watcherLock);
+    if (m_trayWatcher) m_trayWatcher(open);
+}
+
+void AnalyzerDrive::SetTrayWatcher(std::function<void(bool open)> watcher) {
+    std::lock_guard lock(m_watcherLock);
+    m_trayWatcher = std::move(watcher);
 }
 
 bool AnalyzerDrive::ExecuteModel(const ScsiCommand& c, ScsiResponse& response) {

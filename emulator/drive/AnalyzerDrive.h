@@ -6,7 +6,9 @@
 #include "CdDrive.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace rvk::emulator {
 
@@ -23,6 +25,12 @@ public:
 
     // The measurement side's signals where the drive last read; none without a side.
     std::optional<AnalogSample> AnalogAtHead();
+    // The measurement side in use (null: none).
+    MeasurementSide* Measurement() const { return m_measurement; }
+
+    // Called with the tray's new state after each ToggleTray (the serial link's tray byte);
+    // empty: nobody. Setting it waits for a call under way, so the old watcher is free to go.
+    void SetTrayWatcher(std::function<void(bool open)> watcher);
 
     // MediumView
     bool DiscReady() const override;
@@ -45,6 +53,8 @@ protected:
 private:
     std::atomic<MeasurementSide*> m_measurement{nullptr};
     std::unique_ptr<MeasurementSide> m_ownedMeasurement;
+    std::mutex m_watcherLock;
+    std::function<void(bool)> m_trayWatcher;
 };
 
 } // namespace rvk::emulator

@@ -54,6 +54,7 @@ bool AutoLoader::Start(std::string* error) {
     std::string why;
     if (!m_pty.Open(m_folder, m_setup.port, B1200, &why)) return fail(why);
 
+    WatchTrays();
     m_stopping = false;
     m_thread = std::thread([this] { Run(); });
     return true;
@@ -67,8 +68,14 @@ void AutoLoader::Stop() {
             [[maybe_unused]] ssize_t n = write(m_pty.wake, &one, sizeof one);
         }
         m_thread.join();
+        m_world.UnwatchTrays();
     }
     CloseAll();
+}
+
+void AutoLoader::WatchTrays() {
+    m_world.WatchTrays(
+        [this](char letter, bool open) { m_journal.AddTray(rvk::sync::NowMs(), letter, open); });
 }
 
 void AutoLoader::CloseAll() {
@@ -84,9 +91,13 @@ bool AutoLoader::LineSettingsAccepted() const {
 }
 
 void AutoLoader::Wait(uint32_t ms) {
+    // What comes meanwhile is read (to see when it came) and handled after the move.
     const uint64_t end = rvk::sync::NowMs() + ms;
-    for (uint64_t now = rvk::sync::NowMs(); !m_stopping && now < end; now = rvk::sync::NowMs())
-        rvk::sync::SleepMs(uint32_t(std::min<uint64_t>(end - now, 50)));
+    for (uint64_t now = rvk::sync::NowMs(); !m_stopping && now < end; now = rvk::sync::NowMs()) {
+        const uint32_t slice = uint32_t(std::min<uint64_t>(end - now, 50));
+        if (!Receive(rvk::sync::Clock::Instance().RealPollTimeout(slice), true))
+            rvk::sync::SleepMs(slice);
+    }
 }
 
 void AutoLoader::Send(const std::string& bytes) {
@@ -94,6 +105,7 @@ void AutoLoader::Send(const std::string& bytes) {
         std::lock_guard lock(m_mutex);
         if (m_silent) return;
     }
+    m_operation.answer = m_operation.answer.value_or("") + bytes;
     size_t done = 0;
     for (int tries = 0; done < bytes.size() && tries < 200 && !m_stopping; ++tries) {
         ssize_t n = write(m_pty.master, bytes.data() + done, bytes.size() - done);
@@ -108,34 +120,75 @@ void AutoLoader::Send(const std::string& bytes) {
 
 void AutoLoader::Run() {
     while (!m_stopping) {
-        pollfd fds[2] = {{m_pty.master, POLLIN, 0}, {m_pty.wake, POLLIN, 0}};
-        if (poll(fds, 2, 100) < 0) {
-            if (errno == EINTR) continue;
-            break;
+        if (m_input.empty()) {
+            if (!Receive(100, false)) break;
+            continue;
         }
-        if (m_stopping) break;
-        if (!(fds[0].revents & POLLIN)) continue;
-        uint8_t bytes[256];
-        ssize_t n = read(m_pty.master, bytes, sizeof bytes);
-        if (n <= 0) continue;
-        bool silent;
-        {
-            std::lock_guard lock(m_mutex);
-            silent = m_silent;
-        }
-        const bool lineOk = LineSettingsAccepted();
-        for (ssize_t i = 0; i < n && !m_stopping; ++i) {
-            ++m_bytesReceived;
-            if (!silent && lineOk) HandleByte(bytes[i]);
-        }
+        const uint8_t byte = m_input.front().byte;
+        m_input.pop_front();
+        HandleByte(byte);
     }
 }
 
+bool AutoLoader::Receive(int realMs, bool underway) {
+    const bool room = m_input.size() < kMaxWaitingInput;
+    pollfd fds[2] = {{m_pty.master, short(room ? POLLIN : 0), 0}, {m_pty.wake, POLLIN, 0}};
+    const int ready = poll(fds, 2, realMs);
+    if (ready < 0) return errno == EINTR;
+    if (ready == 0 || m_stopping || !(fds[0].revents & POLLIN)) return true;
+    uint8_t bytes[256];
+    ssize_t n = read(m_pty.master, bytes, sizeof bytes);
+    if (n <= 0) return true;
+    m_bytesReceived += uint64_t(n);
+    bool silent;
+    {
+        std::lock_guard lock(m_mutex);
+        silent = m_silent;
+    }
+    if (silent || !LineSettingsAccepted()) {
+        m_journal.AddIgnored(rvk::sync::NowMs(),
+                             std::string(reinterpret_cast<const char*>(bytes), size_t(n)),
+                             silent ? "silent" : "line");
+        return true;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+        m_input.push_back({bytes[i], underway});
+        if (underway) m_operation.during += char(bytes[i]);
+    }
+    return true;
+}
+
+bool AutoLoader::Continues(uint8_t byte) const {
+    const std::string& bytes = m_operation.bytes;
+    if (m_setup.model != 2) return bytes == "\x03" && byte == 'C';
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return digit(char(byte)) && std::all_of(bytes.begin(), bytes.end(), digit);
+}
+
 void AutoLoader::HandleByte(uint8_t byte) {
-    if (m_setup.model == 2)
-        HandleDigit(byte);
-    else
-        HandleLetter(byte);
+    if (m_operationOpen && !Continues(byte)) FinishOperation();
+    if (!m_operationOpen) {
+        WatchTrays(); // drives added since are watched too
+        m_operation = {};
+        m_operation.startMs = rvk::sync::NowMs();
+        m_operationOpen = true;
+    }
+    m_operation.bytes += char(byte);
+    if (m_setup.model == 2 ? HandleDigit(byte) : HandleLetter(byte)) FinishOperation();
+}
+
+void AutoLoader::FinishOperation() {
+    m_operation.endMs = rvk::sync::NowMs();
+    // Bytes that were waiting when the answer went out came before it: another writer's.
+    if (m_operation.answer)
+        for (Input& in : m_input)
+            if (!in.counted) {
+                in.counted = true;
+                m_operation.during += char(in.byte);
+            }
+    m_operation.trays = m_world.TraysText();
+    m_journal.AddOperation(m_operation);
+    m_operationOpen = false;
 }
 
 uint8_t AutoLoader::LetterAnswer(LoaderWorld::Result result, int bin) {
@@ -170,13 +223,13 @@ uint8_t AutoLoader::LetterAnswer(LoaderWorld::Result result, int bin) {
     return 'E';
 }
 
-void AutoLoader::HandleLetter(uint8_t byte) {
+bool AutoLoader::HandleLetter(uint8_t byte) {
     bool resetPending;
     {
         std::lock_guard lock(m_mutex);
         resetPending = m_resetPending;
         m_resetPending = byte == 0x03;
-        if (byte == 0x03) return;
+        if (byte == 0x03) return false; // the reset's 'C' follows
         if (byte != 'C' || resetPending)
             m_lastCommand = resetPending ? "0x03 C" : CommandText(byte);
     }
@@ -190,17 +243,17 @@ void AutoLoader::HandleLetter(uint8_t byte) {
         std::string id =
             m_setup.model == 1 ? "\"Mediatechnics\" AL-1 V1.00" : "ROBOTICS LCB-014 V2.10";
         Send(Padded(id, kIdentityLength));
-        return;
+        return true;
     }
     case 'C':
-        if (!resetPending) return;
+        if (!resetPending) return true;
         {
             std::lock_guard lock(m_mutex);
             m_errorNumber = 0;
             m_state = '0';
         }
         m_world.TakeArmedError();
-        return;
+        return true;
     case 'M': {
         char state;
         {
@@ -208,18 +261,18 @@ void AutoLoader::HandleLetter(uint8_t byte) {
             state = m_state;
         }
         Send(std::string("M") + state);
-        return;
+        return true;
     }
     case 'F':
         Send("X");
-        return;
+        return true;
     case 'E': {
         {
             std::lock_guard lock(m_mutex);
             m_errorNumber = 0;
         }
         Send("X");
-        return;
+        return true;
     }
     case 'S': {
         unsigned number;
@@ -230,10 +283,10 @@ void AutoLoader::HandleLetter(uint8_t byte) {
         char text[8];
         std::snprintf(text, sizeof text, "%02X", number & 0xFF);
         Send(text);
-        return;
+        return true;
     }
     case 'T': {
-        if (m_setup.model != 3) return;
+        if (m_setup.model != 3) return true;
         char digit;
         {
             std::lock_guard lock(m_mutex);
@@ -241,28 +294,28 @@ void AutoLoader::HandleLetter(uint8_t byte) {
             digit = m_shake ? '1' : '0';
         }
         Send(std::string(1, digit));
-        return;
+        return true;
     }
     case 'I': {
         Wait(move);
         auto r = m_world.Load(LoaderWorld::kInputBin);
         if (r == LoaderWorld::Result::Done) setState('0');
         Send(std::string(1, char(LetterAnswer(r, LoaderWorld::kInputBin))));
-        return;
+        return true;
     }
     case 'A': {
         Wait(move);
         auto r = m_world.Unload(LoaderWorld::kOutputBin);
         if (r == LoaderWorld::Result::Done) setState('2');
         Send(std::string(1, char(LetterAnswer(r, LoaderWorld::kOutputBin))));
-        return;
+        return true;
     }
     case 'G': {
         Wait(move);
         auto r = m_world.Grip();
         if (r == LoaderWorld::Result::Done) setState('2');
         Send(std::string(1, char(LetterAnswer(r, LoaderWorld::kOutputBin))));
-        return;
+        return true;
     }
     case 'R': {
         Wait(move);
@@ -271,10 +324,10 @@ void AutoLoader::HandleLetter(uint8_t byte) {
                                         : m_world.Unload(LoaderWorld::kRejectBin);
         if (r == LoaderWorld::Result::Done) setState('2');
         Send(std::string(1, char(LetterAnswer(r, LoaderWorld::kRejectBin))));
-        return;
+        return true;
     }
     default:
-        return;
+        return true;
     }
 }
 
@@ -293,7 +346,7 @@ char AutoLoader::DigitAnswer(LoaderWorld::Result result) {
     }
 }
 
-void AutoLoader::HandleDigit(uint8_t byte) {
+bool AutoLoader::HandleDigit(uint8_t byte) {
     if (byte == 'X' || byte == 'R') {
         {
             std::lock_guard lock(m_mutex);
@@ -302,7 +355,7 @@ void AutoLoader::HandleDigit(uint8_t byte) {
         }
         if (byte == 'X') {
             Send(kModel2Identity);
-            return;
+            return true;
         }
         uint64_t now = rvk::sync::NowMs(), end;
         char digit;
@@ -313,9 +366,9 @@ void AutoLoader::HandleDigit(uint8_t byte) {
         }
         if (end > now) Wait(uint32_t(end - now));
         Send(std::string(1, digit));
-        return;
+        return true;
     }
-    if (byte < '0' || byte > '9') return;
+    if (byte < '0' || byte > '9') return true;
     std::string digits;
     {
         std::lock_guard lock(m_mutex);
@@ -323,7 +376,7 @@ void AutoLoader::HandleDigit(uint8_t byte) {
         digits = m_digits;
     }
     const bool identity = digits[0] == '0';
-    if (digits.size() < (identity ? 4u : 2u)) return;
+    if (digits.size() < (identity ? 4u : 2u)) return false;
     {
         std::lock_guard lock(m_mutex);
         m_digits.clear();
@@ -331,7 +384,7 @@ void AutoLoader::HandleDigit(uint8_t byte) {
     }
     if (identity) {
         if (digits == "0201") Send(kModel2Identity);
-        return;
+        return true;
     }
     auto bin = [](char c) { return c >= '4' && c <= '7' ? c - '3' : 0; };
     const char from = digits[0], to = digits[1];
@@ -349,6 +402,7 @@ void AutoLoader::HandleDigit(uint8_t byte) {
         m_moveEndsMs = rvk::sync::NowMs() + (m_setup.moveMs - m_setup.moveMs / 2);
     }
     Send(std::string(1, answer));
+    return true;
 }
 
 std::string AutoLoader::Control(const std::vector<std::string>& words) {
@@ -360,7 +414,15 @@ std::string AutoLoader::Control(const std::vector<std::string>& words) {
         if (words[at] == "off") return value = false, true;
         return false;
     };
-    if (words.empty()) return error("loader needs show, fault or clear-faults");
+    if (words.empty()) return error("loader needs show, fault, clear-faults or journal");
+    if (words[0] == "journal") {
+        if (words.size() == 1) return "ok\n" + m_journal.Text();
+        if (words.size() == 2 && words[1] == "clear") {
+            m_journal.Clear();
+            return "ok\n";
+        }
+        return error("journal [clear]");
+    }
     if (words[0] == "show" && words.size() == 1) {
         std::lock_guard lock(m_mutex);
         std::string text = "ok\n";

@@ -25,11 +25,17 @@
 //   answer comes when the disc is picked up (half the move time): '0' taken, '1' nothing to
 //   take or the disc not taken, '6' the destination cannot take it (try again). 'R' answers
 //   once the move has ended: '0', or the last move's failure digit.
+// - Every operation goes into the journal (LoaderJournal). An operation is its command's bytes
+//   (0x03 'C'; a model 2 move's two digits; else one byte) up to its answer; bytes that come
+//   while it is under way (read during its move, or waiting before its answer went out) are
+//   another writer's and are kept as its "during" bytes, then handled in turn as ever.
+#include "LoaderJournal.h"
 #include "LoaderSetup.h"
 #include "LoaderWorld.h"
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,13 +75,29 @@ public:
     //   fault full output|reject [on|off]    the bin counts as full
     //   fault empty-input                    the input bin loses its discs
     //   clear-faults
+    //   journal [clear]                      the journal's lines (or forget them)
     std::string Control(const std::vector<std::string>& words);
 
 private:
+    struct Input {
+        uint8_t byte;
+        bool counted; // already a "during" byte of an operation
+    };
+    static constexpr size_t kMaxWaitingInput = 4096;
+
     void Run();
+    // Reads what the program sent within realMs (real ms), into the waiting input; underway:
+    // an operation's action runs, so the bytes are its "during" bytes. False when the
+    // terminal cannot be waited on.
+    bool Receive(int realMs, bool underway);
     void HandleByte(uint8_t byte);
-    void HandleLetter(uint8_t byte);
-    void HandleDigit(uint8_t byte);
+    // Each true when the byte completed its operation.
+    bool HandleLetter(uint8_t byte);
+    bool HandleDigit(uint8_t byte);
+    // The byte belongs to the operation begun before it (the rest of its command).
+    bool Continues(uint8_t byte) const;
+    void FinishOperation();
+    void WatchTrays();
     // The answer to a letter operation: 'X', ' ' or 'E' (setting the error number).
     uint8_t LetterAnswer(LoaderWorld::Result result, int bin);
     char DigitAnswer(LoaderWorld::Result result);
@@ -92,6 +114,11 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::atomic<uint64_t> m_bytesReceived{0};
+    LoaderJournal m_journal;
+    // The loader's thread only: bytes read and not yet handled, the operation under way.
+    std::deque<Input> m_input;
+    bool m_operationOpen = false;
+    LoaderJournal::Operation m_operation;
 
     mutable std::mutex m_mutex;
     bool m_silent = false;

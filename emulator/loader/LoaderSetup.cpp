@@ -25,16 +25,17 @@ bool ParseLoaderWords(const std::vector<std::string>& words, LoaderSetup& loader
             if (v) loader.port = int(*v);
         } else if (kv.key == "input") {
             std::istringstream in(kv.value);
-            std::string name;
-            while (ok && std::getline(in, name, ',')) {
+            std::string entry;
+            while (ok && std::getline(in, entry, ',')) {
                 // Every disc is checked now so a bad name fails the bench, not a load.
                 std::string why;
-                ok = !name.empty() && DiscLibrary::Find(name, why) != nullptr;
+                auto disc = LoaderDisc::Parse(entry, why);
+                ok = disc && !disc->name.empty() && DiscLibrary::Find(disc->name, why) != nullptr;
                 if (!ok) {
-                    error = "loader input disc '" + name + "': " + (why.empty() ? "empty" : why);
+                    error = "loader input disc '" + entry + "': " + (why.empty() ? "empty" : why);
                     return false;
                 }
-                loader.input.push_back(name);
+                loader.input.push_back(*disc);
             }
             ok = ok && !kv.value.empty() && kv.value.back() != ',';
         } else if (kv.key == "output-capacity" || kv.key == "reject-capacity") {

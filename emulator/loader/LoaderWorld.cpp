@@ -19,6 +19,10 @@ LoaderWorld::LoaderWorld(ScsiBus& bus, const LoaderSetup& setup)
     m_bins[kInputBin - 1].discs.assign(setup.input.rbegin(), setup.input.rend());
 }
 
+LoaderWorld::~LoaderWorld() {
+    UnwatchTrays();
+}
+
 std::string LoaderWorld::ServedLetters() const {
     if (!m_serves.empty()) return m_serves;
     std::string letters;
@@ -38,8 +42,10 @@ LoaderWorld::Result LoaderWorld::Load(int bin) {
     if (source.discs.empty()) return Result::SourceEmpty;
     if (m_gripper) return Result::GripperBusy;
     std::string error;
-    auto disc = DiscLibrary::Find(source.discs.back(), error);
+    const LoaderDisc top = source.discs.back();
+    auto disc = DiscLibrary::Find(top.name, error);
     if (!disc) return Result::SourceEmpty; // checked at the bench; a file gone since
+    if (!top.label.empty()) disc = disc->WithVolumeId(top.label);
     for (char letter : ServedLetters()) {
         auto address = m_bus.AddressOfLetter(letter);
         if (!address) continue;
@@ -54,37 +60,42 @@ LoaderWorld::Result LoaderWorld::Load(int bin) {
             loaded = true;
         });
         if (!loaded) continue;
-        std::erase_if(m_inTray, [&](const auto& p) { return p.first == letter; });
-        m_inTray.emplace_back(letter, source.discs.back());
+        std::erase_if(m_inTray, [&](const InTray& t) { return t.letter == letter; });
+        m_inTray.push_back({letter, top, disc});
         source.discs.pop_back();
         return Result::Done;
     }
     return Result::NoTrayOpen;
 }
 
-LoaderWorld::Result LoaderWorld::TakeFromTray(std::string& name) {
+LoaderWorld::Result LoaderWorld::TakeFromTray(LoaderDisc& taken) {
     bool anyOpen = false;
     for (char letter : ServedLetters()) {
         auto address = m_bus.AddressOfLetter(letter);
         if (!address) continue;
-        bool taken = false;
+        auto known = std::find_if(m_inTray.begin(), m_inTray.end(),
+                                  [&](const InTray& t) { return t.letter == letter; });
+        bool removed = false, stuck = false;
         m_bus.WithDrive(*address, [&](BusDrive& d) {
             auto* drive = dynamic_cast<CdDrive*>(d.device.get());
             if (!drive || !drive->TrayOpen()) return;
             anyOpen = true;
             auto disc = drive->Disc();
             if (!disc || m_stuck) return;
-            name = disc->name.empty() ? "unnamed" : disc->name;
-            drive->RemoveDisc();
-            taken = true;
-        });
-        if (taken) {
-            auto known = std::find_if(m_inTray.begin(), m_inTray.end(),
-                                      [&](const auto& p) { return p.first == letter; });
-            if (known != m_inTray.end()) {
-                name = known->second;
-                m_inTray.erase(known);
+            const bool ours = known != m_inTray.end() && known->placed == disc;
+            if (ours && known->disc.stuck) {
+                stuck = true;
+                return;
             }
+            // Another's disc goes by its description's name.
+            taken = ours ? known->disc
+                         : LoaderDisc{disc->name.empty() ? "unnamed" : disc->name, "", false};
+            drive->RemoveDisc();
+            removed = true;
+        });
+        if (stuck) return Result::CannotRemove;
+        if (removed) {
+            if (known != m_inTray.end()) m_inTray.erase(known);
             return Result::Done;
         }
         if (anyOpen && m_stuck) return Result::CannotRemove;
@@ -98,9 +109,9 @@ LoaderWorld::Result LoaderWorld::Unload(int bin) {
     if (m_armedError) return Result::ArmedError;
     if (m_gripper) return Result::GripperBusy;
     if (Full(m_bins[bin - 1])) return Result::BinFull;
-    std::string name;
-    Result r = TakeFromTray(name);
-    if (r == Result::Done) m_bins[bin - 1].discs.push_back(name);
+    LoaderDisc taken;
+    Result r = TakeFromTray(taken);
+    if (r == Result::Done) m_bins[bin - 1].discs.push_back(taken);
     return r;
 }
 
@@ -108,9 +119,9 @@ LoaderWorld::Result LoaderWorld::Grip() {
     std::lock_guard lock(m_lock);
     if (m_armedError) return Result::ArmedError;
     if (m_gripper) return Result::GripperBusy;
-    std::string name;
-    Result r = TakeFromTray(name);
-    if (r == Result::Done) m_gripper = name;
+    LoaderDisc taken;
+    Result r = TakeFromTray(taken);
+    if (r == Result::Done) m_gripper = taken;
     return r;
 }
 
@@ -169,8 +180,64 @@ void LoaderWorld::ClearFaults() {
 std::vector<std::string> LoaderWorld::BinDiscs(int bin) const {
     std::lock_guard lock(m_lock);
     if (bin < 1 || bin > kBins) return {};
+    std::vector<std::string> texts;
     const auto& d = m_bins[bin - 1].discs;
-    return {d.rbegin(), d.rend()}; // top first
+    for (auto it = d.rbegin(); it != d.rend(); ++it) // top first
+        texts.push_back(it->Text());
+    return texts;
+}
+
+std::string LoaderWorld::TraysText() const {
+    std::lock_guard lock(m_lock);
+    return TraysTextLocked();
+}
+
+std::string LoaderWorld::TraysTextLocked() const {
+    std::string text;
+    for (char letter : ServedLetters()) {
+        auto address = m_bus.AddressOfLetter(letter);
+        if (!address) continue;
+        std::string word;
+        m_bus.WithDrive(*address, [&](BusDrive& d) {
+            auto* drive = dynamic_cast<CdDrive*>(d.device.get());
+            if (!drive) return;
+            word = std::string(1, letter) + (drive->TrayOpen() ? "=open" : "=closed");
+            auto disc = drive->Disc();
+            if (!disc) return;
+            auto known = std::find_if(m_inTray.begin(), m_inTray.end(), [&](const InTray& t) {
+                return t.letter == letter && t.placed == disc;
+            });
+            word += ":" + (known != m_inTray.end() ? known->disc.Text() : std::string("other"));
+        });
+        if (!word.empty()) text += (text.empty() ? "" : " ") + word;
+    }
+    return text.empty() ? "none" : text;
+}
+
+void LoaderWorld::WatchTrays(std::function<void(char letter, bool open)> watcher) {
+    {
+        std::lock_guard lock(m_watchLock);
+        m_trayWatcher = std::move(watcher);
+    }
+    for (char letter : ServedLetters()) {
+        auto address = m_bus.AddressOfLetter(letter);
+        if (!address) continue;
+        m_bus.WithDrive(*address, [&](BusDrive& d) {
+            if (auto* drive = dynamic_cast<AnalyzerDrive*>(d.device.get()))
+                drive->SetTrayWatcher([this, letter](bool open) {
+                    std::lock_guard lock(m_watchLock);
+                    if (m_trayWatcher) m_trayWatcher(letter, open);
+                });
+        });
+    }
+}
+
+void LoaderWorld::UnwatchTrays() {
+    m_bus.ForEachDrive([](BusDrive& d) {
+        if (auto* drive = dynamic_cast<AnalyzerDrive*>(d.device.get())) drive->SetTrayWatcher({});
+    });
+    std::lock_guard lock(m_watchLock);
+    m_trayWatcher = {};
 }
 
 std::string LoaderWorld::Describe() const {
@@ -183,12 +250,13 @@ std::string LoaderWorld::Describe() const {
                 " count=" + std::to_string(b.discs.size()) +
                 " capacity=" + std::to_string(b.capacity) + (Full(b) ? " full" : "") + " discs=";
         for (size_t k = b.discs.size(); k > 0; --k)
-            text += b.discs[k - 1] + (k > 1 ? "," : "");
+            text += b.discs[k - 1].Text() + (k > 1 ? "," : "");
         text += "\n";
     }
-    text += "gripper=" + (m_gripper ? *m_gripper : std::string("empty")) + "\n";
+    text += "gripper=" + (m_gripper ? m_gripper->Text() : std::string("empty")) + "\n";
     std::string served = ServedLetters();
     text += "serves=" + (served.empty() ? std::string("none") : served) + "\n";
+    text += "trays " + TraysTextLocked() + "\n";
     text += "faults=";
     std::string f;
     if (m_armedError) f += " error=" + HexByte(*m_armedError);

@@ -208,5 +208,51 @@ TEST_F(AnalyzerLinkTest, GarbledRecordsForTheNextN) {
     EXPECT_EQ(Receive(14), Record(4, 300));
 }
 
+// The records alone stop (as an analyzer whose stream dies mid-disc): at once, from a sector
+// on, or not at all; the link still takes its bytes, so the program can still move the tray.
+TEST_F(AnalyzerLinkTest, RecordsStopWhileTheLinkStillTakesItsBytes) {
+    struct Case {
+        const char* what;
+        std::function<void(AnalyzerSerialLink&)> set;
+        uint32_t records; // of the eight seconds read, from the first
+        const char* state;
+    } cases[] = {
+        {"on", [](AnalyzerSerialLink& l) { l.SetRecordsSilent(true); }, 0, "silent=yes"},
+        {"from 300", [](AnalyzerSerialLink& l) { l.SetRecordsSilentFrom(300); }, 4, "silent=yes"},
+        {"from 0", [](AnalyzerSerialLink& l) { l.SetRecordsSilentFrom(0); }, 0, "silent=yes"},
+        {"from 599", [](AnalyzerSerialLink& l) { l.SetRecordsSilentFrom(599); }, 7, "silent=yes"},
+        {"from past the reads", [](AnalyzerSerialLink& l) { l.SetRecordsSilentFrom(600); }, 8,
+         "silent=from-lba=600"},
+        {"on, then off",
+         [](AnalyzerSerialLink& l) {
+             l.SetRecordsSilent(true);
+             l.SetRecordsSilent(false);
+         },
+         8, "silent=no"},
+    };
+    serial::Timeouts shortWait;
+    shortWait.ReadTotalTimeoutConstant = 200;
+    ASSERT_TRUE(serial::SetTimeouts(port, shortWait));
+    int toggles = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Link().SetRecordsSilent(false);
+        nowMs += 5000; // the last stream has stopped: this start begins at record 0
+        Send(0x10);
+        c.set(Link());
+        ReadSectors(0, 600);
+        Bytes expected;
+        for (uint16_t i = 0; i < c.records; ++i) {
+            Bytes r = Record(i, 75 * i);
+            expected.insert(expected.end(), r.begin(), r.end());
+        }
+        EXPECT_EQ(Receive(uint32_t(expected.size()) + 14), expected);
+        EXPECT_EQ(Link().DescribeRecordFaults().rfind(c.state, 0), 0u)
+            << Link().DescribeRecordFaults();
+        Send(0x20);
+        EXPECT_EQ(medium.trayToggles, ++toggles);
+    }
+}
+
 } // namespace
 } // namespace rvk::emulator

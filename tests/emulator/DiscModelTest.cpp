@@ -77,7 +77,7 @@ TEST(DiscDescription, RejectsBadFilesNamingTheLine) {
 
 TEST(DiscDescription, ShippedDiscsAllLoad) {
     for (const char* name : {"demo", "audio", "data", "mixed", "enhanced", "multisession-tao",
-                             "blank-cdr", "unreadable-toc"}) {
+                             "blank-cdr", "unreadable-toc", "cycle-good", "cycle-bad"}) {
         std::string error;
         EXPECT_TRUE(DiscLibrary::Find(name, error)) << name << ": " << error;
     }
@@ -85,6 +85,97 @@ TEST(DiscDescription, ShippedDiscsAllLoad) {
     EXPECT_FALSE(DiscLibrary::Find("../etc/passwd", error));
     EXPECT_FALSE(DiscLibrary::Find("no such", error));
     EXPECT_NE(error.find("bad disc name"), std::string::npos);
+}
+
+// The discs of the unattended sort cycles: a few seconds of data, one under every default
+// alarm limit of the program (and grade A), one that fails its error rates (grade F).
+TEST(DiscProfiles, CycleDiscsPassAndFailTheDefaultLimits) {
+    // The program's default limits per second: each count under its least average, peak and
+    // ten-second peak limit; grade A also needs an average BLER of 5 at most.
+    struct Limits {
+        unsigned bler, e11, e21, e31, e12, e22, e32;
+    };
+    const Limits kDefaults{50, 50, 25, 25, 25, 0, 0};
+    const unsigned kGradeABler = 5;
+    for (bool good : {true, false}) {
+        const char* name = good ? "cycle-good" : "cycle-bad";
+        SCOPED_TRACE(name);
+        std::string error;
+        auto disc = DiscLibrary::Find(name, error);
+        ASSERT_TRUE(disc) << error;
+        ASSERT_EQ(disc->sessions.size(), 1u);
+        ASSERT_EQ(disc->sessions[0].tracks.size(), 1u);
+        EXPECT_EQ(disc->sessions[0].tracks[0].mode, TrackMode::Mode1);
+        const int32_t seconds = disc->LeadOut() / 75;
+        EXPECT_GE(seconds, 5);
+        EXPECT_LE(seconds, 10);
+        double blerSum = 0;
+        unsigned e32Total = 0;
+        bool underEveryLimit = true;
+        for (int32_t s = 0; s < seconds; ++s) {
+            ErrorCounts e = disc->ErrorsAt(s * 75);
+            const unsigned bler = e.e11 + e.e21 + e.e31;
+            blerSum += bler;
+            e32Total += e.e32;
+            underEveryLimit = underEveryLimit && bler <= kDefaults.bler && e.e11 <= kDefaults.e11 &&
+                              e.e21 <= kDefaults.e21 && e.e31 <= kDefaults.e31 &&
+                              e.e12 <= kDefaults.e12 && e.e22 <= kDefaults.e22 &&
+                              e.e32 <= kDefaults.e32;
+            if (good) {
+                EXPECT_LE(bler, kGradeABler) << "second " << s;
+            }
+            // The analog signals pass both ways, so only the error rates tell the discs apart.
+            AnalogSample a = disc->AnalogAt(s * 75);
+            EXPECT_GE(a.reflectivity, 60) << s;
+            EXPECT_GE(a.i11, 0.6) << s;
+            EXPECT_GE(a.i3, 0.3) << s;
+            EXPECT_LE(a.i3, 0.7) << s;
+            EXPECT_GE(a.beta, -10) << s;
+            EXPECT_LE(a.beta, 15) << s;
+            EXPECT_LE(a.jitter, 50) << s;
+        }
+        EXPECT_EQ(underEveryLimit, good);
+        if (!good) {
+            EXPECT_GT(e32Total, 0u);                      // E32 on a data disc: F
+            EXPECT_GT(blerSum / seconds, kDefaults.bler); // over the average BLER limit
+        }
+    }
+}
+
+// volume= puts bytes 40-79 of the generated primary volume descriptor as they are; a label
+// (WithVolumeId) replaces the identifier only.
+TEST(DiscDescription, VolumeFieldIsWrittenVerbatim) {
+    auto field = [](const std::shared_ptr<const CdDisc>& disc) {
+        uint8_t user[2048];
+        EXPECT_TRUE(disc->UserData(16, user));
+        return std::string(reinterpret_cast<char*>(user + 40), 40);
+    };
+    const std::string zeros(8, '\0'), forty(40, 'v');
+    struct Case {
+        std::string disc;
+        std::string bytes;
+    } cases[] = {
+        {"disc name=\"cycle x\"", "CYCLE_X" + std::string(25, ' ') + zeros},
+        {"disc volume=ABC", "ABC" + std::string(37, ' ')},
+        {"disc volume=\"../a\\\\b/ c\"", "../a\\b/ c" + std::string(31, ' ')},
+        {"disc volume=" + forty, forty},
+        {"disc volume=", std::string(40, ' ')},
+    };
+    for (const Case& c : cases) {
+        auto disc = Parse(c.disc + "\ntrack mode1 length=300\n");
+        ASSERT_TRUE(disc) << c.disc;
+        EXPECT_EQ(field(disc), c.bytes) << c.disc;
+    }
+    std::string error;
+    EXPECT_FALSE(
+        DiscDescription::Parse("disc volume=" + forty + "x\ntrack mode1 length=300\n", ".", error));
+    EXPECT_EQ(error, "line 1: volume= holds at most 40 bytes");
+
+    auto plain = Parse("disc name=copy\ntrack mode1 length=300\n");
+    auto spoilt = Parse("disc volume=" + forty + "\ntrack mode1 length=300\n");
+    EXPECT_EQ(field(plain->WithVolumeId("G-1_a")), "G-1_a" + std::string(27, ' ') + zeros);
+    EXPECT_EQ(field(spoilt->WithVolumeId("B1")), "B1" + std::string(30, ' ') + "vvvvvvvv");
+    EXPECT_EQ(field(plain), "COPY" + std::string(28, ' ') + zeros) << "the copy is another disc";
 }
 
 TEST(DiscProfiles, ErrorCountsInterpolateBetweenSeconds) {

@@ -1,11 +1,13 @@
 // The emulator process with a loader on its bench: the port published beside the analyzer's
-// link, the control commands, and the analyzer's tray byte moving the tray the loader fills.
+// link, the control commands, the analyzer's tray byte moving the tray the loader fills (and
+// showing in the loader's journal), and the control command that spoils the link's records.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Benches.h"
 #include "EmulatorProcess.h"
@@ -75,8 +77,59 @@ TEST(LoaderProcess, LoadsIntoTheTrayTheAnalyzerLinkOpened) {
     EXPECT_NE(show.find("bin 2 input count=1"), std::string::npos) << show;
     EXPECT_NE(show.find("last=I"), std::string::npos) << show;
     EXPECT_EQ(emulator.Ctl({"loader", "fault", "bogus"}), "error unknown loader fault 'bogus'");
+    // The toggles came through the analyzer's link, the load through the loader's port.
+    const std::string journal = emulator.Ctl({"loader", "journal"});
+    const size_t opened = journal.find(" D=open\n"), load = journal.find(" bytes=\"I\" "),
+                 closed = journal.find(" D=closed\n");
+    EXPECT_EQ(journal.rfind("tray t=", 0), 0u) << journal;
+    EXPECT_LT(opened, load) << journal;
+    EXPECT_LT(load, closed) << journal;
+    EXPECT_NE(journal.find("answer=\"X\" during=none D=open:audio\n"), std::string::npos)
+        << journal;
     serial::ClosePort(analyzer);
     serial::ClosePort(loader);
+}
+
+TEST(AnalyzerSerialCommand, SpoilsTheRecordsAndAnswersTheLinksState) {
+    EmulatorProcess emulator(benches::kOneAnalyzer);
+    ASSERT_TRUE(emulator.Started()) << emulator.StartError();
+    using Words = std::vector<std::string>;
+    const std::string kRest = " streaming=no records=0\n";
+    struct Case {
+        Words words;
+        std::string answer;
+    } cases[] = {
+        {{"serial", "D", "show"}, "silent=no garble=0" + kRest},
+        {{"serial", "0:0", "silent", "from-lba=300"}, "silent=from-lba=300 garble=0" + kRest},
+        {{"serial", "D", "garble", "3", "bad"}, "silent=from-lba=300 garble=3 bad" + kRest},
+        {{"serial", "D", "garble", "2", "short"}, "silent=from-lba=300 garble=2 short" + kRest},
+        {{"serial", "D", "garble", "0", "short"}, "silent=from-lba=300 garble=0" + kRest},
+        {{"serial", "D", "silent", "off"}, "silent=no garble=0" + kRest},
+        {{"serial", "D", "silent", "on"}, "silent=yes garble=0" + kRest},
+        {{"serial", "D", "silent", "maybe"}, "error serial silent on|off|from-lba=N"},
+        {{"serial", "D", "silent", "from-lba=-1"}, "error serial silent on|off|from-lba=N"},
+        {{"serial", "D", "silent"}, "error serial silent on|off|from-lba=N"},
+        {{"serial", "D", "garble", "3"}, "error serial garble N short|bad (N 0-65535)"},
+        {{"serial", "D", "garble", "65536", "bad"}, "error serial garble N short|bad (N 0-65535)"},
+        {{"serial", "D", "mute"}, "error unknown serial command 'mute'"},
+        {{"serial", "E", "show"}, "error drive E has no serial link"},
+        {{"serial", "Q", "show"}, "error no drive Q"},
+        {{"serial"}, "error serial needs a drive and silent, garble or show"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& w : c.words)
+            line += w + " ";
+        EXPECT_EQ(emulator.Ctl(c.words), c.answer) << line;
+    }
+    // Silent records leave the link taking its bytes: the tray byte still moves the tray.
+    serial::PortHandle analyzer = OpenLine("COM1", serial::Parity::Mark);
+    ASSERT_NE(analyzer, serial::kInvalidPort);
+    ASSERT_TRUE(SendByte(analyzer, 0x20));
+    EXPECT_TRUE(Eventually([&] {
+        return emulator.Ctl({"tray", "D", "show"}).find("tray=open") != std::string::npos;
+    }));
+    serial::ClosePort(analyzer);
 }
 
 TEST(LoaderProcess, RefusesAPortAnAnalyzerUses) {

@@ -5,11 +5,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "AnalyzerDrive.h"
 #include "AutoLoader.h"
 #include "Benches.h"
+#include "DiscLibrary.h"
 #include "LoaderKind.h"
 #include "TestBench.h"
 #include "serial/Serial.h"
@@ -297,6 +300,128 @@ TEST_F(LoaderTest, ShowListsBinsGripperAndLastCommand) {
     EXPECT_NE(show.find("gripper=empty"), std::string::npos) << show;
 }
 
+// A labelled copy carries its label as its volume identifier and keeps it through the bins; a
+// stuck copy does not come out of the tray, answered as each model answers a disc that cannot
+// be removed.
+struct StuckCase {
+    int model;
+    uint32_t baud;
+    std::string load, unload, grip; // grip: "" where the model has none
+    std::string loaded, refused, status;
+};
+
+class LoaderStuck : public LoaderTest, public ::testing::WithParamInterface<StuckCase> {};
+
+TEST_P(LoaderStuck, LabelledCopiesAreTrackedAndAStuckOneStaysInTheTray) {
+    const StuckCase& c = GetParam();
+    Open("model=" + std::to_string(c.model) +
+             " port=3 input=cycle-good:G1,cycle-good:G2:stuck,cycle-bad move-ms=0",
+         c.baud);
+    auto volumeId = [&] {
+        uint8_t user[2048] = {};
+        auto disc = Drive('D').Disc();
+        EXPECT_TRUE(disc && disc->UserData(16, user));
+        return std::string(reinterpret_cast<char*>(user + 40), 32);
+    };
+    EXPECT_NE(Ctl("show").find("discs=cycle-good:G1,cycle-good:G2:stuck,cycle-bad\n"),
+              std::string::npos)
+        << Ctl("show");
+    Drive('D').ToggleTray();
+    ASSERT_EQ(Ask(c.load, 1), c.loaded);
+    EXPECT_EQ(volumeId(), "G1" + std::string(30, ' '));
+    EXPECT_NE(Ctl("show").find("trays D=open:cycle-good:G1 E=closed\n"), std::string::npos)
+        << Ctl("show");
+    ASSERT_EQ(Ask(c.unload, 1), c.loaded);
+    EXPECT_EQ(Bin(LoaderWorld::kOutputBin), Strings{"cycle-good:G1"});
+
+    ASSERT_EQ(Ask(c.load, 1), c.loaded);
+    EXPECT_EQ(volumeId(), "G2" + std::string(30, ' '));
+    for (const std::string& take : {c.unload, c.grip}) {
+        if (take.empty()) continue;
+        EXPECT_EQ(Ask(take, 1), c.refused) << take;
+        if (!c.status.empty()) {
+            EXPECT_EQ(Ask("S", 2), c.status);
+        }
+    }
+    EXPECT_TRUE(Drive('D').Disc());
+    EXPECT_NE(Ctl("show").find("trays D=open:cycle-good:G2:stuck E=closed\n"), std::string::npos)
+        << Ctl("show");
+    EXPECT_EQ(Bin(LoaderWorld::kOutputBin), Strings{"cycle-good:G1"});
+    EXPECT_EQ(Bin(LoaderWorld::kRejectBin), Strings{});
+    EXPECT_EQ(Bin(LoaderWorld::kInputBin), Strings{"cycle-bad"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LoaderStuck,
+                         ::testing::Values(StuckCase{1, 38400, "I", "A", "G", "X", "E", "B0"},
+                                           StuckCase{3, 9600, "I", "A", "G", "X", "E", "B0"},
+                                           StuckCase{2, 9600, "51", "14", "", "0", "1", ""}));
+
+// A disc swapped in by hand after a load is not taken for the loader's copy: it goes to the
+// bin under its own name, and the trays show it as another's.
+TEST_F(LoaderTest, ADiscSwappedInByHandKeepsItsOwnName) {
+    Open("model=1 port=3 input=cycle-good:G1 move-ms=0", 38400);
+    Drive('D').ToggleTray();
+    ASSERT_EQ(Ask("I", 1), "X");
+    std::string error;
+    auto other = DiscLibrary::Find("data", error);
+    ASSERT_TRUE(other) << error;
+    Drive('D').InsertDisc(other);
+    Drive('D').SetTrayOpen(true);
+    EXPECT_EQ(loader->World().TraysText(), "D=open:other E=closed");
+    ASSERT_EQ(Ask("A", 1), "X");
+    EXPECT_EQ(Bin(LoaderWorld::kOutputBin), Strings{"DATA TEST"});
+}
+
+// The journal: each operation with its bytes, answer and the trays after it, the trays'
+// toggles, bytes dropped unanswered, and bytes a second writer put in while an operation was
+// under way (two programs' cycles overlapping on the shared port).
+TEST_F(LoaderTest, JournalKeepsOperationsTogglesAndBytesThatCameMidOperation) {
+    Open("model=1 port=3 input=cycle-good:G1 move-ms=2000", 38400);
+    Drive('D').ToggleTray();
+    // A reset and the poll after it in one write: the reset has no answer, so nothing overlaps.
+    EXPECT_EQ(Ask("\x03"
+                  "CM",
+                  2),
+              "M0");
+    // Another writer's poll comes before the load has answered.
+    EXPECT_EQ(Ask("IM", 3), "XM0");
+    Drive('D').ToggleTray();
+    SetLine(9600);
+    EXPECT_EQ(Ask("V", 26), "");
+    SetLine(38400);
+    EXPECT_EQ(Ctl("fault silent"), "ok\n");
+    EXPECT_EQ(Ask("S", 2), "");
+
+    std::string journal = Ctl("journal");
+    ASSERT_EQ(journal.rfind("ok\n", 0), 0u) << journal;
+    std::vector<std::string> lines;
+    std::vector<uint64_t> loadTimes;
+    std::istringstream in(journal.substr(3));
+    const std::regex time("(start|end|t)=([0-9]+)");
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("bytes=\"I\"") != std::string::npos)
+            for (std::sregex_iterator m(line.begin(), line.end(), time), e; m != e; ++m)
+                loadTimes.push_back(std::stoull((*m)[2]));
+        lines.push_back(std::regex_replace(line, time, "$1=T"));
+    }
+    const Strings expected = {
+        "tray t=T D=open",
+        "op start=T end=T bytes=\"\\x03C\" answer=none during=none D=open E=closed",
+        "op start=T end=T bytes=\"M\" answer=\"M0\" during=none D=open E=closed",
+        "op start=T end=T bytes=\"I\" answer=\"X\" during=\"M\" D=open:cycle-good:G1 E=closed",
+        "op start=T end=T bytes=\"M\" answer=\"M0\" during=none D=open:cycle-good:G1 E=closed",
+        "tray t=T D=closed",
+        "ignored t=T bytes=\"V\" why=line",
+        "ignored t=T bytes=\"S\" why=silent",
+    };
+    EXPECT_EQ(lines, expected) << journal;
+    ASSERT_EQ(loadTimes.size(), 2u);
+    EXPECT_GE(loadTimes[1] - loadTimes[0], 2000u) << "the move's program time";
+    EXPECT_EQ(Ctl("journal clear"), "ok\n");
+    EXPECT_EQ(Ctl("journal"), "ok\n");
+    EXPECT_EQ(Ctl("journal all"), "error journal [clear]\n");
+}
+
 TEST(LoaderBench, LoaderLinesAreChecked) {
     struct Case {
         const char* words;
@@ -308,6 +433,13 @@ TEST(LoaderBench, LoaderLinesAreChecked) {
         {"model=1 port=3 input=nosuchdisc", "loader input disc 'nosuchdisc'"},
         {"model=1 port=3 serves=D,D", "bad value in 'serves=D,D'"},
         {"model=1 port=3 colour=red", "unknown loader setting 'colour=red'"},
+        {"model=1 port=3 input=data:", "loader input disc 'data:': bad label ''"},
+        {"model=1 port=3 input=data:a/b", "loader input disc 'data:a/b': bad label 'a/b'"},
+        {"model=1 port=3 input=data:L:sticky",
+         "loader input disc 'data:L:sticky': 'sticky' after the label"},
+        {"model=1 port=3 input=data:ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456",
+         "loader input disc 'data:ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456': bad label"},
+        {"model=1 port=3 input=nosuchdisc:L1", "loader input disc 'nosuchdisc:L1': no shipped"},
     };
     for (const Case& c : cases) {
         TestBench bench;
@@ -325,7 +457,7 @@ TEST(LoaderBench, LoaderLinesAreChecked) {
     const std::optional<LoaderSetup>& setup = kind.Setup();
     ASSERT_TRUE(setup);
     EXPECT_EQ(setup->model, 2);
-    EXPECT_EQ(setup->input, (Strings{"audio", "demo"}));
+    EXPECT_EQ(setup->input, (std::vector<LoaderDisc>{{"audio", "", false}, {"demo", "", false}}));
     EXPECT_EQ(setup->outputCapacity, 5u);
     EXPECT_EQ(setup->serves, "ED");
     TestBench twice;
