@@ -9,6 +9,7 @@
 #include "framework/MessageBox.h"
 #include "serial/Serial.h"
 #include "sync/Clock.h"
+#include "sync/DescriptorHandOver.h"
 #include "sync/ProcessHandle.h"
 
 using namespace rvk;
@@ -150,7 +151,7 @@ bool CLoader::TakeOverPort(uint32_t pid, uint32_t remoteFd) {
     sync::ProcessHandle partner =
         sync::OpenPartnerProcess(m_hMapping, pid, settings.partnerProgram);
     if (!partner.Valid()) return false;
-    int fd = sync::DuplicatePeerDescriptor(partner, remoteFd);
+    int fd = sync::TakePeerDescriptor(partner, remoteFd, kMappingName, settings.shareDirectory);
     if (fd < 0) return false;
     serial::PortHandle port = serial::AdoptPortDescriptor(fd);
     if (port == serial::kInvalidPort) {
@@ -185,6 +186,11 @@ bool CLoader::OpenOwnPort(uint32_t portIndex) {
         AfxMessageBox("Error setting time-outs", MB_ICONSTOP);
         return false;
     }
+    // Served before it is published, for a partner that may not take the descriptor itself
+    // (Yama); without the socket it can still take it where that is permitted.
+    const LoaderSettings settings = Settings();
+    m_portHandOver.Start(m_hMapping, kMappingName, settings.partnerProgram,
+                         serial::PortDescriptor(m_hPort), settings.shareDirectory);
     m_pShare->processId = static_cast<uint32_t>(getpid());
     m_pShare->portHandle = static_cast<uint32_t>(serial::PortDescriptor(m_hPort));
     return true;
@@ -212,11 +218,14 @@ bool CLoader::ReadReply(uint32_t count) {
 }
 
 void CLoader::ClosePort() {
+    m_portHandOver.Stop();
     if (m_hPort != serial::kInvalidPort) serial::ClosePort(m_hPort);
     m_hPort = serial::kInvalidPort;
 }
 
 void CLoader::CloseMapping() {
+    // It checks its callers against the mapping.
+    m_portHandOver.Stop();
     m_pShare = nullptr;
     m_hMapping.Close();
 }

@@ -13,6 +13,7 @@
 #include "LoaderTypes.h"
 #include "framework/CObject.h"
 #include "serial/SerialTypes.h"
+#include "sync/DescriptorHandOver.h"
 #include "sync/NamedMutex.h"
 #include "sync/NamedSharedMemory.h"
 
@@ -60,6 +61,8 @@ public:
 private:
     friend class LoaderMutexHold;
     bool m_waitingForMutex = false;
+    // Serves the port this loader opened to the partner program while it is open.
+    rvk::sync::DescriptorHandOver m_portHandOver;
 
     bool TakeOverPort(uint32_t pid, uint32_t remoteFd);
     bool OpenOwnPort(uint32_t portIndex);

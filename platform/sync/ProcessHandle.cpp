@@ -109,15 +109,30 @@ ProcessHandle OpenPartnerProcess(const NamedSharedMemory& mapping, uint32_t pid,
     return handle;
 }
 
+bool IsTerminalDescriptor(int fd) {
+    struct stat st {};
+    return fd >= 0 && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd);
+}
+
 int DuplicatePeerDescriptor(const ProcessHandle& process, uint32_t remoteFd) {
-    if (!process.Valid() || remoteFd > 0x7FFFFFFFu) return -1;
+    if (!process.Valid() || remoteFd > 0x7FFFFFFFu) {
+        errno = EBADF;
+        return -1;
+    }
+    // RVK_NO_PIDFD_GETFD (any non-empty value) refuses the call as Yama would, so that tests
+    // reach the socket hand-over on systems that permit it.
+    const char* refuse = std::getenv("RVK_NO_PIDFD_GETFD");
+    if (refuse && *refuse) {
+        errno = EPERM;
+        return -1;
+    }
     // pidfd_getfd always gives the new descriptor close-on-exec.
     int fd =
         static_cast<int>(syscall(SYS_pidfd_getfd, process.Fd(), static_cast<int>(remoteFd), 0));
     if (fd < 0) return -1;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) {
+    if (!IsTerminalDescriptor(fd)) {
         close(fd);
+        errno = ENOTTY;
         return -1;
     }
     return fd;

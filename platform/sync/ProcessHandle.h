@@ -39,9 +39,13 @@ uint64_t ProcessStartTime(pid_t pid);
 ProcessHandle OpenPartnerProcess(const NamedSharedMemory& mapping, uint32_t pid,
                                  std::string_view partnerProgram);
 
+// Whether fd is a terminal (a serial port, a pseudo-terminal): the only kind taken from a peer.
+bool IsTerminalDescriptor(int fd);
+
 // This process's own descriptor for the open file that remoteFd names in process, with the
 // same access and close-on-exec. Only terminals (serial ports, pseudo-terminals) are taken; -1
-// for anything else or when it cannot be taken. Nothing is read from or written to it.
+// for anything else (errno ENOTTY) or when it cannot be taken (pidfd_getfd's errno: EPERM where
+// Yama refuses it). Nothing is read from or written to it.
 int DuplicatePeerDescriptor(const ProcessHandle& process, uint32_t remoteFd);
 
 } // namespace rvk::sync

@@ -1,6 +1,7 @@
 // The other program of the loader-sharing tests, started by exec (a forked copy of the
 // threaded test process could deadlock in the sanitizer's allocator). Roles:
-//   publisher SHARE_DIR SCALE              opens the loader as RVK, sends its model, holds it
+//   publisher SHARE_DIR SCALE              opens the loader as RVK, sends its model, holds it;
+//                                          on the word 2 closes its port and sends 1
 //   squatter SHARE_DIR PROGRAM DEVICE      publishes DEVICE (opened) under PROGRAM's name
 //   holder SHARE_DIR                       takes "LoaderMutex" and holds it
 //   cycle SHARE_DIR DEVICE SCALE           holds "LoaderMutex" until told, then writes 'Z' to
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
         CLoader::SetSettings(s);
         CLoader loader(2);
         ChildChannel::Send(static_cast<int32_t>(loader.m_model));
+        if (ChildChannel::Receive() != 2) return 0;
+        loader.ClosePort();
+        ChildChannel::Send(1);
         ChildChannel::Receive();
         return 0;
     }

@@ -38,20 +38,47 @@ protected:
     static double Scale() { return rvk::sync::Clock::Instance().Scale(); }
 };
 
+// Taken with pidfd_getfd, and from the first program's socket where that is refused (Yama).
 TEST_F(LoaderShareTest, SecondProgramTakesThePortWithoutOpeningOrChangingIt) {
-    peer.SetResponder(Model3Loader(0));
+    for (const bool pidfdGetfdRefused : {false, true}) {
+        SCOPED_TRACE(pidfdGetfdRefused ? "from the socket" : "by pidfd_getfd");
+        peer.SetResponder(Model3Loader(0));
+        auto rvk = StartPublisher();
+        ASSERT_EQ(rvk->Receive(), static_cast<int32_t>(kLoaderModel3));
+        peer.Clear();
+        // The device cannot be opened from here: only the takeover can work.
+        setenv("RVK_COM2", "/nonexistent/tty", 1);
+        if (pidfdGetfdRefused) setenv("RVK_NO_PIDFD_GETFD", "1", 1);
+        {
+            CLoader loader(2);
+            EXPECT_EQ(loader.m_model, kLoaderModel3);
+            EXPECT_EQ(boxes.Count(), 0u);
+            // Every byte went out at the 9600 baud the first program left on the port.
+            EXPECT_EQ(peer.Received(), "VVET");
+            EXPECT_EQ(peer.Bauds(), (std::vector<uint32_t>(4, 9600)));
+            EXPECT_NE(loader.m_pShare->processId, static_cast<uint32_t>(getpid()));
+        }
+        unsetenv("RVK_NO_PIDFD_GETFD");
+        setenv("RVK_COM2", peer.SlaveName().c_str(), 1);
+        rvk->Send(1);
+        EXPECT_EQ(rvk->Wait(), 0);
+    }
+}
+
+// Where only the socket serves, the port is there while the first program has it open.
+TEST_F(LoaderShareTest, ClosedPortIsServedNoLonger) {
+    peer.SetResponder(Model1Loader());
     auto rvk = StartPublisher();
-    ASSERT_EQ(rvk->Receive(), static_cast<int32_t>(kLoaderModel3));
+    ASSERT_EQ(rvk->Receive(), static_cast<int32_t>(kLoaderModel1));
+    rvk->Send(2);
+    ASSERT_EQ(rvk->Receive(), 1);
     peer.Clear();
-    // The device cannot be opened from here: only the takeover can work.
-    setenv("RVK_COM2", "/nonexistent/tty", 1);
+    setenv("RVK_NO_PIDFD_GETFD", "1", 1);
     CLoader loader(2);
-    EXPECT_EQ(loader.m_model, kLoaderModel3);
-    EXPECT_EQ(boxes.Count(), 0u);
-    // Every byte went out at the 9600 baud the first program left on the port.
-    EXPECT_EQ(peer.Received(), "VVET");
-    EXPECT_EQ(peer.Bauds(), (std::vector<uint32_t>(4, 9600)));
-    EXPECT_NE(loader.m_pShare->processId, static_cast<uint32_t>(getpid()));
+    unsetenv("RVK_NO_PIDFD_GETFD");
+    EXPECT_EQ(loader.m_model, kLoaderNone);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Loader will be Disabled"});
+    EXPECT_EQ(peer.Received(), "");
     rvk->Send(1);
     EXPECT_EQ(rvk->Wait(), 0);
 }

@@ -1,20 +1,18 @@
 #include "sync/ProcessHandle.h"
 
 #include "ChildProcess.h"
-#include "TempFolder.h"
+#include "PtyFixture.h"
 #include "sync/NamedSharedMemory.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 
 using namespace rvk::sync;
 using rvk::test::ChildProcess;
-using rvk::test::TempFolder;
 
 namespace {
 
@@ -31,30 +29,7 @@ uint32_t Field(const void* view, int index) {
     return v;
 }
 
-std::string ReadSome(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 5000) != 1) return {};
-    char buf[64];
-    ssize_t n = read(fd, buf, sizeof buf);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
-
-class HandleSharingTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        slaveName = ptsname(master);
-    }
-    void TearDown() override {
-        if (master >= 0) close(master);
-    }
-    TempFolder dir;
-    int master = -1;
-    std::string slaveName;
-};
+class HandleSharingTest : public rvk::test::PtyFixture {};
 
 TEST_F(HandleSharingTest, PartnerTakesItsOwnDescriptorForThePublishedPort) {
     ChildProcess publisher([&](ChildProcess& self) {
