@@ -1,12 +1,13 @@
-// The automatic printing at the end of a test in the started program, offscreen, to PDF files:
-// the chosen views one after the other, each its own file naming the test file, the main test
-// view left out without an error-rate test, a summary that never draws and refused jobs that
-// do not hold up the rest.
+// The end of a test in the started program: the save through the program's question, Save As
+// and autoloader; the automatic printing, offscreen, to PDF files: the chosen views one after
+// the other, each its own file naming the test file, the main test view left out without an
+// error-rate test, a summary that never draws and refused jobs that do not hold up the rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 
 #include "CChildFrame.h"
@@ -20,6 +21,7 @@
 #include "framework/CMDIChildWnd.h"
 #include "framework/CMultiDocTemplate.h"
 #include "framework/CView.h"
+#include "framework/FileDialogScript.h"
 #include "framework/MessagePump.h"
 #include "framework/PrintSystem.h"
 
@@ -222,6 +224,69 @@ TEST_F(AutoPrintTest, ANeverDrawnSummaryAndRefusedJobsDoNotHoldUpTheRest) {
     EXPECT_TRUE(frame->PrintAllDone);
     EXPECT_TRUE(TakePrintouts().empty());
     EXPECT_EQ(boxes.Texts().size(), 4u);
+}
+
+class EndOfTestSaveTest : public StartupFixture {
+protected:
+    void SetUp() override {
+        StartupFixture::SetUp();
+        g_testThreadBlock.Abort = 0;
+        setenv("XDG_DOCUMENTS_DIR", (Dir() + "/docs").c_str(), 1);
+        data = Dir() + "/docs/RVK Data";
+        std::filesystem::create_directories(data);
+    }
+    void TearDown() override {
+        unsetenv("XDG_DOCUMENTS_DIR");
+        theApp.MainTestView = nullptr;
+        StartupFixture::TearDown();
+    }
+    std::vector<std::string> Saved() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            names.push_back(entry.path().filename());
+        return names;
+    }
+    std::string data;
+    fw::FileDialogScript dialogs;
+};
+
+// Automation without an autoloader is no automated run: the question is asked, and Yes with
+// the prompt setting leaves the name to Save As.
+TEST_F(EndOfTestSaveTest, WithoutAnAutoloaderTheOperatorIsAskedAndSavesAs) {
+    ASSERT_TRUE(Start(kOneAnalyzer));
+    CRVKDoc* doc = theApp.CurrentDocument;
+    ASSERT_NE(doc, nullptr);
+    Frame()->Automation = 1;
+    Frame()->AutoSavePrompt = 1;
+    boxes.Answer(fw::IDYES);
+    dialogs.Choose(Dir() + "/chosen.rvk");
+    EXPECT_TRUE(doc->SaveTestData());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Drive D: Finished\r\nSave Data?"});
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_FALSE(dialogs.Requests()[0].open);
+    EXPECT_TRUE(std::filesystem::exists(Dir() + "/chosen.rvk"));
+    EXPECT_TRUE(Saved().empty());
+}
+
+// With the autoloader an automated run never asks and saves under the generated name.
+TEST_F(EndOfTestSaveTest, AnAutomatedRunSavesAtOnceUnderTheGeneratedName) {
+    WriteProfile("RVK", std::string("[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\n"
+                                    "[DRIVE]\nRVKSerialNo=") +
+                            kAnalyzerSerial + "\n");
+    ASSERT_TRUE(Start(rvk::test::benches::kOneAnalyzerWithLoader));
+    ASSERT_NE(Frame()->Loader, nullptr);
+    CRVKDoc* doc = theApp.CurrentDocument;
+    ASSERT_NE(doc, nullptr);
+    Frame()->AutoSavePrompt = 1;
+    Frame()->EnterUser = 1;
+    Frame()->UserValues[0] = "LOT7";
+    EXPECT_TRUE(doc->SaveTestData());
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_TRUE(dialogs.Requests().empty());
+    const std::vector<std::string> saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(std::regex_match(saved[0], std::regex("RVK_[0-9]{8}_[0-9]{6}\\.rvk"))) << saved[0];
+    EXPECT_EQ(doc->FilePath, data + "/" + saved[0]);
 }
 
 } // namespace
