@@ -4,9 +4,14 @@
 #include "CMainFrame.h"
 #include "CRVKApp.h"
 #include "CSha.h"
+#include "CViewSummary.h"
 #include "CommandIds.h"
+#include "MediaMode.h"
+#include "framework/CDocTemplate.h"
 #include "framework/CMDIChildWnd.h"
+#include "framework/CRuntimeClass.h"
 #include "framework/CView.h"
+#include "framework/Messages.h"
 #include "testing/document/CRVKDoc.h"
 #include "testing/views/CRVKMainView.h"
 
@@ -188,5 +193,98 @@ framework::WindowHandle ShellDocumentContext::MainWindow() const {
 
 // The sector viewers join with the disc tools; none is open before them.
 void ShellDocumentContext::CloseDiscViewers(CRVKDoc&) {}
+
+} // namespace rvk
+
+namespace rvk {
+
+bool ShellDocumentContext::AutomatedRun() const {
+    const CMainFrame* frame = m_app.m_pMainWnd;
+    return frame && frame->Automation && frame->Loader;
+}
+
+bool ShellDocumentContext::AutoSavePrompt() const {
+    return m_app.m_pMainWnd && m_app.m_pMainWnd->AutoSavePrompt;
+}
+
+bool ShellDocumentContext::SwitchV() const {
+    return m_app.CommandLine.SwitchV;
+}
+
+void ShellDocumentContext::SaveAs() {
+    if (CMainFrame* frame = m_app.m_pMainWnd)
+        framework::SendMessage(frame->GetSafeHwnd(), framework::WM_COMMAND, ID_FILE_SAVE_AS);
+}
+
+DocumentContext::AutoPrintChoice ShellDocumentContext::AutoPrint() const {
+    const CMainFrame* frame = m_app.m_pMainWnd;
+    if (!frame) return {};
+    return {frame->AutoPrintSummary != 0, frame->AutoPrintErrorView != 0,
+            frame->AutoPrintAnalogView != 0, frame->AutoPrintAllCharts != 0};
+}
+
+bool ShellDocumentContext::OpenResultView(ResultView view) {
+    CMainFrame* frame = m_app.m_pMainWnd;
+    if (!frame) return false;
+    framework::CDocTemplate* docTemplate = nullptr;
+    const char* name = nullptr;
+    switch (view) {
+    case ResultView::Summary:
+        docTemplate = m_app.SummaryTemplate;
+        name = "CViewSummary";
+        break;
+    case ResultView::MainTest:
+        docTemplate = MediaMode == kMediaDvd ? m_app.YrnMainViewTemplate : m_app.MainViewTemplate;
+        name = "CRVKMainView";
+        break;
+    case ResultView::Analog:
+        docTemplate = m_app.AnalogViewTemplate;
+        name = "CAnalogView";
+        break;
+    case ResultView::ErrorCharts:
+        docTemplate = m_app.ErrorChartsTemplate;
+        name = "CAllErrorChartView";
+        break;
+    }
+    // A view that has not been built has no class: nothing opens.
+    const framework::CRuntimeClass* cls = framework::CRuntimeClass::FromName(name);
+    if (!cls) return false;
+    frame->CreateOrActivateFrame(docTemplate, cls, true);
+    return frame->ActiveDocument && CMainFrame::HasView(*frame->ActiveDocument, name);
+}
+
+framework::WindowHandle ShellDocumentContext::ActiveView() const {
+    CMainFrame* frame = m_app.m_pMainWnd;
+    framework::CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+    framework::CView* view = child ? child->GetActiveView() : nullptr;
+    return view ? view->GetSafeHwnd() : framework::kNoWindow;
+}
+
+framework::CView* ShellDocumentContext::ViewOf(framework::WindowHandle window) const {
+    CMainFrame* frame = m_app.m_pMainWnd;
+    if (!frame || !window) return nullptr;
+    for (framework::CMDIChildWnd* child : frame->GetChildFrames())
+        if (framework::CView* view = child->GetActiveView(); view && view->GetSafeHwnd() == window)
+            return view;
+    return nullptr;
+}
+
+bool ShellDocumentContext::ViewDrawn(framework::WindowHandle window) const {
+    const auto* summary = dynamic_cast<const CViewSummary*>(ViewOf(window));
+    return !summary || summary->m_bDrawn != 0;
+}
+
+void ShellDocumentContext::PrintView(framework::WindowHandle window) {
+    if (framework::CView* view = ViewOf(window)) view->OnCmdMsg(ID_FILE_PRINT, nullptr);
+}
+
+void ShellDocumentContext::ActivateView(framework::WindowHandle window) {
+    if (framework::CView* view = ViewOf(window))
+        if (framework::CFrameWnd* frame = view->GetParentFrame()) frame->ActivateFrame();
+}
+
+bool ShellDocumentContext::PrintAllDone() const {
+    return !m_app.m_pMainWnd || m_app.m_pMainWnd->PrintAllDone;
+}
 
 } // namespace rvk

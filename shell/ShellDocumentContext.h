@@ -7,6 +7,10 @@
 
 class CRVKApp;
 
+namespace rvk::framework {
+class CView;
+} // namespace rvk::framework
+
 namespace rvk {
 
 class ShellDocumentContext : public DocumentContext, public views::ViewContext {
@@ -43,6 +47,17 @@ public:
     bool AppendLogs() const override;
     bool LotusFormat() const override;
     void SetUserValues(const std::array<std::string, 10>& values) override;
+    bool AutomatedRun() const override;
+    bool AutoSavePrompt() const override;
+    bool SwitchV() const override;
+    void SaveAs() override;
+    AutoPrintChoice AutoPrint() const override;
+    bool OpenResultView(ResultView view) override;
+    framework::WindowHandle ActiveView() const override;
+    bool ViewDrawn(framework::WindowHandle view) const override;
+    void PrintView(framework::WindowHandle view) override;
+    void ActivateView(framework::WindowHandle view) override;
+    bool PrintAllDone() const override;
 
     rvk::shell::MainFrameSettings* FrameSettings() override;
     CLoader* Loader() override;
@@ -55,6 +70,9 @@ public:
     void CloseDiscViewers(CRVKDoc& document) override;
 
 private:
+    // The view of the window among those of the main frame's child frames; null when gone.
+    framework::CView* ViewOf(framework::WindowHandle window) const;
+
     CRVKApp& m_app;
     views::LoaderBins m_noFrameBins;
     std::string m_noFrameSignature;

@@ -1,6 +1,7 @@
 #include "framework/AtomicReplace.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,9 +69,40 @@ std::string TempName(const std::string& target) {
            std::to_string(counter++) + ".tmp";
 }
 
+// A new file beside target under a fresh hidden name, open for writing; -1 when none can be
+// made.
+int OpenTemp(const std::string& target, std::string& temp) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = TempName(target);
+        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    return fd;
+}
+
 bool Fail(std::string& error, const char* what) {
     error = std::string(what) + ": " + std::strerror(errno);
     return false;
+}
+
+// Gives temp the name target unless target exists. A file system without the exclusive
+// rename gets the same through a hard link, which never replaces either.
+bool RenameNoReplace(const std::string& temp, const std::string& target) {
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    if (link(temp.c_str(), target.c_str()) != 0) return false;
+    unlink(temp.c_str());
+    return true;
+}
+
+void SyncFolder(const std::string& path) {
+    const int dir = open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
 }
 
 } // namespace
@@ -82,12 +114,7 @@ int ReplaceFileLocked(const std::string& path, const std::string& bytes, int mod
     const bool hasMode =
         modeFrom >= 0 ? fstat(modeFrom, &old) == 0 : stat(target.c_str(), &old) == 0;
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = TempName(target);
-        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    int fd = OpenTemp(target, temp);
     if (fd < 0) {
         Fail(error, "create");
         return -1;
@@ -106,15 +133,34 @@ int ReplaceFileLocked(const std::string& path, const std::string& bytes, int mod
         return -1;
     }
     // The rename itself is durable once the folder is synced.
-    const int dir = open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    SyncFolder(target);
     return fd;
 }
 
 } // namespace detail
+
+bool CreateNewFile(const std::string& path, const std::string& bytes, bool* taken,
+                   std::string* error) {
+    if (taken) *taken = false;
+    std::string why;
+    std::string temp;
+    const int fd = detail::OpenTemp(path, temp);
+    bool ok = fd >= 0 || detail::Fail(why, "create");
+    ok = ok && (detail::WriteAll(fd, bytes) || detail::Fail(why, "write"));
+    ok = ok && (fsync(fd) == 0 || detail::Fail(why, "sync"));
+    if (fd >= 0) close(fd);
+    if (ok && !detail::RenameNoReplace(temp, path)) {
+        if (taken) *taken = errno == EEXIST;
+        ok = detail::Fail(why, "rename");
+    }
+    if (!ok) {
+        if (fd >= 0) unlink(temp.c_str());
+        if (error) *error = why;
+        return false;
+    }
+    detail::SyncFolder(path);
+    return true;
+}
 
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error) {
     std::string why;

@@ -85,12 +85,24 @@ bool CDocument::OnSaveDocument(const std::string& pathName) {
     Serialize(ar);
     if (ar.Failed()) return false;
     const std::vector<uint8_t>& bytes = ar.Bytes();
-    if (!ReplaceFile(pathName, std::string(bytes.begin(), bytes.end()))) {
+    const std::string contents(bytes.begin(), bytes.end());
+    if (m_saveNew) {
+        if (!CreateNewFile(pathName, contents, &m_nameTaken)) return false;
+    } else if (!ReplaceFile(pathName, contents)) {
         AfxMessageBox("Failed to save document.", MB_ICONEXCLAMATION);
         return false;
     }
     SetModifiedFlag(false);
     return true;
+}
+
+bool CDocument::SaveNewDocument(const std::string& pathName, bool* taken) {
+    m_saveNew = true;
+    m_nameTaken = false;
+    const bool saved = OnSaveDocument(pathName);
+    m_saveNew = false;
+    if (taken) *taken = !saved && m_nameTaken;
+    return saved;
 }
 
 void CDocument::Serialize(CArchive& ar) {

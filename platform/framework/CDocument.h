@@ -42,6 +42,10 @@ public:
     // Stores the document through Serialize and puts the file in place atomically (the old
     // file stays whole on failure: "Failed to save document."); clears the modified flag.
     virtual bool OnSaveDocument(const std::string& pathName);
+    // OnSaveDocument for a file that must not exist yet: the file is made under the name only
+    // while nothing has it, and nothing is ever replaced. A failure shows no box (the caller
+    // says what failed); taken (when given) tells a name already in use from other failures.
+    bool SaveNewDocument(const std::string& pathName, bool* taken = nullptr);
     // The document's file format. This base class has none: it refuses every load and store.
     virtual void Serialize(CArchive& ar);
     // The framework's close sequence: every frame that shows one of the views is pre-closed
@@ -114,6 +118,10 @@ private:
     std::string m_strPathName;
     bool m_bModified = false;
     CDocTemplate* m_pDocTemplate = nullptr;
+    // Set during SaveNewDocument: the file is created, not replaced; and whether its name
+    // was taken.
+    bool m_saveNew = false;
+    bool m_nameTaken = false;
 };
 
 } // namespace rvk::framework

@@ -55,6 +55,18 @@ void WaitAndPumpMessages(uint32_t ms) {
     }
 }
 
+bool WaitAndPumpUntil(const std::function<bool()>& done, uint32_t maxMs) {
+    // Checked between short waits: the flags waited for are set by messages this dispatches.
+    constexpr uint64_t kStepMs = 10;
+    sync::Clock& clock = sync::Clock::Instance();
+    const uint64_t end = clock.Milliseconds() + maxMs;
+    for (uint64_t now = clock.Milliseconds(); !done(); now = clock.Milliseconds()) {
+        if (now >= end) return done();
+        WaitAndPumpMessages(uint32_t(std::min(kStepMs, end - now)));
+    }
+    return true;
+}
+
 void RunAndPumpMessages(const std::function<void()>& work) {
     if (!Application::IsUiThread()) {
         work();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DocumentSettings.h"
+#include "framework/WindowHandle.h"
 
 class CRVKDoc;
 class CScsiDevice;
@@ -78,6 +79,39 @@ public:
     virtual bool AppendLogs() const { return false; }
     virtual bool LotusFormat() const { return false; }
     virtual void SetUserValues(const std::array<std::string, 10>&) {}
+
+    // The end of a test: its save and its automatic printing.
+    // An automated run: the Automation setting on and the main frame's autoloader present.
+    virtual bool AutomatedRun() const { return false; }
+    // The main frame's AutoSavePrompt: ask before saving, and leave the name to Save As.
+    virtual bool AutoSavePrompt() const { return false; }
+    // The "V" switch: the test file is named after the disc's volume identifier.
+    virtual bool SwitchV() const { return false; }
+    // ID_FILE_SAVE_AS sent to the main window: the framework's Save As, done on return.
+    virtual void SaveAs() {}
+
+    // The main frame's AutoPrint choices.
+    struct AutoPrintChoice {
+        bool summary = false, errorView = false, analogView = false, allCharts = false;
+    };
+    virtual AutoPrintChoice AutoPrint() const { return {}; }
+    enum class ResultView { Summary, MainTest, Analog, ErrorCharts };
+    // Opens the view (the main test view of the media mode) on the active child frame's
+    // document, or brings the one there is to the front: the main frame's
+    // CreateOrActivateFrame, visible. True when such a view shows that document after it; a
+    // view whose class or template does not exist opens nothing.
+    virtual bool OpenResultView(ResultView) { return false; }
+    // The active view of the active child frame; none without one.
+    virtual framework::WindowHandle ActiveView() const { return framework::kNoWindow; }
+    // Whether the view has drawn itself once (the summary's drawn flag); true for a view that
+    // keeps no such flag or that has gone.
+    virtual bool ViewDrawn(framework::WindowHandle) const { return true; }
+    // ID_FILE_PRINT sent to the view: its printout is made on return. Nothing when it has gone.
+    virtual void PrintView(framework::WindowHandle) {}
+    // Brings the frame of the view to the front; nothing when the view has gone.
+    virtual void ActivateView(framework::WindowHandle) {}
+    // The main frame's PrintAllDone; true without a main frame.
+    virtual bool PrintAllDone() const { return true; }
 };
 
 // The installed context, else one of no analyzer and no main frame.

@@ -55,7 +55,13 @@ public:
     bool AppendLogs() const override { return Append != 0; }
     bool LotusFormat() const override { return lotus; }
     void SetUserValues(const std::array<std::string, 10>& values) override { UserValues = values; }
+    bool AutomatedRun() const override { return automated; }
+    bool AutoSavePrompt() const override { return AutoSavePromptOn; }
+    bool SwitchV() const override { return switchV; }
+    void SaveAs() override { ++saveAsSent; }
 
+    bool automated = false, AutoSavePromptOn = false, switchV = false;
+    int saveAsSent = 0;
     int analyzerCount = 0;
     bool busy = false, modulePresent = false, lotus = false;
     float moduleVersion = 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
@@ -135,4 +136,40 @@ TEST_F(DocumentFileTest, SaveReplacesTheFileWholeKeepingItsMode) {
     EXPECT_FALSE(doc.OnSaveDocument(folder.File("missing/t.rvk")));
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Failed to save document."});
     EXPECT_TRUE(doc.IsModified());
+}
+
+// A save as a new file never replaces what has the name (a file, a link to nothing, a folder)
+// and says so without a box; a made file is whole and leaves nothing else in the folder.
+TEST_F(DocumentFileTest, SaveAsANewFileNeverReplaces) {
+    folder.AddFile("t.rvk", "old");
+    folder.AddSymlink("link.rvk", folder.File("target"));
+    folder.AddFolder("dir.rvk");
+    doc.format = [](CArchive& ar) { ar.Write("new bytes", 9); };
+    for (const char* name : {"t.rvk", "link.rvk", "dir.rvk"}) {
+        SCOPED_TRACE(name);
+        doc.SetModifiedFlag(true);
+        bool taken = false;
+        EXPECT_FALSE(doc.SaveNewDocument(folder.File(name), &taken));
+        EXPECT_TRUE(taken);
+        EXPECT_TRUE(doc.IsModified());
+    }
+    EXPECT_EQ(ReadFile(folder.File("t.rvk")), "old");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("target")));
+
+    bool taken = true;
+    EXPECT_FALSE(doc.SaveNewDocument(folder.File("missing/t.rvk"), &taken));
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    EXPECT_TRUE(doc.SaveNewDocument(folder.File("n.rvk"), &taken));
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(ReadFile(folder.File("n.rvk")), "new bytes");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 4u);
+    // An ordinary save after it replaces again.
+    EXPECT_TRUE(doc.OnSaveDocument(folder.File("t.rvk")));
+    EXPECT_EQ(ReadFile(folder.File("t.rvk")), "new bytes");
 }

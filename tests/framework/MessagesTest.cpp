@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "FrameworkFixture.h"
+#include "framework/MessagePump.h"
 #include "framework/Messages.h"
 #include "framework/WorkerThread.h"
+#include "sync/Clock.h"
 
 using namespace rvk::framework;
 
@@ -102,6 +104,20 @@ TEST_F(MessagesTest, SendFromAWorkerBlocksUntilTheUiThreadHandledIt) {
     EXPECT_EQ(worker->GetExitCode(), 42u);
     EXPECT_TRUE(handledWhenReturned);
     EXPECT_EQ(window.thread, std::this_thread::get_id());
+}
+
+} // namespace
+
+namespace {
+
+// A bounded wait ends when the flag a message sets is set, or at its bound with the flag unset.
+TEST_F(MessagesTest, AWaitForAFlagEndsWithTheFlagOrAtItsBound) {
+    RecordingWindow window;
+    ASSERT_TRUE(PostMessage(window.GetSafeHwnd(), WM_TEST, 1));
+    EXPECT_TRUE(WaitAndPumpUntil([&] { return window.Count() == 1; }, 60000));
+    const uint64_t start = rvk::sync::NowMs();
+    EXPECT_FALSE(WaitAndPumpUntil([] { return false; }, 30));
+    EXPECT_GE(rvk::sync::NowMs() - start, 30u);
 }
 
 } // namespace
