@@ -190,3 +190,20 @@ framework::WindowHandle ShellDocumentContext::MainWindow() const {
 void ShellDocumentContext::CloseDiscViewers(CRVKDoc&) {}
 
 } // namespace rvk
+
+namespace rvk {
+
+framework::CView* ShellDocumentContext::AnalogView() const {
+    return m_app.m_pMainWnd ? m_app.m_pMainWnd->AnalogView : nullptr;
+}
+
+void ShellDocumentContext::SetAnalogView(framework::CView* view) {
+    if (m_app.m_pMainWnd) m_app.m_pMainWnd->AnalogView = view;
+}
+
+void ShellDocumentContext::ShowCalibrationResults(int firstItem,
+                                                  const std::array<std::string, 5>& texts) {
+    if (CMainFrame* frame = m_app.m_pMainWnd) frame->ShowCalibrationResults(firstItem, texts);
+}
+
+} // namespace rvk

@@ -2,12 +2,17 @@
 // What the test views reach of the program around them: the main frame's settings and
 // autoloader, the frame's commands and window, the expected-signature prompt. The shell installs
 // its own; a test may install a small one. Without one a view runs as with no main frame.
+#include <array>
 #include <string>
 
 #include "framework/WindowHandle.h"
 
 class CLoader;
 class CRVKDoc;
+
+namespace rvk::framework {
+class CView;
+} // namespace rvk::framework
 
 namespace rvk::shell {
 class MainFrameSettings;
@@ -41,6 +46,13 @@ public:
     virtual rvk::framework::WindowHandle MainWindow() const = 0;
     // Closes the sector viewers open on the document.
     virtual void CloseDiscViewers(CRVKDoc& document) = 0;
+    // The main frame's analog test view: at most one is open.
+    virtual rvk::framework::CView* AnalogView() const { return nullptr; }
+    virtual void SetAnalogView(rvk::framework::CView*) {}
+    // The main frame's calibration results dialog: made and shown when the frame has none;
+    // the five texts go into the items first..first+4.
+    virtual void ShowCalibrationResults(int /*firstItem*/,
+                                        const std::array<std::string, 5>& /*texts*/) {}
 };
 
 // The installed context, else one of no main frame.

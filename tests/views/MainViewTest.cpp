@@ -30,6 +30,7 @@
 #include "TempFolder.h"
 #include "TestEndReceiver.h"
 #include "TestThreadBlock.h"
+#include "TestViewFixture.h"
 #include "chartkit/QCRTPlot.h"
 #include "framework/MessagePump.h"
 #include "framework/MessageTarget.h"
@@ -53,50 +54,8 @@ const char* const kAudioDisc = "disc name=\"VIEW AUDIO\" medium=cd-rom\n"
                                "errors 0 e11=4 e21=1 e31=0 e12=2 e22=0 e32=0\n"
                                "errors 30 e11=40 e21=6 e31=1 e12=450 e22=0 e32=0\n";
 
-class MainViewTest : public StartupFixture {
+class MainViewTest : public TestViewFixture {
 protected:
-    void TearDown() override {
-        g_testThreadBlock.Abort = 1;
-        StopSerialReceiver(5000);
-        if (doc) doc->JoinTestWorker();
-        g_testThreadBlock.Abort = 0;
-        StartupFixture::TearDown();
-        doc = nullptr;
-        view = nullptr;
-    }
-
-    // The program on a disc of the description, the disc read as the program reads it.
-    void StartWith(const std::string& description, const std::string& more = {}) {
-        using namespace rvk::test::benches;
-        const std::string path = Dir() + "/disc.disc";
-        std::ofstream(path) << description;
-        ASSERT_TRUE(Start(kAdapter + Analyzer("0:0", "letter=D disc=" + path) +
-                          PlainDrive("0:1", 'E') + more));
-        doc = theApp.CurrentDocument;
-        ASSERT_NE(doc, nullptr);
-        view = theApp.MainTestView;
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return doc->TestState == 1 && doc->DiscInfo.DiscPresent; }));
-        Frame()->PostGapTest = 1;
-    }
-
-    static bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms) return false;
-            fw::WaitAndPumpMessages(10);
-        }
-        return true;
-    }
-
-    template <class W> W* Control(int id) const { return view->findChild<W*>(QString::number(id)); }
-    QString Text(int id) const {
-        if (auto* label = Control<QLabel>(id)) return label->text();
-        return Control<QLineEdit>(id)->text();
-    }
-    void ClickStart() { Control<QPushButton>(CRVKMainView::IDC_START)->click(); }
-    void ClickStop() { Control<QPushButton>(CRVKMainView::IDC_STOP)->click(); }
     // Limits the disc's E12 burst passes.
     void PassingLimits() {
         Frame()->AlarmLimits.AVE12 = Frame()->AlarmLimits.PK10E12 = 1000;
@@ -106,9 +65,6 @@ protected:
     }
     bool TestEnded() const { return doc->TestState == 1; }
     uint32_t Status() const { return doc->TestOutcomes[kErrorTestStatus]; }
-
-    CRVKDoc* doc = nullptr;
-    CRVKMainView* view = nullptr;
 };
 
 TEST_F(MainViewTest, TheFormShowsTheDiscAndItsRange) {
