@@ -17,6 +17,7 @@
 namespace rvk::framework {
 
 void DDX_Text(CDataExchange& dx, QLineEdit* control, std::string& value) {
+    if (dx.Failed()) return;
     if (dx.m_bSaveAndValidate)
         value = control->text().toStdString();
     else
@@ -24,6 +25,7 @@ void DDX_Text(CDataExchange& dx, QLineEdit* control, std::string& value) {
 }
 
 void DDX_Text(CDataExchange& dx, QLabel* control, std::string& value) {
+    if (dx.Failed()) return;
     if (dx.m_bSaveAndValidate)
         value = control->text().toStdString();
     else
@@ -31,6 +33,7 @@ void DDX_Text(CDataExchange& dx, QLabel* control, std::string& value) {
 }
 
 void DDX_Text(CDataExchange& dx, QPlainTextEdit* control, std::string& value) {
+    if (dx.Failed()) return;
     if (dx.m_bSaveAndValidate) {
         QString text = control->toPlainText();
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -85,6 +88,7 @@ void DDX_Text(CDataExchange& dx, QLineEdit* control, float& value) {
 }
 
 void DDX_Check(CDataExchange& dx, QAbstractButton* control, int& value) {
+    if (dx.Failed()) return;
     if (dx.m_bSaveAndValidate)
         value = control->isChecked() ? 1 : 0;
     else

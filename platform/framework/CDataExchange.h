@@ -1,6 +1,7 @@
 #pragma once
 // Data exchange between a dialog's members and its controls: one DDX_ call per control, run
-// in both directions by CDialog::UpdateData. Texts are UTF-8.
+// in both directions by CDialog::UpdateData; after a refused text the later calls do nothing.
+// Texts are UTF-8.
 #include <string>
 
 class QAbstractButton;

@@ -95,6 +95,9 @@ TEST_F(AnalogViewTest, OpenedMidTestTheMainGraphsStay) {
     ASSERT_NE(analog, nullptr);
     EXPECT_EQ(doc->AnalogPageBuilt, 1u);
     EXPECT_EQ(theApp.MainTestView, view) << "the analog view is no main test view";
+    auto* frame = dynamic_cast<fw::CMDIChildWnd*>(analog->GetParentFrame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetWindowText(), "Drive D: Analog View");
     EXPECT_EQ(view->GetAnnun() != nullptr, true);
     EXPECT_EQ(analog->GetAnnun(), nullptr) << "no grade cell of its own";
     ASSERT_NE(analog->GetAnalogAnnun(), nullptr);
