@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
