@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CCalResult.h"
 #include "CLoader.h"
 #include "CRVKApp.h"
 #include "CRVKDevice.h"
@@ -528,6 +529,17 @@ void CMainFrame::OnCalibrationDisc(unsigned commandId) {
             m_pApp->CommandLine.CalibrationDisc = i + 1;
             CheckCalibrationDisc(i + 1);
         }
+}
+
+void CMainFrame::ShowCalibrationResults(int firstItem, const std::array<std::string, 5>& texts) {
+    if (!CalResultDlg) {
+        // Its close clears the pointer, so a later pass never writes into a freed dialog.
+        CalResultDlg = new CCalResult(this);
+        CalResultDlg->OnDestroyed = [this] { CalResultDlg = nullptr; };
+        CalResultDlg->CreateModeless();
+    }
+    for (int i = 0; i < 5; ++i)
+        CalResultDlg->SetDlgItemText(firstItem + i, texts[size_t(i)]);
 }
 
 intptr_t CMainFrame::OnPrintAllDone() {

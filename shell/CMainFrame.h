@@ -114,6 +114,9 @@ public:
     // WM_PRINT_ALL_DONE: the analog pages follow the error pages when an analog or blank
     // test ran.
     intptr_t OnPrintAllDone();
+    // The calibration results dialog, made and shown when there is none, or one closed
+    // meanwhile; the five texts go into its items first..first+4.
+    void ShowCalibrationResults(int firstItem, const std::array<std::string, 5>& texts);
     // True when a view of the class shows the document.
     static bool HasView(CRVKDoc& document, const char* viewClass);
 

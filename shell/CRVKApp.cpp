@@ -7,6 +7,7 @@
 
 #include "CAllAnalogChartView.h"
 #include "CAllErrorChartView.h"
+#include "CAnalogView.h"
 #include "CChildFrame.h"
 #include "CInvChildFrame.h"
 #include "CMainFrame.h"
@@ -110,6 +111,8 @@ void CRVKApp::CreateTemplates() {
     };
     // The templates of the other views join as those views are built; until then their
     // slots stay empty and the commands that use them open nothing.
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CAnalogView)));
+    AnalogViewTemplate = m_viewTemplates.back().get();
     auto mainView = make(RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CRVKMainView));
     MainViewTemplate = m_pDocManager->AddDocTemplate(std::move(mainView));
     m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CViewSummary)));

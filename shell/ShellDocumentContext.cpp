@@ -287,4 +287,17 @@ bool ShellDocumentContext::PrintAllDone() const {
     return !m_app.m_pMainWnd || m_app.m_pMainWnd->PrintAllDone;
 }
 
+framework::CView* ShellDocumentContext::AnalogView() const {
+    return m_app.m_pMainWnd ? m_app.m_pMainWnd->AnalogView : nullptr;
+}
+
+void ShellDocumentContext::SetAnalogView(framework::CView* view) {
+    if (m_app.m_pMainWnd) m_app.m_pMainWnd->AnalogView = view;
+}
+
+void ShellDocumentContext::ShowCalibrationResults(int firstItem,
+                                                  const std::array<std::string, 5>& texts) {
+    if (CMainFrame* frame = m_app.m_pMainWnd) frame->ShowCalibrationResults(firstItem, texts);
+}
+
 } // namespace rvk

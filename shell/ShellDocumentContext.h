@@ -68,6 +68,9 @@ public:
     void ActivateMainWindow() override;
     rvk::framework::WindowHandle MainWindow() const override;
     void CloseDiscViewers(CRVKDoc& document) override;
+    framework::CView* AnalogView() const override;
+    void SetAnalogView(framework::CView* view) override;
+    void ShowCalibrationResults(int firstItem, const std::array<std::string, 5>& texts) override;
 
 private:
     // The view of the window among those of the main frame's child frames; null when gone.

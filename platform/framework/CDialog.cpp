@@ -1,4 +1,10 @@
 #include "framework/CDialog.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
 #include "framework/WaitCursor.h"
 
 #include "framework/MessageBox.h"
@@ -27,7 +33,29 @@ void CDialog::EndDialog(int result) {
 bool CDialog::UpdateData(bool save) {
     CDataExchange dx(save);
     DoDataExchange(dx);
-    return true;
+    return !dx.Failed();
+}
+
+void CDialog::SetDlgItemText(int id, const std::string& text) {
+    const QString name = QString::number(id);
+    const QString value = QString::fromStdString(text);
+    if (auto* label = findChild<QLabel*>(name))
+        label->setText(value);
+    else if (auto* edit = findChild<QLineEdit*>(name))
+        edit->setText(value);
+    else if (auto* button = findChild<QAbstractButton*>(name))
+        button->setText(value);
+    else if (auto* group = findChild<QGroupBox*>(name))
+        group->setTitle(value);
+}
+
+std::string CDialog::GetDlgItemText(int id) const {
+    const QString name = QString::number(id);
+    if (auto* label = findChild<QLabel*>(name)) return label->text().toStdString();
+    if (auto* edit = findChild<QLineEdit*>(name)) return edit->text().toStdString();
+    if (auto* button = findChild<QAbstractButton*>(name)) return button->text().toStdString();
+    if (auto* group = findChild<QGroupBox*>(name)) return group->title().toStdString();
+    return {};
 }
 
 bool CDialog::CreateModeless(bool show) {

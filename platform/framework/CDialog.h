@@ -5,6 +5,8 @@
 // A modeless dialog is made by CreateModeless and lives until DestroyWindow.
 #include <QDialog>
 
+#include <string>
+
 #include "framework/CDataExchange.h"
 
 namespace rvk::framework {
@@ -22,6 +24,11 @@ public:
     void EndDialog(int result);
     // save: controls to members, else members to controls. True when the exchange succeeded.
     bool UpdateData(bool save = true);
+
+    // The text of the control with the id (its object name is the number): a label, an edit,
+    // a button or a group box. An id the dialog lacks is ignored, and reads as empty.
+    void SetDlgItemText(int id, const std::string& text);
+    std::string GetDlgItemText(int id) const;
 
     // Modeless: runs OnInitDialog and shows the window (show false: it stays hidden).
     bool CreateModeless(bool show = true);

@@ -14,6 +14,7 @@ public:
     // The window that takes WM_TEST_DONE; one that has closed falls back to the main test
     // view's, which also takes WM_PASS_DONE.
     void SetTestDoneView(rvk::framework::WindowHandle view) { m_testDoneView = view; }
+    rvk::framework::WindowHandle TestDoneView() const { return m_testDoneView; }
     // Stop ended the test while its worker ran on: the worker's own WM_TEST_DONE, which comes
     // later, is dropped, so that it never ends the next test.
     void ExpectLateEnd() { ++m_lateEnds; }

@@ -317,6 +317,15 @@ bool FieldsAsMsf(const CRVKDoc& doc, uint8_t ownFlag) {
 
 void CRVKMainView::UpdateDiscInfo() {
     if (!m_pDoc) return;
+    if (const std::optional<bool> msf = views::UpdateDiscInfo(DiscFacts(), SharedForm()))
+        CheckMsfRadio(*msf);
+}
+
+void CRVKMainView::CheckMsfRadio(bool msf) {
+    m_msf->setChecked(msf);
+}
+
+views::DiscInfoFacts CRVKMainView::DiscFacts() const {
     const CRVKDoc& d = *m_pDoc;
     rvk::DocumentContext& context = rvk::GetDocumentContext();
     views::DiscInfoFacts facts;
@@ -346,8 +355,7 @@ void CRVKMainView::UpdateDiscInfo() {
     facts.MsfDisplay = MainDisplayFlag(MsfDisplay);
     facts.StartAt = d.StartAt;
     facts.StopAt = d.StopAt;
-    if (const std::optional<bool> msf = views::UpdateDiscInfo(facts, SharedForm()))
-        m_msf->setChecked(*msf);
+    return facts;
 }
 
 void CRVKMainView::EnableControls() {

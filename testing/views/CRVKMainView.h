@@ -25,6 +25,7 @@ class CDataExchange;
 } // namespace rvk::framework
 namespace rvk::views {
 struct MainViewForm;
+struct DiscInfoFacts;
 } // namespace rvk::views
 
 class CRVKMainView : public rvk::chartkit::QCPageFormView, public rvk::MainViewLink {
@@ -139,6 +140,11 @@ protected:
     void ReadRangeField(QLineEdit* field, bool msf);
     // Writes both range fields as MSF or sector numbers.
     void WriteRangeFields(bool msf);
+    // What the form shows of the document's disc (the document set), the range as StartAt and
+    // StopAt.
+    rvk::views::DiscInfoFacts DiscFacts() const;
+    // The MSF radio as the filled form says.
+    void CheckMsfRadio(bool msf);
     // The radios, the fields and the main test view's display flag for the form chosen.
     void ShowRangeAs(bool msf);
 

@@ -150,4 +150,14 @@ std::optional<bool> UpdateDiscInfo(const DiscInfoFacts& facts, MainViewForm& for
     return msf;
 }
 
+std::optional<bool> UpdateAnalogDiscInfo(const DiscInfoFacts& facts, MainViewForm& form) {
+    MainViewForm kept;
+    kept.MediaId = form.MediaId;
+    kept.VerifyErrors = form.VerifyErrors;
+    const std::optional<bool> msf = UpdateDiscInfo(facts, form);
+    form.MediaId = kept.MediaId;
+    if (!facts.DiscPresent) form.VerifyErrors = kept.VerifyErrors;
+    return msf;
+}
+
 } // namespace rvk::views

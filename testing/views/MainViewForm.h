@@ -63,6 +63,10 @@ struct DiscInfoFacts {
 // is to be checked; none without a disc (the radios stay as they are).
 std::optional<bool> UpdateDiscInfo(const DiscInfoFacts& facts, MainViewForm& form);
 
+// The analog view's fill: as UpdateDiscInfo, but "MID Code" is never written, and without a
+// disc "MID Code" and "Verify Errors:" keep their text.
+std::optional<bool> UpdateAnalogDiscInfo(const DiscInfoFacts& facts, MainViewForm& form);
+
 // The "Format:" text of a disc kind, its data mode and file system.
 std::string FormatText(uint8_t discKind, uint8_t dataMode, uint8_t fileSystem, bool safeDisc);
 // The "Disc Type:" text; none for a type without one.

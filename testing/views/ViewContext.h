@@ -10,6 +10,10 @@
 class CLoader;
 class CRVKDoc;
 
+namespace rvk::framework {
+class CView;
+} // namespace rvk::framework
+
 namespace rvk::shell {
 class MainFrameSettings;
 } // namespace rvk::shell
@@ -42,9 +46,13 @@ public:
     virtual rvk::framework::WindowHandle MainWindow() const = 0;
     // Closes the sector viewers open on the document.
     virtual void CloseDiscViewers(CRVKDoc& document) = 0;
+    // The main frame's analog test view: at most one is open.
+    virtual rvk::framework::CView* AnalogView() const { return nullptr; }
+    virtual void SetAnalogView(rvk::framework::CView*) {}
     // The main frame's calibration results dialog: made and shown when the frame has none;
     // the five texts go into the items first..first+4.
-    virtual void ShowCalibrationResults(int firstItem, const std::array<std::string, 5>& texts) {}
+    virtual void ShowCalibrationResults(int /*firstItem*/,
+                                        const std::array<std::string, 5>& /*texts*/) {}
 };
 
 // The installed context, else one of no main frame.

@@ -13,7 +13,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CInvChildFrame.h"
 #include "CMainFrame.h"
 #include "CRVKApp.h"
 #include "CRVKDevice.h"
@@ -27,16 +26,9 @@
 #include "MediaMode.h"
 #include "StartupFixture.h"
 #include "framework/CMDIChildWnd.h"
-#include "framework/CMultiDocTemplate.h"
 #include "framework/CView.h"
 #include "framework/MessagePump.h"
 #include "framework/WaitCursor.h"
-
-// The analog view stands in for the one a later stage builds: only its class name counts here.
-class CAnalogView : public rvk::framework::CViewWidget {
-    DECLARE_DYNCREATE(CAnalogView)
-};
-IMPLEMENT_DYNCREATE(CAnalogView, CViewWidget)
 
 namespace {
 
@@ -235,9 +227,6 @@ TEST_F(DiscIdentificationTest, ErrorRateViewInFrontUnlessAnalogOnly) {
         CRVKDoc* doc = Open(Bench("data"));
         ASSERT_NE(doc, nullptr);
         CMainFrame* frame = theApp.m_pMainWnd;
-        rvk::framework::CMultiDocTemplate analog(
-            "", RUNTIME_CLASS(CRVKDoc), RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CAnalogView));
-        theApp.AnalogViewTemplate = &analog;
         frame->OnCmdMsg(ID_SHOW_ANALOG);
         auto active = [&] {
             rvk::framework::CMDIChildWnd* child = frame->MDIGetActive();
@@ -251,7 +240,6 @@ TEST_F(DiscIdentificationTest, ErrorRateViewInFrontUnlessAnalogOnly) {
         doc->ReadDiscInfo();
         EXPECT_EQ(active(), front);
         theApp.ModulePresent = false;
-        theApp.AnalogViewTemplate = nullptr;
         TearDown();
         SetUp();
     }

@@ -2,6 +2,7 @@
 // A main frame around the test views without the shell: its settings, bins and signature
 // held here, its commands recorded. Installed while it lives; with `frame` off the views see
 // no main frame.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ public:
     void ActivateMainWindow() override { ++activations; }
     rvk::framework::WindowHandle MainWindow() const override { return rvk::framework::kNoWindow; }
     void CloseDiscViewers(CRVKDoc&) override { ++viewerCloses; }
+    rvk::framework::CView* AnalogView() const override { return analogView; }
+    void SetAnalogView(rvk::framework::CView* view) override { analogView = view; }
+    void ShowCalibrationResults(int firstItem, const std::array<std::string, 5>& texts) override {
+        calibrationResults.push_back({firstItem, texts});
+    }
 
     bool frame = true;
     rvk::shell::MainFrameSettings settings;
@@ -34,6 +40,12 @@ public:
     std::vector<unsigned> commands;
     int activations = 0;
     int viewerCloses = 0;
+    rvk::framework::CView* analogView = nullptr;
+    struct CalibrationResults {
+        int firstItem;
+        std::array<std::string, 5> texts;
+    };
+    std::vector<CalibrationResults> calibrationResults;
 
 private:
     rvk::views::ViewContext* m_previous;
