@@ -140,20 +140,21 @@ std::string Kind(const std::string& text) {
 
 TEST_F(AutoPrintTest, TheChosenViewsPrintInOrderEachNamingTheFile) {
     ASSERT_EQ(ActiveViewClass(), "CRVKMainView");
-    // An analog status without an analog view prints nothing for it.
+    // With an analog status the analog view opens and prints (its page as the main view's).
     doc->TestOutcomes[kAnalogStatus] = 1;
     Choose(true, true, true, true);
     EXPECT_TRUE(doc->AutoPrintResults());
     EXPECT_TRUE(frame->PrintAllDone);
     std::vector<std::string> texts = TakePrintouts();
-    ASSERT_EQ(texts.size(), 3u);
+    ASSERT_EQ(texts.size(), 4u);
     std::vector<std::string> kinds;
     for (const std::string& text : texts) {
         kinds.push_back(Kind(text));
         EXPECT_NE(text.find("File:"), std::string::npos) << text;
         EXPECT_NE(text.find("MYDISC.rvk"), std::string::npos) << text;
     }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"summary", "main", "charts"}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"summary", "main", "main", "charts"}));
+    EXPECT_TRUE(CMainFrame::HasView(*doc, "CAnalogView"));
     // The printed summary stays open; the view active before is in front again.
     EXPECT_TRUE(CMainFrame::HasView(*doc, "CViewSummary"));
     fw::WaitAndPumpMessages(50);

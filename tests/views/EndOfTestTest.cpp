@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "CCalResult.h"
+#include "CMainFrame.h"
 #include "MainViewFixture.h"
 #include "chartkit/QCDynData.h"
 #include "framework/MessagePump.h"
@@ -115,6 +117,7 @@ TEST_F(EndOfTestTest, BothSessionsOfATwoSessionDiscInOneTest) {
     EXPECT_TRUE(readSession2);
     EXPECT_EQ(InnerZeroRun(), (session2 - leadOut1) / 75 + 1);
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+    EXPECT_EQ(SavedFiles().size(), 1u) << "one test, one file";
 }
 
 // A range that ends in the first session runs that session alone: no second pass over a
@@ -171,6 +174,18 @@ TEST_F(EndOfTestTest, ALaterPassThatCannotStartEndsTheTest) {
     EXPECT_TRUE(PumpUntil([&] { return doc->TestState == 0; })) << "ejected";
 }
 
+// The analyzer's records stop midway while the drive reads on: the test is not graded on the
+// seconds it never measured but ends aborted, and the operator is told to check the line.
+TEST_F(EndOfTestTest, AStreamThatStopsMidwayAbortsTheTest) {
+    StartWith(kAudioDisc);
+    ASSERT_EQ(emulator->Ctl({"serial", "D", "silent", "from-lba=1500"}).find("error"),
+              std::string::npos);
+    RunToTheEnd();
+    EXPECT_EQ(Status(), 4u);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Serial Port Error;\r\n Check Setup"});
+    EXPECT_EQ(SavedFiles().size(), 1u) << "an aborted test is saved all the same";
+}
+
 // Automation with the "F" switch: the operator changes the disc; the tray opens after the test
 // and closes by itself once it has stood open for the tail's six and a half seconds, nothing
 // asked, nothing saved.
@@ -206,6 +221,48 @@ TEST_F(EndOfTestTest, TheFSwitchOpensTheTrayAndClosesItLater) {
     Frame()->Automation = 0;
     theApp.CommandLine.NoAutoloader = false;
     EXPECT_TRUE(PumpUntil([&] { return doc->TestState <= 1 && !doc->TestEnding; }, 30000));
+}
+
+// A calibration disc with its second pass (disc 2, an analog test): the first pass's averages
+// go into the first column of the results dialog, the second pass follows on its own range
+// with its own Disc ID, its averages go into the second column, and the disc is neither saved
+// nor ejected.
+TEST_F(EndOfTestTest, ACalibrationDiscRunsItsSecondPassIntoTheResults) {
+    setenv("RVK_TIME_SCALE", "8", 1);
+    StartWith("disc name=\"RM-3\" medium=cd-rom\nsession\ntrack audio length=49:00:00\n"
+              "analog 0 reflectivity=70 i3=0.3 i11=0.65 beta=4 focus=5 tracking=3\n"
+              "analog 2000 reflectivity=70 i3=0.3 i11=0.65 beta=4 focus=5 tracking=3\n"
+              "analog 2600 reflectivity=60 i3=0.35 i11=0.7 beta=6 focus=5 tracking=3\n",
+              rvk::test::benches::Module('D', rvk::test::benches::kAnalyzerSerial));
+    ASSERT_TRUE(theApp.ModulePresent);
+    theApp.CommandLine.CalibrationDisc = 2;
+    Frame()->CDTests = 2;
+    doc->StartAt = 126000;
+    doc->StopAt = 135000;
+    ClickStart();
+    ASSERT_EQ(doc->TestState, 0x100u) << (boxes.Count() ? boxes.Texts().back() : "");
+    ASSERT_TRUE(PumpUntil([&] { return TestEnded(); }, 120000));
+    CCalResult* results = Frame()->CalResultDlg;
+    ASSERT_NE(results, nullptr);
+    const auto number = [&](int id) { return std::stod(results->GetDlgItemText(id)); };
+    EXPECT_NEAR(number(1152), 70, 1) << "REF, first pass";
+    EXPECT_NEAR(number(1157), 60, 1) << "REF, second pass";
+    EXPECT_NEAR(number(1153), 0.65, 0.02);
+    EXPECT_NEAR(number(1158), 0.70, 0.02);
+    EXPECT_EQ(results->GetDlgItemText(1153).size(), 5u) << "I11 with three decimals";
+    EXPECT_EQ(results->GetDlgItemText(1155).find('.') + 3, results->GetDlgItemText(1155).size())
+        << "BETA with two decimals";
+    EXPECT_EQ(doc->StartAt, 207000u);
+    EXPECT_EQ(doc->StopAt, 216000u);
+    EXPECT_EQ(Text(CRVKMainView::IDC_DISC_ID).toStdString(),
+              doc->m_pDevice->m_analyzerId + " Trk26");
+    EXPECT_EQ(doc->CalPassCount, 0u);
+    EXPECT_TRUE(doc->FilePath.empty()) << "nothing saved";
+    EXPECT_NE(emulator->Ctl({"tray", "D", "show"}).find("tray=closed"), std::string::npos)
+        << "nothing ejected";
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+    theApp.CommandLine.CalibrationDisc = 0;
+    Frame()->CDTests = 0;
 }
 
 } // namespace

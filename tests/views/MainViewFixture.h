@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Benches.h"
 #include "CRVKDevice.h"
@@ -30,7 +33,23 @@ inline const char* const kAudioDisc = "disc name=\"VIEW AUDIO\" medium=cd-rom\n"
 
 class MainViewFixture : public StartupFixture {
 protected:
+    // Tests end by saving their file: a data folder to save into, never the operator's.
+    void SetUp() override {
+        StartupFixture::SetUp();
+        setenv("XDG_DOCUMENTS_DIR", (Dir() + "/docs").c_str(), 1);
+        std::filesystem::create_directories(DataFolder());
+    }
+    std::string DataFolder() const { return Dir() + "/docs/RVK Data"; }
+    std::vector<std::string> SavedFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(DataFolder()))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     void TearDown() override {
+        unsetenv("XDG_DOCUMENTS_DIR");
         g_testThreadBlock.Abort = 1;
         StopSerialReceiver(5000);
         if (doc) doc->JoinTestWorker();
@@ -53,6 +72,8 @@ protected:
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(PumpUntil([&] { return doc->TestState == 1 && doc->DiscInfo.DiscPresent; }));
         Frame()->PostGapTest = 1;
+        // The file is saved under its generated name, no question asked.
+        Frame()->AutoSavePrompt = 0;
     }
 
     static bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {

@@ -17,6 +17,7 @@
 #include "MediaMode.h"
 #include "TempFolder.h"
 #include "chartkit/QCVersion.h"
+#include "framework/FileDialogScript.h"
 #include "framework/MessageBoxScript.h"
 #include "sync/Clock.h"
 
@@ -80,6 +81,8 @@ protected:
 
     std::unique_ptr<rvk::emulator::EmulatorProcess> emulator;
     rvk::framework::MessageBoxScript boxes;
+    // The end of a test may ask for a file name: no dialog of the desktop ever opens.
+    rvk::framework::FileDialogScript fileDialogs;
 
 private:
     struct Saved {
