@@ -90,5 +90,65 @@ TEST_F(AutoloaderRunTest, TheInputBinIsEmptiedByTheVerdicts) {
     EXPECT_NE(emulator->Ctl({"tray", "D", "show"}).find("tray=closed"), std::string::npos);
 }
 
+// RVK and RVK2 on their own analyzers share one loader: between them they empty its input bin,
+// every disc tested once and sorted by its verdict, their cycles on the loader never overlapping.
+TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
+    setenv("RVK_TIME_SCALE", "10", 1);
+    StartEmulator(benches::kAdapter + benches::Analyzer("0:0", "letter=D") +
+                  benches::PlainDrive("0:1", 'E') + benches::Analyzer("0:2", "letter=F") +
+                  benches::Loader("model=1 port=3 serves=D,F input=cycle-good:G1,cycle-bad:B1,"
+                                  "cycle-good:G2,cycle-bad:B2"));
+    unsetenv("RVK_TIME_SCALE");
+    std::filesystem::create_directories(DataFolder());
+    for (const auto& [title, port] : {std::pair{"RVK", 1}, std::pair{"RVK2", 2}})
+        WriteProfile(title, "[OPTIONS]\nRVKPort=" + std::to_string(port) +
+                                "\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n[DRIVE]\n"
+                                "RVKSerialNo=" +
+                                benches::kAnalyzerSerial + "\n");
+    SetEnv("RVK_TRACE", TracePath());
+    SetEnv("RVK_TIME_SCALE", "10");
+    ProgramProcess& rvk = Start("rvk", {}, "rvk");
+    ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
+    ProgramProcess& rvk2 = Start("rvk2", {}, "rvk2");
+    ASSERT_TRUE(WaitForInstance(rvk2, "RVK2MainFrame")) << Err("rvk2");
+    // The operator starts each analyzer with a disc of its own.
+    for (const char* drive : {"D", "F"})
+        ASSERT_EQ(emulator->Ctl({"disc", drive, "insert", "cycle-good"}).find("error"),
+                  std::string::npos);
+    const auto deadline = std::chrono::steady_clock::now() + 240s;
+    while (std::chrono::steady_clock::now() < deadline && rvk.Running() && rvk2.Running() &&
+           (Boxes("rvk").boxes.empty() || Boxes("rvk2").boxes.empty()))
+        std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(rvk.Running()) << Err("rvk");
+    ASSERT_TRUE(rvk2.Running()) << Err("rvk2");
+    const std::string journal = emulator->Ctl({"loader", "journal"});
+    for (const char* run : {"rvk", "rvk2"})
+        EXPECT_EQ(Boxes(run).Texts(), std::vector<std::string>{"Out of Discs"}) << run << "\n"
+                                                                                << journal;
+
+    EXPECT_EQ(TraceLines("test ended:").size(), 6u) << journal;
+    EXPECT_EQ(Saved().size(), 6u);
+    const std::string output = BinLine("output"), reject = BinLine("reject");
+    for (const char* label : {"G1", "G2"})
+        EXPECT_NE(output.find(std::string("cycle-good:") + label), std::string::npos) << output;
+    for (const char* label : {"B1", "B2"})
+        EXPECT_NE(reject.find(std::string("cycle-bad:") + label), std::string::npos) << reject;
+    EXPECT_EQ(BinLine("input").find("cycle"), std::string::npos) << BinLine("input");
+    // Each copy in one place only.
+    for (const char* label : {"G1", "G2", "B1", "B2"}) {
+        const std::string show = emulator->Ctl({"loader", "show"});
+        size_t count = 0;
+        for (size_t at = show.find(std::string(":") + label); at != std::string::npos;
+             at = show.find(std::string(":") + label, at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << label << "\n" << show;
+    }
+    // No operation of one program while the other's was under way.
+    std::istringstream lines(journal);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("op ", 0) == 0)
+            EXPECT_NE(line.find("during=none"), std::string::npos) << line;
+}
+
 } // namespace
 } // namespace rvk::e2e
