@@ -150,5 +150,127 @@ TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
             EXPECT_NE(line.find("during=none"), std::string::npos) << line;
 }
 
+// The loader's and the line's faults in a run: the box that names it, the disc where the
+// cycle left it, the tray closed, each copy in one place; the program waits for the operator.
+struct FaultCase {
+    const char* name;
+    int model;
+    const char* first; // the disc the operator puts in
+    const char* input; // the input bin
+    std::vector<std::string> fault;
+    const char* box;
+    const char* where; // what the loader's show says of the first disc
+    const char* status;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AutoloaderFaultTest : public AutoloaderRunTest,
+                            public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(AutoloaderFaultTest, TheBoxNamesTheFaultAndNothingIsLost) {
+    const FaultCase& c = GetParam();
+    setenv("RVK_TIME_SCALE", "10", 1);
+    StartEmulator(
+        benches::kAdapter + benches::Analyzer("0:0", "letter=D") + benches::PlainDrive("0:1", 'E') +
+        benches::Loader("model=" + std::to_string(c.model) + " port=3 serves=D input=" + c.input));
+    unsetenv("RVK_TIME_SCALE");
+    std::filesystem::create_directories(DataFolder());
+    WriteProfile("RVK", "[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n"
+                        "[DRIVE]\nRVKSerialNo=" +
+                            benches::kAnalyzerSerial + "\n");
+    SetEnv("RVK_TRACE", TracePath());
+    SetEnv("RVK_TIME_SCALE", "10");
+    ProgramProcess& rvk = Start("rvk", {}, "rvk");
+    ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
+    // The line's fault is there from the first read; the loader's once the test runs (the
+    // loader answered at start-up).
+    const bool line = c.fault[0] == "serial";
+    if (line) ASSERT_EQ(emulator->Ctl(c.fault).find("error"), std::string::npos);
+    ASSERT_EQ(emulator->Ctl({"disc", "D", "insert", c.first}).find("error"), std::string::npos);
+    if (!line) {
+        ASSERT_TRUE(WaitForDriveCommand("D", "16", 60s)) << "the test reserves the drive";
+        ASSERT_EQ(emulator->Ctl(c.fault).find("error"), std::string::npos);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < deadline && rvk.Running() &&
+           Boxes("rvk").boxes.empty())
+        std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(rvk.Running()) << Err("rvk");
+    const std::string show = emulator->Ctl({"loader", "show"});
+    EXPECT_EQ(Boxes("rvk").Texts(), std::vector<std::string>{c.box}) << show;
+    // The box comes before the end of the test is written.
+    for (int i = 0; i < 50 && TraceLines("test ended:").empty(); ++i)
+        std::this_thread::sleep_for(100ms);
+    const std::vector<std::string> ends = TraceLines("test ended:");
+    ASSERT_GE(ends.size(), 1u);
+    EXPECT_NE(ends[0].find(c.status), std::string::npos) << ends[0];
+    EXPECT_EQ(Saved().size(), ends.size()) << "every test saved";
+    std::this_thread::sleep_for(500ms);
+    const std::string tray = emulator->Ctl({"tray", "D", "show"});
+    EXPECT_EQ(tray.rfind("tray=closed", 0), 0u) << tray;
+    const std::string after = emulator->Ctl({"loader", "show"});
+    EXPECT_NE(after.find(c.where), std::string::npos) << after;
+}
+
+const FaultCase kFaultCases[] = {
+    {"SilentLoader",
+     1,
+     "cycle-good",
+     "cycle-good:G1",
+     {"loader", "fault", "silent", "on"},
+     "Robotic Error",
+     "trays D=closed:other",
+     "error 2"},
+    {"OutputBinFull",
+     1,
+     "cycle-good",
+     "cycle-good:G1",
+     {"loader", "fault", "full", "output", "on"},
+     "Output Bin Full",
+     "trays D=closed:other",
+     "error 2"},
+    {"DigitOutputBinFull",
+     2,
+     "cycle-good",
+     "cycle-good:G1",
+     {"loader", "fault", "full", "output", "on"},
+     "Cannot Remove Disc",
+     "trays D=closed:other",
+     "error 2"},
+    // The gripper took the disc from the tray before the reject bin said it was full.
+    {"RejectBinFull",
+     1,
+     "cycle-bad",
+     "cycle-good:G1",
+     {"loader", "fault", "full", "reject", "on"},
+     "Reject Bin Full",
+     "gripper=CYCLE BAD",
+     "error 3"},
+    {"StuckDisc",
+     3,
+     "cycle-good",
+     "cycle-good:G1",
+     {"loader", "fault", "stuck", "on"},
+     "Cannot Remove Disc",
+     "trays D=closed:other",
+     "error 2"},
+    // The line goes silent midway and stays so: each disc aborted and rejected, the run going on
+    // to the end of the bin.
+    {"StreamSilencedMidDisc",
+     1,
+     "cycle-good",
+     "cycle-good:G1",
+     {"serial", "D", "silent", "from-lba=300"},
+     "Out of Discs",
+     "reject count=2 capacity=100 discs=cycle-good:G1,CYCLE GOOD",
+     "error 4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, AutoloaderFaultTest, ::testing::ValuesIn(kFaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace rvk::e2e
