@@ -44,32 +44,51 @@ protected:
                 return line;
         return {};
     }
+
+    // The analyzer D, the plain drive and the loader (`loader` as after "loader"), the
+    // emulator on the programs' raised time; the data folder; automated profiles for the
+    // programs and their analyzer ports.
+    void StartBench(const std::string& more, const std::string& loader,
+                    const std::vector<std::pair<std::string, int>>& programs = {{"RVK", 1}}) {
+        setenv("RVK_TIME_SCALE", "10", 1);
+        StartEmulator(benches::kAdapter + benches::Analyzer("0:0", "letter=D") +
+                      benches::PlainDrive("0:1", 'E') + more + benches::Loader(loader));
+        unsetenv("RVK_TIME_SCALE");
+        std::filesystem::create_directories(DataFolder());
+        for (const auto& [title, port] : programs)
+            WriteProfile(title, "[OPTIONS]\nRVKPort=" + std::to_string(port) +
+                                    "\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n[DRIVE]\n"
+                                    "RVKSerialNo=" +
+                                    benches::kAnalyzerSerial + "\n");
+        SetEnv("RVK_TRACE", TracePath());
+        SetEnv("RVK_TIME_SCALE", "10");
+    }
+    // Until each run has shown a box, a run has ended or the bound has passed.
+    void WaitForABox(const std::vector<std::pair<ProgramProcess*, std::string>>& runs,
+                     std::chrono::seconds bound) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        const auto waiting = [&] {
+            for (const auto& [process, run] : runs)
+                if (!process->Running()) return false;
+            for (const auto& [process, run] : runs)
+                if (Boxes(run).boxes.empty()) return true;
+            return false;
+        };
+        while (std::chrono::steady_clock::now() < deadline && waiting())
+            std::this_thread::sleep_for(200ms);
+    }
 };
 
 // A passing disc to the output bin, a failing one to the reject bin, another passing one, then
 // "Out of Discs": three test files, three ends, the bins as the verdicts say, the tray closed.
 TEST_F(AutoloaderRunTest, TheInputBinIsEmptiedByTheVerdicts) {
-    // The emulator keeps the programs' time.
-    setenv("RVK_TIME_SCALE", "10", 1);
-    StartEmulator(benches::kAdapter + benches::Analyzer("0:0", "letter=D") +
-                  benches::PlainDrive("0:1", 'E') +
-                  benches::Loader("model=1 port=3 input=cycle-bad:B1,cycle-good:G2 serves=D"));
-    unsetenv("RVK_TIME_SCALE");
-    std::filesystem::create_directories(DataFolder());
-    WriteProfile("RVK", "[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n"
-                        "[DRIVE]\nRVKSerialNo=" +
-                            benches::kAnalyzerSerial + "\n");
-    SetEnv("RVK_TRACE", TracePath());
-    SetEnv("RVK_TIME_SCALE", "10");
+    StartBench("", "model=1 port=3 input=cycle-bad:B1,cycle-good:G2 serves=D");
     ProgramProcess& rvk = Start("rvk", {}, "rvk");
     ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
     // The operator puts the first disc in; the loader does the rest.
     ASSERT_EQ(emulator->Ctl({"disc", "D", "insert", "cycle-good"}).find("error"),
               std::string::npos);
-    const auto deadline = std::chrono::steady_clock::now() + 240s;
-    while (std::chrono::steady_clock::now() < deadline && rvk.Running() &&
-           Boxes("rvk").boxes.empty())
-        std::this_thread::sleep_for(200ms);
+    WaitForABox({{&rvk, "rvk"}}, 240s);
     ASSERT_TRUE(rvk.Running()) << Err("rvk");
     EXPECT_EQ(Boxes("rvk").Texts(), std::vector<std::string>{"Out of Discs"})
         << emulator->Ctl({"loader", "journal"}) << emulator->Ctl({"loader", "show"});
@@ -93,20 +112,10 @@ TEST_F(AutoloaderRunTest, TheInputBinIsEmptiedByTheVerdicts) {
 // RVK and RVK2 on their own analyzers share one loader: between them they empty its input bin,
 // every disc tested once and sorted by its verdict, their cycles on the loader never overlapping.
 TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
-    setenv("RVK_TIME_SCALE", "10", 1);
-    StartEmulator(benches::kAdapter + benches::Analyzer("0:0", "letter=D") +
-                  benches::PlainDrive("0:1", 'E') + benches::Analyzer("0:2", "letter=F") +
-                  benches::Loader("model=1 port=3 serves=D,F input=cycle-good:G1,cycle-bad:B1,"
-                                  "cycle-good:G2,cycle-bad:B2"));
-    unsetenv("RVK_TIME_SCALE");
-    std::filesystem::create_directories(DataFolder());
-    for (const auto& [title, port] : {std::pair{"RVK", 1}, std::pair{"RVK2", 2}})
-        WriteProfile(title, "[OPTIONS]\nRVKPort=" + std::to_string(port) +
-                                "\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n[DRIVE]\n"
-                                "RVKSerialNo=" +
-                                benches::kAnalyzerSerial + "\n");
-    SetEnv("RVK_TRACE", TracePath());
-    SetEnv("RVK_TIME_SCALE", "10");
+    StartBench(benches::Analyzer("0:2", "letter=F"),
+               "model=1 port=3 serves=D,F input=cycle-good:G1,cycle-bad:B1,cycle-good:G2,"
+               "cycle-bad:B2",
+               {{"RVK", 1}, {"RVK2", 2}});
     ProgramProcess& rvk = Start("rvk", {}, "rvk");
     ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
     ProgramProcess& rvk2 = Start("rvk2", {}, "rvk2");
@@ -115,10 +124,7 @@ TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
     for (const char* drive : {"D", "F"})
         ASSERT_EQ(emulator->Ctl({"disc", drive, "insert", "cycle-good"}).find("error"),
                   std::string::npos);
-    const auto deadline = std::chrono::steady_clock::now() + 240s;
-    while (std::chrono::steady_clock::now() < deadline && rvk.Running() && rvk2.Running() &&
-           (Boxes("rvk").boxes.empty() || Boxes("rvk2").boxes.empty()))
-        std::this_thread::sleep_for(200ms);
+    WaitForABox({{&rvk, "rvk"}, {&rvk2, "rvk2"}}, 240s);
     ASSERT_TRUE(rvk.Running()) << Err("rvk");
     ASSERT_TRUE(rvk2.Running()) << Err("rvk2");
     const std::string journal = emulator->Ctl({"loader", "journal"});
@@ -172,17 +178,7 @@ class AutoloaderFaultTest : public AutoloaderRunTest,
 
 TEST_P(AutoloaderFaultTest, TheBoxNamesTheFaultAndNothingIsLost) {
     const FaultCase& c = GetParam();
-    setenv("RVK_TIME_SCALE", "10", 1);
-    StartEmulator(
-        benches::kAdapter + benches::Analyzer("0:0", "letter=D") + benches::PlainDrive("0:1", 'E') +
-        benches::Loader("model=" + std::to_string(c.model) + " port=3 serves=D input=" + c.input));
-    unsetenv("RVK_TIME_SCALE");
-    std::filesystem::create_directories(DataFolder());
-    WriteProfile("RVK", "[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n"
-                        "[DRIVE]\nRVKSerialNo=" +
-                            benches::kAnalyzerSerial + "\n");
-    SetEnv("RVK_TRACE", TracePath());
-    SetEnv("RVK_TIME_SCALE", "10");
+    StartBench("", "model=" + std::to_string(c.model) + " port=3 serves=D input=" + c.input);
     ProgramProcess& rvk = Start("rvk", {}, "rvk");
     ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
     // The line's fault is there from the first read; the loader's once the test runs (the
@@ -194,10 +190,7 @@ TEST_P(AutoloaderFaultTest, TheBoxNamesTheFaultAndNothingIsLost) {
         ASSERT_TRUE(WaitForDriveCommand("D", "16", 60s)) << "the test reserves the drive";
         ASSERT_EQ(emulator->Ctl(c.fault).find("error"), std::string::npos);
     }
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < deadline && rvk.Running() &&
-           Boxes("rvk").boxes.empty())
-        std::this_thread::sleep_for(200ms);
+    WaitForABox({{&rvk, "rvk"}}, 120s);
     ASSERT_TRUE(rvk.Running()) << Err("rvk");
     const std::string show = emulator->Ctl({"loader", "show"});
     EXPECT_EQ(Boxes("rvk").Texts(), std::vector<std::string>{c.box}) << show;
