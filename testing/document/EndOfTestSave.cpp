@@ -22,6 +22,8 @@ namespace {
 
 // The volume identifier in the primary volume descriptor.
 constexpr size_t kVolumeIdStart = 40;
+// The descriptors are kept by their type: 1 is the primary volume descriptor.
+constexpr size_t kPrimaryDescriptor = 1;
 constexpr size_t kVolumeIdEnd = 72;
 // The operator's name for the file is cut to this many bytes.
 constexpr size_t kMaxUserName = 64;
@@ -116,7 +118,8 @@ bool CRVKDoc::SaveTestData() {
     // Not made here: without it nothing is saved.
     const std::string data = documents + "/RVK Data";
     const std::string ext = MediaMode == kMediaDvd ? ".yrn" : ".rvk";
-    std::string base = context.SwitchV() ? VolumeName(VolumeDescriptors[0].get()) : std::string();
+    std::string base =
+        context.SwitchV() ? VolumeName(VolumeDescriptors[kPrimaryDescriptor].get()) : std::string();
     if (base.empty()) base = GeneratedName(context.InstanceNumber());
     if (automated) return SaveUnder(*this, data, base, ext);
 

@@ -38,8 +38,8 @@ protected:
         std::strcpy(program.driveTitle, "Drive D:");
         MediaMode = kMediaCd;
         doc.m_bAutoDelete = false;
-        if (!doc.VolumeDescriptors[0])
-            doc.VolumeDescriptors[0] = std::make_unique<AlignedBuffer>(2048);
+        if (!doc.VolumeDescriptors[1])
+            doc.VolumeDescriptors[1] = std::make_unique<AlignedBuffer>(2048);
     }
     void TearDown() override {
         doc.OnCloseDocument();
@@ -53,8 +53,8 @@ protected:
 
     // The volume identifier field (bytes 40 to 71) and what follows it.
     void SetVolume(const std::string& bytes) {
-        std::memset(doc.VolumeDescriptors[0]->m_pData + 40, 0, 2048 - 40);
-        std::memcpy(doc.VolumeDescriptors[0]->m_pData + 40, bytes.data(), bytes.size());
+        std::memset(doc.VolumeDescriptors[1]->m_pData + 40, 0, 2048 - 40);
+        std::memcpy(doc.VolumeDescriptors[1]->m_pData + 40, bytes.data(), bytes.size());
     }
 
     // Every file under the temporary folder, relative to it.

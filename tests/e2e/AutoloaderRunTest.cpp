@@ -10,7 +10,10 @@
 #include <sstream>
 #include <thread>
 
+#include "ChildProcess.h"
+#include "PdfTools.h"
 #include "ProgramRunFixture.h"
+#include "TestFileReader.h"
 
 namespace rvk::e2e {
 namespace {
@@ -49,7 +52,8 @@ protected:
     // emulator on the programs' raised time; the data folder; automated profiles for the
     // programs and their analyzer ports.
     void StartBench(const std::string& more, const std::string& loader,
-                    const std::vector<std::pair<std::string, int>>& programs = {{"RVK", 1}}) {
+                    const std::vector<std::pair<std::string, int>>& programs = {{"RVK", 1}},
+                    const std::string& options = {}) {
         setenv("RVK_TIME_SCALE", "10", 1);
         StartEmulator(benches::kAdapter + benches::Analyzer("0:0", "letter=D") +
                       benches::PlainDrive("0:1", 'E') + more + benches::Loader(loader));
@@ -57,9 +61,8 @@ protected:
         std::filesystem::create_directories(DataFolder());
         for (const auto& [title, port] : programs)
             WriteProfile(title, "[OPTIONS]\nRVKPort=" + std::to_string(port) +
-                                    "\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n[DRIVE]\n"
-                                    "RVKSerialNo=" +
-                                    benches::kAnalyzerSerial + "\n");
+                                    "\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n" + options +
+                                    "[DRIVE]\nRVKSerialNo=" + benches::kAnalyzerSerial + "\n");
         SetEnv("RVK_TRACE", TracePath());
         SetEnv("RVK_TIME_SCALE", "10");
     }
@@ -115,8 +118,13 @@ TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
     StartBench(benches::Analyzer("0:2", "letter=F"),
                "model=1 port=3 serves=D,F input=cycle-good:G1,cycle-bad:B1,cycle-good:G2,"
                "cycle-bad:B2",
-               {{"RVK", 1}, {"RVK2", 2}});
-    ProgramProcess& rvk = Start("rvk", {}, "rvk");
+               {{"RVK", 1}, {"RVK2", 2}},
+               "Append=1\nCSVType=1\nAutoPrintEnable=1\nAutoPrintSummary=1\n");
+    const std::string printouts = Dir() + "/printouts";
+    std::filesystem::create_directories(printouts);
+    SetEnv("RVK_PRINT_TO", printouts);
+    // RVK names its files after the discs' volume identifiers.
+    ProgramProcess& rvk = Start("rvk", {"/V"}, "rvk");
     ASSERT_TRUE(WaitForInstance(rvk, "RVKMainFrame")) << Err("rvk");
     ProgramProcess& rvk2 = Start("rvk2", {}, "rvk2");
     ASSERT_TRUE(WaitForInstance(rvk2, "RVK2MainFrame")) << Err("rvk2");
@@ -133,7 +141,41 @@ TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
                                                                                 << journal;
 
     EXPECT_EQ(TraceLines("test ended:").size(), 6u) << journal;
-    EXPECT_EQ(Saved().size(), 6u);
+    // Each disc's file, named by the program that tested it, loads back.
+    const std::vector<std::string> files = Saved();
+    std::vector<std::string> tests;
+    for (const std::string& name : files)
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".rvk") tests.push_back(name);
+    ASSERT_EQ(tests.size(), 6u) << ::testing::PrintToString(files);
+    const std::regex byRvk("(CYCLE_GOOD|G1|G2|B1|B2)\\.rvk"),
+        byRvk2("RVK2_[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.rvk");
+    for (const std::string& name : tests) {
+        EXPECT_TRUE(std::regex_match(name, byRvk) || std::regex_match(name, byRvk2)) << name;
+        std::ifstream in(DataFolder() + "/" + name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(rvk::files::ReadTestFile(bytes).Refused, rvk::files::Refusal::None) << name;
+    }
+    // One line of the shared text log for each disc, as a CSV reader reads it.
+    const test::ChildResult csv =
+        test::RunChild({"/usr/bin/python3", "-c",
+                        "import csv,sys\n"
+                        "rows=[r for r in csv.reader(open(sys.argv[1],newline='')) if r]\n"
+                        "print(' '.join(sorted(r[1] for r in rows)))\n"
+                        "print(' '.join(sorted(r[14] for r in rows)))",
+                        DataFolder() + "/CDTests.txt"});
+    std::vector<std::string> stems;
+    for (const std::string& name : tests)
+        stems.push_back(name.substr(0, name.size() - 4));
+    std::sort(stems.begin(), stems.end());
+    std::string expected;
+    for (const std::string& stem : stems)
+        expected += (expected.empty() ? "" : " ") + stem;
+    EXPECT_EQ(csv.output, expected + "\nFAIL FAIL PASS PASS PASS PASS\n");
+    // One summary printed for each disc, naming its file.
+    const std::vector<std::string> pdfs = test::PdfFilesIn(printouts);
+    EXPECT_EQ(pdfs.size(), 6u);
+    for (const std::string& pdf : pdfs)
+        EXPECT_NE(test::PdfText(pdf).find("File:"), std::string::npos) << pdf;
     const std::string output = BinLine("output"), reject = BinLine("reject");
     for (const char* label : {"G1", "G2"})
         EXPECT_NE(output.find(std::string("cycle-good:") + label), std::string::npos) << output;
@@ -152,8 +194,9 @@ TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
     // No operation of one program while the other's was under way.
     std::istringstream lines(journal);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("op ", 0) == 0)
+        if (line.rfind("op ", 0) == 0) {
             EXPECT_NE(line.find("during=none"), std::string::npos) << line;
+        }
 }
 
 // The loader's and the line's faults in a run: the box that names it, the disc where the
@@ -184,7 +227,9 @@ TEST_P(AutoloaderFaultTest, TheBoxNamesTheFaultAndNothingIsLost) {
     // The line's fault is there from the first read; the loader's once the test runs (the
     // loader answered at start-up).
     const bool line = c.fault[0] == "serial";
-    if (line) ASSERT_EQ(emulator->Ctl(c.fault).find("error"), std::string::npos);
+    if (line) {
+        ASSERT_EQ(emulator->Ctl(c.fault).find("error"), std::string::npos);
+    }
     ASSERT_EQ(emulator->Ctl({"disc", "D", "insert", c.first}).find("error"), std::string::npos);
     if (!line) {
         ASSERT_TRUE(WaitForDriveCommand("D", "16", 60s)) << "the test reserves the drive";
