@@ -66,6 +66,13 @@ protected:
         SetEnv("RVK_TRACE", TracePath());
         SetEnv("RVK_TIME_SCALE", "10");
     }
+    // The ends of the tests in the trace; a box of the cycle comes before the end of its test
+    // is written, so they are waited for a little.
+    std::vector<std::string> Ends(size_t atLeast) const {
+        for (int i = 0; i < 50 && TraceLines("test ended:").size() < atLeast; ++i)
+            std::this_thread::sleep_for(100ms);
+        return TraceLines("test ended:");
+    }
     // Until each run has shown a box, a run has ended or the bound has passed.
     void WaitForABox(const std::vector<std::pair<ProgramProcess*, std::string>>& runs,
                      std::chrono::seconds bound) {
@@ -96,7 +103,7 @@ TEST_F(AutoloaderRunTest, TheInputBinIsEmptiedByTheVerdicts) {
     EXPECT_EQ(Boxes("rvk").Texts(), std::vector<std::string>{"Out of Discs"})
         << emulator->Ctl({"loader", "journal"}) << emulator->Ctl({"loader", "show"});
 
-    const std::vector<std::string> ends = TraceLines("test ended:");
+    const std::vector<std::string> ends = Ends(3);
     ASSERT_EQ(ends.size(), 3u) << Boxes("rvk").raw;
     const char* const verdicts[] = {"error 2", "error 3", "error 2"};
     for (size_t i = 0; i < ends.size(); ++i)
@@ -140,7 +147,7 @@ TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
         EXPECT_EQ(Boxes(run).Texts(), std::vector<std::string>{"Out of Discs"}) << run << "\n"
                                                                                 << journal;
 
-    EXPECT_EQ(TraceLines("test ended:").size(), 6u) << journal;
+    EXPECT_EQ(Ends(6).size(), 6u) << journal;
     // Each disc's file, named by the program that tested it, loads back.
     const std::vector<std::string> files = Saved();
     std::vector<std::string> tests;
@@ -239,13 +246,12 @@ TEST_P(AutoloaderFaultTest, TheBoxNamesTheFaultAndNothingIsLost) {
     ASSERT_TRUE(rvk.Running()) << Err("rvk");
     const std::string show = emulator->Ctl({"loader", "show"});
     EXPECT_EQ(Boxes("rvk").Texts(), std::vector<std::string>{c.box}) << show;
-    // The box comes before the end of the test is written.
-    for (int i = 0; i < 50 && TraceLines("test ended:").empty(); ++i)
-        std::this_thread::sleep_for(100ms);
-    const std::vector<std::string> ends = TraceLines("test ended:");
+    // Each test is saved before its cycle's box.
+    const size_t saved = Saved().size();
+    const std::vector<std::string> ends = Ends(std::max<size_t>(saved, 1));
     ASSERT_GE(ends.size(), 1u);
     EXPECT_NE(ends[0].find(c.status), std::string::npos) << ends[0];
-    EXPECT_EQ(Saved().size(), ends.size()) << "every test saved";
+    EXPECT_EQ(saved, ends.size()) << "every test saved";
     std::this_thread::sleep_for(500ms);
     const std::string tray = emulator->Ctl({"tray", "D", "show"});
     EXPECT_EQ(tray.rfind("tray=closed", 0), 0u) << tray;
