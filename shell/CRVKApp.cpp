@@ -251,6 +251,9 @@ bool CRVKApp::InitInstance() {
             .RegisterShellFileTypes(type);
     }
 
+    // The test view's first look at the controls comes before the module is found, and finds
+    // none: the operator's analog choice is kept for the module found after it.
+    const int chosenTests = frame->CDTests;
     // A document only with an analyzer; opening it opens the drive and its timers.
     if (AnalyzerCount != 0) {
         bool processed = true;
@@ -286,6 +289,7 @@ bool CRVKApp::InitInstance() {
     // The USB analog module.
     if (WindowsNT && AnalyzerCount > 0) {
         if (OpenAnalogModule()) ReadModuleVersion();
+        if (ModulePresent) frame->CDTests = chosenTests;
     } else {
         ModulePresent = false;
         frame->CDTests = 0;

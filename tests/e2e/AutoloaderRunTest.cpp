@@ -48,21 +48,31 @@ protected:
         return {};
     }
 
+    // A program's automated profile: its analyzer port and options of its own.
+    struct Program {
+        std::string title;
+        int port = 1;
+        std::string options;
+        // The analyzer's serial number, which pairs it with its analog module.
+        std::string serial = benches::kAnalyzerSerial;
+    };
     // The analyzer D, the plain drive and the loader (`loader` as after "loader"), the
     // emulator on the programs' raised time; the data folder; automated profiles for the
-    // programs and their analyzer ports.
-    void StartBench(const std::string& more, const std::string& loader,
-                    const std::vector<std::pair<std::string, int>>& programs = {{"RVK", 1}},
-                    const std::string& options = {}) {
+    // programs, each with the options shared and its own.
+    void
+    StartBench(const std::string& more, const std::string& loader,
+               const std::vector<Program>& programs = {{"RVK", 1, "", benches::kAnalyzerSerial}},
+               const std::string& options = {}) {
         setenv("RVK_TIME_SCALE", "10", 1);
         StartEmulator(benches::kAdapter + benches::Analyzer("0:0", "letter=D") +
                       benches::PlainDrive("0:1", 'E') + more + benches::Loader(loader));
         unsetenv("RVK_TIME_SCALE");
         std::filesystem::create_directories(DataFolder());
-        for (const auto& [title, port] : programs)
-            WriteProfile(title, "[OPTIONS]\nRVKPort=" + std::to_string(port) +
-                                    "\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n" + options +
-                                    "[DRIVE]\nRVKSerialNo=" + benches::kAnalyzerSerial + "\n");
+        for (const Program& program : programs)
+            WriteProfile(program.title, "[OPTIONS]\nRVKPort=" + std::to_string(program.port) +
+                                            "\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n" +
+                                            options + program.options +
+                                            "[DRIVE]\nRVKSerialNo=" + program.serial + "\n");
         SetEnv("RVK_TRACE", TracePath());
         SetEnv("RVK_TIME_SCALE", "10");
     }
@@ -121,12 +131,17 @@ TEST_F(AutoloaderRunTest, TheInputBinIsEmptiedByTheVerdicts) {
 
 // RVK and RVK2 on their own analyzers share one loader: between them they empty its input bin,
 // every disc tested once and sorted by its verdict, their cycles on the loader never overlapping.
-TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
-    StartBench(benches::Analyzer("0:2", "letter=F"),
-               "model=1 port=3 serves=D,F input=cycle-good:G1,cycle-bad:B1,cycle-good:G2,"
-               "cycle-bad:B2",
-               {{"RVK", 1}, {"RVK2", 2}},
-               "Append=1\nCSVType=1\nAutoPrintEnable=1\nAutoPrintSummary=1\n");
+// RVK has the analog module: its analog test follows each error-rate test.
+class BothProgramsTest : public AutoloaderRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BothProgramsTest, TheyShareTheLoaderAndEmptyItsBin) {
+    StartBench(
+        benches::Module('D', benches::kAnalyzerSerial) + benches::Analyzer("0:2", "letter=F"),
+        "model=" + std::to_string(GetParam()) +
+            " port=3 serves=D,F input=cycle-good:G1,cycle-bad:B1,cycle-good:G2,"
+            "cycle-bad:B2",
+        {{"RVK", 1, "CDTests=1\nAnalogTests=1\n", benches::kAnalyzerSerial}, {"RVK2", 2, "", "B67890-0002"}},
+        "Append=1\nCSVType=1\nAutoPrintEnable=1\nAutoPrintSummary=1\n");
     const std::string printouts = Dir() + "/printouts";
     std::filesystem::create_directories(printouts);
     SetEnv("RVK_PRINT_TO", printouts);
@@ -147,7 +162,8 @@ TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
         EXPECT_EQ(Boxes(run).Texts(), std::vector<std::string>{"Out of Discs"}) << run << "\n"
                                                                                 << journal;
 
-    EXPECT_EQ(Ends(6).size(), 6u) << journal;
+    const std::vector<std::string> ends = Ends(6);
+    EXPECT_EQ(ends.size(), 6u) << journal;
     // Each disc's file, named by the program that tested it, loads back.
     const std::vector<std::string> files = Saved();
     std::vector<std::string> tests;
@@ -162,6 +178,17 @@ TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(rvk::files::ReadTestFile(bytes).Refused, rvk::files::Refusal::None) << name;
     }
+    // RVK's tests end with their analog test, passed: one for each of its files.
+    const size_t byRvkCount = size_t(std::count_if(
+        tests.begin(), tests.end(), [](const std::string& n) { return n.rfind("RVK2_", 0) != 0; }));
+    EXPECT_GE(byRvkCount, 1u);
+    EXPECT_EQ(size_t(std::count_if(ends.begin(), ends.end(),
+                                   [](const std::string& line) {
+                                       return line.find("state 0x100") != std::string::npos &&
+                                              line.find("analog 2") != std::string::npos;
+                                   })),
+              byRvkCount)
+        << ::testing::PrintToString(ends);
     // One line of the shared text log for each disc, as a CSV reader reads it.
     const test::ChildResult csv =
         test::RunChild({"/usr/bin/python3", "-c",
@@ -205,6 +232,9 @@ TEST_F(AutoloaderRunTest, BothProgramsShareTheLoaderAndEmptyItsBin) {
             EXPECT_NE(line.find("during=none"), std::string::npos) << line;
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, BothProgramsTest, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Model" + std::to_string(info.param); });
 
 // The loader's and the line's faults in a run: the box that names it, the disc where the
 // cycle left it, the tray closed, each copy in one place; the program waits for the operator.

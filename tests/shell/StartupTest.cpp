@@ -33,6 +33,7 @@
 #include "framework/WindowPlacement.h"
 #include "serial/Serial.h"
 #include "sync/NamedMutex.h"
+#include <QCheckBox>
 
 using rvk::framework::MB_ICONMASK;
 using rvk::framework::MB_ICONSTOP;
@@ -462,6 +463,26 @@ TEST_F(StartupTest, ModulePairing) {
             CRVKStatusBar* bar = Frame()->GetRVKStatusBar();
             EXPECT_EQ(bar->GetPaneText(bar->CommandToIndex(ID_INDICATOR_MODULE)), c.paneText);
         }
+        TearDown();
+        SetUp();
+    }
+}
+
+// The analog tests chosen in the profile survive start-up when the module is found: the test
+// view, built before the module is looked for, must not clear them.
+TEST_F(StartupTest, TheAnalogChoiceSurvivesStartUpWithTheModule) {
+    for (const auto& [module, chosen] :
+         {std::pair{std::string("module analyzer=D serial=A12345-0001\n"), 1},
+          std::pair{std::string(), 0}}) {
+        SCOPED_TRACE(chosen);
+        WriteProfile("RVK", "[OPTIONS]\nRVKPort=1\nCDTests=1\nAnalogTests=1\n[DRIVE]\n"
+                            "RVKSerialNo=A12345-0001\n");
+        ASSERT_TRUE(Start(kOneAnalyzer + module));
+        EXPECT_EQ(Frame()->CDTests, chosen);
+        auto* analog =
+            theApp.MainTestView->findChild<QCheckBox*>(QString::number(CRVKMainView::IDC_ANALOG));
+        ASSERT_NE(analog, nullptr);
+        EXPECT_EQ(analog->isChecked(), chosen == 1);
         TearDown();
         SetUp();
     }
