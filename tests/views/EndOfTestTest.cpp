@@ -6,15 +6,18 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "CCalResult.h"
 #include "CMainFrame.h"
 #include "MainViewFixture.h"
 #include "chartkit/QCDynData.h"
+#include "framework/MessageBoxScript.h"
 #include "framework/MessagePump.h"
 #include "framework/Timers.h"
 #include "sync/Clock.h"
+#include "sync/NamedMutex.h"
 
 namespace fw = rvk::framework;
 
@@ -184,6 +187,82 @@ TEST_F(EndOfTestTest, AStreamThatStopsMidwayAbortsTheTest) {
     EXPECT_EQ(Status(), 4u);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Serial Port Error;\r\n Check Setup"});
     EXPECT_EQ(SavedFiles().size(), 1u) << "an aborted test is saved all the same";
+}
+
+// While a test ends, the disc poll waits (the drive is ready again but the test is not over) and
+// records the analyzer still sends belong to no pass: dropped, never counted into the results
+// being saved.
+TEST_F(EndOfTestTest, WhileATestEndsThePollWaitsAndLateRecordsAreDropped) {
+    StartWith(kAudioDisc);
+    RunToTheEnd();
+    CloseTrayOnTheDisc();
+    const float grade = doc->ErrorRateResults[kErrorRateItems - 1];
+    const size_t points = doc->ChannelSeries[0]->GetPointCount();
+    // A late record in the ring, as the receiver leaves it, while the end is being finished.
+    doc->TestState = 0x20;
+    doc->m_pDevice->m_state = 1;
+    {
+        SampleRingGuard guard;
+        g_testThreadBlock.Ring[0].Value[kChannelE32] = 500;
+        g_testThreadBlock.BatchCount = 1;
+    }
+    doc->TestEnding = 2;
+    CRVKDoc::TimerProc(doc->SampleTimer);
+    CRVKDoc::TimerProc(doc->DiscPollTimer);
+    EXPECT_EQ(g_testThreadBlock.BatchCount, 0u) << "dropped";
+    EXPECT_EQ(doc->ChannelSeries[0]->GetPointCount(), points);
+    EXPECT_EQ(doc->ErrorRateResults[kErrorRateItems - 1], grade);
+    EXPECT_EQ(doc->TestState, 0x20u) << "the poll left the test's state alone";
+    // Once the test has ended the poll goes on as before.
+    doc->TestEnding = 0;
+    CRVKDoc::TimerProc(doc->DiscPollTimer);
+    EXPECT_EQ(doc->TestState, 1u);
+}
+
+// Under automation with the autoloader, a sort the loader refuses ends the cycle with its box,
+// and the box is up with "LoaderMutex" free: the other program's cycle never waits on an
+// operator. The disc stays in the closed tray.
+TEST_F(EndOfTestTest, ASortTheLoaderRefusesBoxesWithTheLoaderFree) {
+    WriteProfile("RVK", "[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n"
+                        "[DRIVE]\nRVKSerialNo=" +
+                            rvk::test::benches::kAnalyzerSerial + "\n");
+    struct Spy : fw::MessageBoxScript {
+        int Show(const fw::MessageBoxRequest& request) override {
+            bool free = false;
+            std::thread other([&] {
+                rvk::sync::NamedMutex mutex;
+                if (!mutex.Create("LoaderMutex", "")) return;
+                if (mutex.Lock(0) == rvk::sync::LockResult::Acquired) {
+                    free = true;
+                    mutex.Unlock();
+                }
+            });
+            other.join();
+            freeAtBox.push_back(free);
+            return MessageBoxScript::Show(request);
+        }
+        std::vector<bool> freeAtBox;
+    } spy;
+    using namespace rvk::test::benches;
+    ASSERT_TRUE(Start(kAdapter + Analyzer("0:0", "letter=D") + PlainDrive("0:1", 'E') +
+                      Loader("model=1 port=3 serves=D input=cycle-good:G1")));
+    ASSERT_NE(Frame()->Loader, nullptr);
+    doc = theApp.CurrentDocument;
+    ASSERT_EQ(emulator->Ctl({"loader", "fault", "full", "output", "on"}).find("error"),
+              std::string::npos);
+    const std::string path = Dir() + "/short.disc";
+    std::ofstream(path) << "disc name=\"SHORT\" medium=cd-rom\nsession\n"
+                           "track audio length=00:04:00\n"
+                           "errors 0 e11=4 e21=1 e31=0 e12=0 e22=0 e32=0\n";
+    ASSERT_EQ(emulator->Ctl({"disc", "D", "insert", path}).find("error"), std::string::npos);
+    ASSERT_TRUE(PumpUntil([&] { return spy.Count() >= 1; }, 60000));
+    EXPECT_EQ(spy.Texts(), std::vector<std::string>{"Output Bin Full"});
+    EXPECT_EQ(spy.freeAtBox, std::vector<bool>{true});
+    ASSERT_TRUE(PumpUntil([&] { return doc->TestState <= 1 && !doc->TestEnding; }));
+    EXPECT_EQ(Status(), 2u);
+    EXPECT_EQ(SavedFiles().size(), 1u);
+    const std::string tray = emulator->Ctl({"tray", "D", "show"});
+    EXPECT_EQ(tray.rfind("tray=closed disc=\"SHORT\"", 0), 0u) << tray;
 }
 
 // Automation with the "F" switch: the operator changes the disc; the tray opens after the test
