@@ -135,13 +135,14 @@ TEST_F(AutoloaderRunTest, TheInputBinIsEmptiedByTheVerdicts) {
 class BothProgramsTest : public AutoloaderRunTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(BothProgramsTest, TheyShareTheLoaderAndEmptyItsBin) {
-    StartBench(
-        benches::Module('D', benches::kAnalyzerSerial) + benches::Analyzer("0:2", "letter=F"),
-        "model=" + std::to_string(GetParam()) +
-            " port=3 serves=D,F input=cycle-good:G1,cycle-bad:B1,cycle-good:G2,"
-            "cycle-bad:B2",
-        {{"RVK", 1, "CDTests=1\nAnalogTests=1\n", benches::kAnalyzerSerial}, {"RVK2", 2, "", "B67890-0002"}},
-        "Append=1\nCSVType=1\nAutoPrintEnable=1\nAutoPrintSummary=1\n");
+    StartBench(benches::Module('D', benches::kAnalyzerSerial) +
+                   benches::Analyzer("0:2", "letter=F"),
+               "model=" + std::to_string(GetParam()) +
+                   " port=3 serves=D,F input=cycle-good:G1,cycle-bad:B1,cycle-good:G2,"
+                   "cycle-bad:B2",
+               {{"RVK", 1, "CDTests=1\nAnalogTests=1\n", benches::kAnalyzerSerial},
+                {"RVK2", 2, "", "B67890-0002"}},
+               "Append=1\nCSVType=1\nAutoPrintEnable=1\nAutoPrintSummary=1\n");
     const std::string printouts = Dir() + "/printouts";
     std::filesystem::create_directories(printouts);
     SetEnv("RVK_PRINT_TO", printouts);
