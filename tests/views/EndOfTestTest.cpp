@@ -37,6 +37,25 @@ const char* const kMixedDisc = "disc name=\"MIXED\" medium=cd-rom\n"
                                "track audio length=00:08:00 pregap=150\n"
                                "errors 0 e11=5 e21=1 e31=0 e12=0 e22=0 e32=0\n";
 
+// Boxes recorded with whether the other program could take "LoaderMutex" while each is up.
+struct LoaderSpyBoxes : fw::MessageBoxScript {
+    int Show(const fw::MessageBoxRequest& request) override {
+        bool free = false;
+        std::thread other([&] {
+            rvk::sync::NamedMutex mutex;
+            if (!mutex.Create("LoaderMutex", "")) return;
+            if (mutex.Lock(0) == rvk::sync::LockResult::Acquired) {
+                free = true;
+                mutex.Unlock();
+            }
+        });
+        other.join();
+        freeAtBox.push_back(free);
+        return MessageBoxScript::Show(request);
+    }
+    std::vector<bool> freeAtBox;
+};
+
 struct Read {
     uint8_t opcode;
     uint32_t lba, count;
@@ -91,6 +110,28 @@ protected:
             best = std::max(best, run);
         }
         return best;
+    }
+
+    // Automation with the autoloader (the input bin as the loader's words say) on an analyzer
+    // without a disc: the disc put in starts the test by itself.
+    void StartAutomated(const std::string& loader, const std::string& options = {}) {
+        WriteProfile("RVK", "[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n" +
+                                options + "[DRIVE]\nRVKSerialNo=" +
+                                rvk::test::benches::kAnalyzerSerial + "\n");
+        using namespace rvk::test::benches;
+        ASSERT_TRUE(Start(kAdapter + Analyzer("0:0", "letter=D") + PlainDrive("0:1", 'E') +
+                          Loader(loader)));
+        ASSERT_NE(Frame()->Loader, nullptr);
+        doc = theApp.CurrentDocument;
+        view = theApp.MainTestView;
+    }
+    void InsertShortDisc(int seconds) {
+        const std::string path = Dir() + "/short.disc";
+        std::ofstream(path) << "disc name=\"SHORT\" medium=cd-rom\nsession\n"
+                               "track audio length=00:" +
+                                   std::string(seconds < 10 ? "0" : "") + std::to_string(seconds) +
+                                   ":00\nerrors 0 e11=4 e21=1 e31=0 e12=0 e22=0 e32=0\n";
+        ASSERT_EQ(emulator->Ctl({"disc", "D", "insert", path}).find("error"), std::string::npos);
     }
 
     void RunToTheEnd() {
@@ -223,38 +264,11 @@ TEST_F(EndOfTestTest, WhileATestEndsThePollWaitsAndLateRecordsAreDropped) {
 // and the box is up with "LoaderMutex" free: the other program's cycle never waits on an
 // operator. The disc stays in the closed tray.
 TEST_F(EndOfTestTest, ASortTheLoaderRefusesBoxesWithTheLoaderFree) {
-    WriteProfile("RVK", "[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n"
-                        "[DRIVE]\nRVKSerialNo=" +
-                            rvk::test::benches::kAnalyzerSerial + "\n");
-    struct Spy : fw::MessageBoxScript {
-        int Show(const fw::MessageBoxRequest& request) override {
-            bool free = false;
-            std::thread other([&] {
-                rvk::sync::NamedMutex mutex;
-                if (!mutex.Create("LoaderMutex", "")) return;
-                if (mutex.Lock(0) == rvk::sync::LockResult::Acquired) {
-                    free = true;
-                    mutex.Unlock();
-                }
-            });
-            other.join();
-            freeAtBox.push_back(free);
-            return MessageBoxScript::Show(request);
-        }
-        std::vector<bool> freeAtBox;
-    } spy;
-    using namespace rvk::test::benches;
-    ASSERT_TRUE(Start(kAdapter + Analyzer("0:0", "letter=D") + PlainDrive("0:1", 'E') +
-                      Loader("model=1 port=3 serves=D input=cycle-good:G1")));
-    ASSERT_NE(Frame()->Loader, nullptr);
-    doc = theApp.CurrentDocument;
+    LoaderSpyBoxes spy;
+    StartAutomated("model=1 port=3 serves=D input=cycle-good:G1");
     ASSERT_EQ(emulator->Ctl({"loader", "fault", "full", "output", "on"}).find("error"),
               std::string::npos);
-    const std::string path = Dir() + "/short.disc";
-    std::ofstream(path) << "disc name=\"SHORT\" medium=cd-rom\nsession\n"
-                           "track audio length=00:04:00\n"
-                           "errors 0 e11=4 e21=1 e31=0 e12=0 e22=0 e32=0\n";
-    ASSERT_EQ(emulator->Ctl({"disc", "D", "insert", path}).find("error"), std::string::npos);
+    InsertShortDisc(4);
     ASSERT_TRUE(PumpUntil([&] { return spy.Count() >= 1; }, 60000));
     EXPECT_EQ(spy.Texts(), std::vector<std::string>{"Output Bin Full"});
     EXPECT_EQ(spy.freeAtBox, std::vector<bool>{true});
@@ -263,6 +277,37 @@ TEST_F(EndOfTestTest, ASortTheLoaderRefusesBoxesWithTheLoaderFree) {
     EXPECT_EQ(SavedFiles().size(), 1u);
     const std::string tray = emulator->Ctl({"tray", "D", "show"});
     EXPECT_EQ(tray.rfind("tray=closed disc=\"SHORT\"", 0), 0u) << tray;
+}
+
+// Stop under automation: the test is aborted before anything is saved, logged or sorted on its
+// statuses, so the disc goes to the reject bin as "ABORT", never to the output bin as passed.
+TEST_F(EndOfTestTest, StopUnderAutomationRejectsTheDiscAsAborted) {
+    LoaderSpyBoxes spy;
+    StartAutomated("model=1 port=3 serves=D input=cycle-good:G1", "Append=1\nCSVType=1\n");
+    ASSERT_EQ(emulator->Ctl({"fault", "D", "delay", "30", "count=100000", "opcode=0xD8"}), "ok");
+    InsertShortDisc(20);
+    ASSERT_TRUE(PumpUntil([&] { return (doc->TestState & 0x20) != 0; }, 60000));
+    fw::WaitAndPumpMessages(500);
+    ClickStop();
+    ASSERT_TRUE(PumpUntil([&] { return spy.Count() >= 1; }, 60000));
+    EXPECT_EQ(spy.Texts(), std::vector<std::string>{"Out of Discs"});
+    // The next disc was loaded, passed and sorted to the output bin.
+    const std::string show = emulator->Ctl({"loader", "show"});
+    EXPECT_NE(show.find("reject count=1 capacity=100 discs=SHORT"), std::string::npos) << show;
+    EXPECT_NE(show.find("output count=1 capacity=100 discs=cycle-good:G1"), std::string::npos)
+        << show;
+    const std::vector<std::string> files = SavedFiles();
+    EXPECT_EQ(
+        std::count_if(files.begin(), files.end(),
+                      [](const std::string& f) { return f.find(".rvk") != std::string::npos; }),
+        2);
+    std::ifstream log(DataFolder() + "/CDTests.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        if (line.find_first_not_of("\r") != std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(",ABORT,"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(",PASS,"), std::string::npos) << lines[1];
 }
 
 // Automation with the "F" switch: the operator changes the disc; the tray opens after the test
