@@ -146,8 +146,14 @@ void CRVKApp::OnOpenRecentFile(unsigned id) {
 bool CRVKApp::OnDDECommand(const std::string& command) {
     const std::optional<std::string> path = fw::ParseOpenCommand(command);
     if (!path) return false;
-    if (m_pMainWnd)
-        m_pMainWnd->ActivateFrame(m_nCmdShow == fw::SW_SHOWMINIMIZED ? fw::SW_SHOWMINIMIZED : -1);
+    if (m_pMainWnd) {
+        // Asked for nothing or a normal window: an iconic one comes back; asked minimised, it
+        // stays so.
+        int show = m_nCmdShow;
+        if (show == -1 || show == fw::SW_SHOWNORMAL)
+            show = m_pMainWnd->isMinimized() ? fw::SW_RESTORE : -1;
+        m_pMainWnd->ActivateFrame(show);
+    }
     if (CloseCurrentTest(false)) OpenTestFile(*path);
     m_nCmdShow = -1;
     return true;

@@ -209,7 +209,10 @@ TEST_F(FileCommandsTest, ShellOpenCommandOpensTheFileAndOtherFormsChangeNothing)
         EXPECT_FALSE(theApp.OnDDECommand(other)) << other;
         EXPECT_EQ(theApp.CurrentDocument, doc) << other;
     }
+    // The window, minimised meanwhile, comes back for the file.
+    frame->showMinimized();
     EXPECT_TRUE(theApp.OnDDECommand("[open(\"" + file + "\")]"));
+    EXPECT_FALSE(frame->isMinimized());
     ASSERT_NE(theApp.CurrentDocument, nullptr);
     EXPECT_NE(theApp.CurrentDocument, doc);
     EXPECT_EQ(theApp.CurrentDocument->LoadedFromFile, 1u);
