@@ -188,9 +188,13 @@ void CDocument::SetPathName(const std::string& pathName, bool addToMru) {
     m_strPathName = pathName;
     if (addToMru)
         if (CRecentFileList* list = CRecentFileList::ForApplication()) list->Add(pathName);
-    // The title is the file's name without its folders.
+    // The title is the file's name without its folders and, as the desktop shows a known type,
+    // without its extension.
     const auto slash = pathName.find_last_of('/');
-    SetTitle(slash == std::string::npos ? pathName : pathName.substr(slash + 1));
+    std::string name = slash == std::string::npos ? pathName : pathName.substr(slash + 1);
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    SetTitle(name);
 }
 
 void CDocument::AddView(CView* view) {

@@ -115,11 +115,11 @@ TEST_F(DocTemplateTest, AFileIsLoadedIntoANewDocumentNamedAfterIt) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(Events().front(), "OnOpenDocument /data/t1.rvk");
     EXPECT_EQ(doc->GetPathName(), "/data/t1.rvk");
-    EXPECT_EQ(doc->GetTitle(), "t1.rvk");
+    EXPECT_EQ(doc->GetTitle(), "t1");
     TestView* view = FirstView(doc);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->m_initialUpdates, 1);
-    EXPECT_EQ(FrameOf(view)->GetWindowText(), "t1.rvk");
+    EXPECT_EQ(FrameOf(view)->GetWindowText(), "t1");
     EXPECT_FALSE(FrameOf(view)->isVisible()); // not asked to show
 }
 

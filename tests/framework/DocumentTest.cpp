@@ -131,8 +131,13 @@ TEST_F(DocumentTest, TheTitleFollowsThePathAndRetitlesTheFrames) {
     EXPECT_EQ(frame->GetWindowText(), "Drive E:");
     doc->SetPathName("/home/op/tests/averylongtestname.rvk");
     EXPECT_EQ(doc->GetPathName(), "/home/op/tests/averylongtestname.rvk");
-    EXPECT_EQ(doc->GetTitle(), "averylongtestname.rvk");
-    EXPECT_EQ(frame->GetWindowText(), "averylongtestname.rvk");
+    EXPECT_EQ(doc->GetTitle(), "averylongtestname");
+    EXPECT_EQ(frame->GetWindowText(), "averylongtestname");
+    // Only the last point starts the extension; a name that begins with one has none.
+    doc->SetPathName("/home/op/tests/batch.7.rvk");
+    EXPECT_EQ(doc->GetTitle(), "batch.7");
+    doc->SetPathName("/home/op/.rvk");
+    EXPECT_EQ(doc->GetTitle(), ".rvk");
 
     EXPECT_FALSE(doc->IsModified());
     doc->SetModifiedFlag();
