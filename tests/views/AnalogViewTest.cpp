@@ -16,6 +16,8 @@
 #include "MainViewFixture.h"
 #include "MainViewForm.h"
 #include "MediaMode.h"
+#include "PdfTools.h"
+#include "TempFolder.h"
 #include "TestEndReceiver.h"
 #include "chartkit/QCRTPlot.h"
 #include "chartkit/QCResultData.h"
@@ -161,6 +163,33 @@ TEST_F(AnalogViewTest, SaveGraphAxesWritesTheAnalogRecords) {
                 EXPECT_EQ(Frame()->MainCharts[r], before[r]);
             }
         }
+    }
+}
+
+// Print All's analog page shows the analog view's axes as they are on screen: the view writes
+// them into the chart settings when the page is built, and the page prints after the error page.
+TEST_F(AnalogViewTest, PrintAllsAnalogPageTakesTheViewsAxes) {
+    StartOnTheDisc();
+    FillAnalogSeries(120);
+    doc->TestsRun = 4;
+    doc->TestOutcomes[kAnalogStatus] = 2;
+    CAnalogView* analog = ShowAnalog();
+    ASSERT_NE(analog, nullptr);
+    for (int g = 0; g < 7; ++g)
+        analog->GetGraph(g)->ApplyTimeScale(50 + g, 5, 4);
+    rvk::test::TempFolder out("rvk-analog-page");
+    setenv("RVK_PRINT_TO", out.Path().c_str(), 1);
+    Frame()->AutoPrintAllCharts = 1;
+    Frame()->PrintAllDone = false;
+    Frame()->OnCmdMsg(ID_FILE_PRINT_ALL);
+    EXPECT_TRUE(PumpUntil([&] { return Frame()->PrintAllDone; }, 20000));
+    unsetenv("RVK_PRINT_TO");
+    Frame()->AutoPrintAllCharts = 0;
+    EXPECT_EQ(rvk::test::PdfFilesIn(out.Path()).size(), 2u)
+        << "the error page, then the analog page";
+    for (int r = 7; r <= 13; ++r) {
+        EXPECT_EQ(Frame()->MainCharts[size_t(r)].xmax, float(50 + r - 7)) << r;
+        EXPECT_EQ(Frame()->MainCharts[size_t(r)].xsmtik, 4) << r;
     }
 }
 
