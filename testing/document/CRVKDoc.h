@@ -29,6 +29,9 @@ class TestEndReceiver;
 namespace rvk::framework {
 class WorkerThread;
 } // namespace rvk::framework
+namespace rvk::logs {
+struct SampleLog;
+} // namespace rvk::logs
 
 inline constexpr int kErrorRateItems = 24;
 inline constexpr int kAnalogItems = 21;
@@ -285,6 +288,9 @@ protected:
     // The end of a tick after the lock: the module's next records asked for, a blank pass's
     // end posted, the grade.
     void EndTick(bool passDone, bool requestModule);
+    // The per-sample file's path beside the test file, its rows of the channel series and
+    // whether BETA and JITTER have a point a row; the caller gives the form.
+    void FillSampleLog(rvk::logs::SampleLog& log, int rows, int betaRows) const;
 
 private:
     // The DVD form of ParseToc: from the disc information, the profile, the physical format and

@@ -98,11 +98,18 @@ void CDVDDoc::AppendXls() {
                        values);
 }
 
-void CDVDDoc::WriteTextResults(int /*rows*/, int /*betaRows*/, int /*feRows*/) {
+void CDVDDoc::WriteTextResults(int rows, int betaRows, int /*feRows*/) {
     const auto settings = GetDocumentContext().Settings();
-    // The per-sample form of the DVD logs (sectors, blank-test blocks of 98 points) is not
-    // built: no DVD test file is stored yet to have one beside it.
-    if (settings && settings->CSVType == 0) return;
+    if (settings && settings->CSVType == 0) {
+        logs::SampleLog log;
+        FillSampleLog(log, rows, betaRows);
+        log.dvd = true;
+        log.header = "SECTOR,PIB,PIE,PIF,POB,POE,POF,UNCR,TE,FE,BETA,JITTER,REF,MOD,RES\r";
+        log.startSector = TestStartSector;
+        log.sectorStep = log.jitterEveryRow ? 1875 : 256;
+        logs::WriteSampleLog(log);
+        return;
+    }
     const float* e = ErrorRateResults;
     const float* a = AnalogResults;
     std::vector<std::string> fields = {logs::CsvInertText(DiscId),

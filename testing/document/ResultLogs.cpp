@@ -39,15 +39,6 @@ std::string TestFileName(const std::string& path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-// The test file's path with its extension replaced by "csv".
-std::string SamplePath(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.find_last_of('.');
-    const bool hasExtension =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? path.substr(0, dot) : path) + ".csv";
-}
-
 std::array<std::string, 10> UserValues() {
     std::optional<rvk::DocumentSettings> settings = rvk::GetDocumentContext().Settings();
     return settings ? settings->UserValues : std::array<std::string, 10>{};
@@ -135,10 +126,17 @@ void CRVKDoc::WriteTextResults(int rows, int betaRows, int /*feRows*/) {
         return;
     }
     logs::SampleLog log;
-    log.path = SamplePath(FilePath);
+    FillSampleLog(log, rows, betaRows);
     log.header = "ATIME,BLER,E11,E21,E31,E12,E22,E32,TE,FE,BETA,JITTER,REF,I11,I3\r";
+    log.startSeconds = (SessionTable[0].Start + TestStartSector) / 75;
+    log.stepSeconds = log.jitterEveryRow ? 15 : 1;
+    logs::WriteSampleLog(log);
+}
+
+void CRVKDoc::FillSampleLog(logs::SampleLog& log, int rows, int betaRows) const {
+    log.path = logs::SampleLogPath(FilePath);
     log.rows = rows > 0 ? size_t(rows) : 0;
-    // The document's channels in the file's column order.
+    // The document's channels in the file's column order (a DVD's in the same slots).
     static constexpr int kOrder[logs::kSampleColumns] = {
         kChannelBler,   kChannelE11, kChannelE21, kChannelE31, kChannelE12,
         kChannelE22,    kChannelE32, kChannelTe,  kChannelFe,  kChannelBeta,
@@ -149,11 +147,9 @@ void CRVKDoc::WriteTextResults(int rows, int betaRows, int /*feRows*/) {
         if (const auto& series = ChannelSeries[kOrder[c]])
             series->ReadPoints(points.data(), log.rows);
     }
+    // BETA has a point a row from the module or when the test measured it every row.
     const bool everyRow = betaRows == rows;
     log.betaEveryRow = rvk::GetDocumentContext().ModulePresent() ||
                        (LoadedFromFile != 0 && ModuleData != 0) || everyRow;
     log.jitterEveryRow = everyRow;
-    log.startSeconds = (SessionTable[0].Start + TestStartSector) / 75;
-    log.stepSeconds = everyRow ? 15 : 1;
-    logs::WriteSampleLog(log);
 }

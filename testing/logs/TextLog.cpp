@@ -38,6 +38,14 @@ bool AppendTextLine(const TextLogFile& log, const std::vector<std::string>& fiel
     return ok;
 }
 
+std::string SampleLogPath(const std::string& testFile) {
+    const size_t slash = testFile.find_last_of("/\\");
+    const size_t dot = testFile.find_last_of('.');
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? testFile.substr(0, dot) : testFile) + ".csv";
+}
+
 std::string SampleLogText(const SampleLog& log) {
     if (log.rows == 0) return {};
     const auto at = [&](int column, size_t i) {
@@ -46,6 +54,22 @@ std::string SampleLogText(const SampleLog& log) {
     };
     const auto up = [](size_t i, size_t n) { return (i + n - 1) / n; };
     std::string text = log.header;
+    if (log.dvd) {
+        unsigned sector = log.startSector;
+        for (size_t i = 0; i < log.rows; ++i) {
+            const size_t block = up(i, 98), seventh = up(i, 7);
+            text += Format("%06d", int(sector));
+            for (int c = 0; c < kSampleTe; ++c)
+                text += Format(",%.0f", at(c, i));
+            text += Format(",%.0f,%.0f", at(kSampleTe, block), at(kSampleFe, block));
+            text += Format(",%.1f", at(kSampleBeta, log.betaEveryRow ? i : seventh));
+            text += Format(",%.1f", at(kSampleJitter, log.jitterEveryRow ? i : seventh));
+            text += Format(",%.1f,%.2f,%.2f\r", at(kSampleRef, i), at(kSampleRef + 1, i),
+                           at(kSampleRef + 2, i));
+            sector += log.sectorStep;
+        }
+        return text;
+    }
     unsigned t = log.startSeconds;
     for (size_t i = 0; i < log.rows; ++i) {
         const size_t minute = up(i, 60), quarter = up(i, 15);

@@ -24,7 +24,8 @@ struct TextLogFile {
 bool AppendTextLine(const TextLogFile& log, const std::vector<std::string>& fields);
 
 // The per-sample file. Columns in file order: BLER, E11, E21, E31, E12, E22, E32, TE, FE,
-// BETA, JITTER, REF, I11, I3.
+// BETA, JITTER, REF, I11, I3 (a DVD's: PIB, PIE, PIF, POB, POE, POF, UNCR, TE, FE, BETA,
+// JITTER, REF, MOD, RES).
 inline constexpr int kSampleColumns = 14;
 enum SampleColumn : int { kSampleTe = 7, kSampleFe, kSampleBeta, kSampleJitter, kSampleRef };
 
@@ -38,7 +39,15 @@ struct SampleLog {
     bool jitterEveryRow = false; // else one JITTER point per 15 rows
     unsigned startSeconds = 0;   // the disc time of row 0
     unsigned stepSeconds = 1;
+    // A DVD's rows are numbered by sector: one TE and FE point per 98 rows, one BETA and
+    // JITTER point per 7 when not every row has one.
+    bool dvd = false;
+    unsigned startSector = 0;
+    unsigned sectorStep = 256;
 };
+
+// The test file's path with its extension replaced by "csv".
+std::string SampleLogPath(const std::string& testFile);
 
 // The per-sample lines, each ending with a carriage return alone.
 std::string SampleLogText(const SampleLog& log);

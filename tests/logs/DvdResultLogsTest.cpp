@@ -2,6 +2,8 @@
 // reader, and in the text log's line, read back by Python's csv module.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdlib>
 
 #include "CDVDDoc.h"
@@ -90,6 +92,41 @@ TEST_F(DvdResultLogsTest, SummaryLineHoldsItsFields) {
     // Ten user values, the averages, peaks and totals (no UNCR), and 21 analog values.
     EXPECT_EQ(r.output, "1 54 \"'=DVD,9\" a,b ['C', 'FAIL', '0.2'] ['7', '8'] "
                         "['1234567', '15'] 16.50\n");
+}
+
+// The per-sample form, CSVType off: one row per 256 sectors from the test's start, one TE and FE
+// point per 98 rows (a blank-test block), BETA and JITTER every seventh row without the module.
+TEST_F(DvdResultLogsTest, PerSampleRowsCountSectorsAndTakeTheBlocksPoints) {
+    program.CSVType = 0;
+    doc->TestStartSector = 4096;
+    for (int c = 0; c < kChannelCount; ++c) {
+        doc->ChannelSeries[c]->Reset();
+        for (int i = 0; i < 120; ++i)
+            doc->ChannelSeries[c]->AppendPoint(float(c * 1000 + i));
+    }
+    doc->WriteTextResults(100, 20, 2);
+    ASSERT_EQ(boxes.Count(), 0u);
+    std::ifstream in(docs.File("disc 9.csv"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::string> rows;
+    for (size_t at = 0, end; (end = text.find('\r', at)) != std::string::npos; at = end + 1)
+        rows.push_back(text.substr(at, end - at));
+    ASSERT_EQ(rows.size(), 101u);
+    EXPECT_EQ(rows[0], "SECTOR,PIB,PIE,PIF,POB,POE,POF,UNCR,TE,FE,BETA,JITTER,REF,MOD,RES");
+    // Row i: PIB..UNCR at point i, TE and FE at point ceil(i / 98), BETA and JITTER at
+    // ceil(i / 7), REF, MOD and RES at i.
+    EXPECT_EQ(rows[1], "004096,0,1000,2000,3000,4000,5000,6000,12000,11000,10000.0,13000.0,"
+                       "7000.0,8000.00,9000.00");
+    EXPECT_EQ(rows[99], "029184,98,1098,2098,3098,4098,5098,6098,12001,11001,10014.0,13014.0,"
+                        "7098.0,8098.00,9098.00");
+    EXPECT_EQ(rows[100].substr(0, 6), "029440");
+    EXPECT_EQ(rows[100].substr(rows[100].find("6099,") + 5, 12), "12002,11002,");
+    // With BETA on every row, the rows are 1875 sectors apart and take BETA and JITTER as read.
+    doc->WriteTextResults(10, 10, 1);
+    std::ifstream again(docs.File("disc 9.csv"), std::ios::binary);
+    const std::string text2((std::istreambuf_iterator<char>(again)), {});
+    EXPECT_NE(text2.find("\r005971,1,"), std::string::npos) << text2.substr(0, 200);
+    EXPECT_NE(text2.find(",10001.0,13001.0,"), std::string::npos);
 }
 
 } // namespace
