@@ -15,6 +15,7 @@
 #include "DiscLibrary.h"
 #include "DiscProgramFixture.h"
 #include "ErrorRateStatistics.h"
+#include "FuzzSeeds.h"
 #include "Messages.h"
 #include "TestThreadBlock.h"
 #include "framework/MessagePump.h"
@@ -145,6 +146,22 @@ TEST_F(CircTestTest, AWholeTestGivesTheModelsResultsGradeAndAlarms) {
     EXPECT_EQ(doc->ErrorAlarmFlags[measure::kPkBler + 4], 1u);
     EXPECT_EQ(doc->ErrorAlarmFlags[measure::kAveBler], 0u);
     EXPECT_EQ(doc->ErrorAlarmFlags[measure::kGradeItem], 0u);
+}
+
+// Ten seconds of the demo disc over its scratch, stored by the program's save: the file is a
+// seed of the fuzz target.
+TEST_F(CircTestTest, AShortTestOfTheDemoDiscStoresATestFileThatReadsBack) {
+    std::ifstream demo(RVK_DEMO_DISC);
+    ASSERT_TRUE(demo) << RVK_DEMO_DISC;
+    StartWith(std::string(std::istreambuf_iterator<char>(demo), {}));
+    const uint32_t start = DiscStart() + 415 * 75;
+    StartTest(start, start + 750);
+    RunToEnd();
+    EXPECT_EQ(doc->WorkerHandle->GetExitCode(), 0u);
+    EXPECT_TRUE(StopSerialReceiver(5000));
+    ASSERT_EQ(doc->ChannelSeries[kChannelBler]->GetPointCount(), start / 75 + 1 + 10);
+    EXPECT_GT(doc->ErrorRateResults[measure::kPkBler], 100.0f); // the scratch was read
+    StoreFuzzSeed(*doc, "cd-test-demo");
 }
 
 // The pass's range: a Track-at-Once disc in several sessions is read to four sectors before

@@ -15,6 +15,7 @@
 #include "CRVKDoc.h"
 #include "DiscFacts.h"
 #include "DiscInfoBlock.h"
+#include "FuzzSeeds.h"
 #include "StartupFixture.h"
 
 namespace {
@@ -188,6 +189,21 @@ TEST_F(DiscSetIdentificationTest, EveryDiscAsItsFactsSay) {
             const int last = std::stoi(Split(f.at("atip"), '/')[1]);
             EXPECT_EQ(d.CapacityMinutes, last == 79 ? 80 : last);
         }
+        TearDown();
+        SetUp();
+    }
+}
+
+// Each disc as read, stored by the program's save: the files are the fuzz target's seeds.
+TEST_F(DiscSetIdentificationTest, EveryDiscReadStoresATestFileThatReadsBack) {
+    for (const auto& entry : kExpected) {
+        const std::string& name = entry.first;
+        SCOPED_TRACE(name);
+        CRVKDoc* doc = Identify(name);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->TestState, 1u);
+        StoreFuzzSeed(*doc, name);
+        EXPECT_EQ(boxes.Count(), 0u);
         TearDown();
         SetUp();
     }
