@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "CRVKDevice.h"
@@ -343,6 +345,53 @@ TEST_F(MainFrameTest, PrintAllPrintsTheChartPagesAndEndsTheRunOnEveryPath) {
     const std::string text = rvk::test::PdfText(files[0]);
     for (const char* t : {"CD Analyzer", "Disc ID: DISC-7", "Test Speed: 40X MAX"})
         EXPECT_NE(text.find(t), std::string::npos) << t << " in\n" << text;
+    // The CD charts in their cells by their titles' places: E11, E21, E31 in the first row, E12,
+    // E22, E32 in the second, BLER alone at the left of the third.
+    std::map<std::string, std::pair<double, double>> at;
+    for (const rvk::test::PdfWord& w : rvk::test::PdfWords(files[0]))
+        if (!at.count(w.text)) at[w.text] = {w.xMin / info.width, w.yMin / info.height};
+    const auto cell = [&](const char* title) {
+        const auto [x, y] = at[title];
+        return std::pair{int(x * 3), int(y * 3)};
+    };
+    const std::vector<std::pair<const char*, std::pair<int, int>>> cells = {
+        {"E11", {0, 0}}, {"E21", {1, 0}}, {"E31", {2, 0}}, {"E12", {0, 1}},
+        {"E22", {1, 1}}, {"E32", {2, 1}}, {"BLER", {0, 2}}};
+    for (const auto& [title, where] : cells) {
+        ASSERT_TRUE(at.count(title)) << title;
+        EXPECT_EQ(cell(title), where) << title;
+    }
+    // At 20 dpi: ink in every cell, none in the gutters between them, which show the page's
+    // own background (the header panel spans the third row's right two cells).
+    const QImage page(
+        QString::fromStdString(rvk::test::PdfPagePng(files[0], 1, 20, out.Path() + "/page20")));
+    ASSERT_FALSE(page.isNull());
+    // The printable area inside the PDF's 6.35 mm margins, as page fractions.
+    const double mx = 18.0 / info.width, my = 18.0 / info.height;
+    const auto px = [&](double f) { return int((mx + f * (1 - 2 * mx)) * page.width()); };
+    const auto py = [&](double f) { return int((my + f * (1 - 2 * my)) * page.height()); };
+    const int background = page.pixelColor(px(0.33), py(0.33)).lightness();
+    const auto inked = [&](int x, int y) {
+        return std::abs(page.pixelColor(x, y).lightness() - background) > 40;
+    };
+    const auto inkIn = [&](double x1, double y1, double x2, double y2) {
+        for (int y = py(y1); y < py(y2); ++y)
+            for (int x = px(x1); x < px(x2); ++x)
+                if (inked(x, y)) return true;
+        return false;
+    };
+    const double starts[3] = {0.01, 0.34, 0.67}, ends[3] = {0.32, 0.65, 0.99};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_TRUE(inkIn(starts[c], starts[r], ends[c], ends[r])) << r << "," << c;
+    for (double gutter : {0.33, 0.66}) {
+        for (int y = py(0.01); y < py(0.99); ++y) {
+            const bool panelRow = gutter > 0.5 && y >= py(0.67);
+            if (!panelRow) EXPECT_FALSE(inked(px(gutter), y)) << "column gutter " << gutter;
+        }
+        for (int x = px(0.01); x < px(0.99); ++x)
+            EXPECT_FALSE(inked(x, py(gutter))) << "row gutter " << gutter;
+    }
     EXPECT_EQ(fw::AppPrinterSettings().orientation, fw::DMORIENT_PORTRAIT);
     for (int i = 0; i < 200 && HasChartPage(); ++i)
         fw::WaitAndPumpMessages(10);
