@@ -2,16 +2,12 @@
 // programs running on their own after it has ended.
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <sys/prctl.h>
-#include <unistd.h>
 
+#include "AdoptedPrograms.h"
 #include "ProgramRunFixture.h"
 
 namespace rvk::e2e {
@@ -19,58 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::string ReadLink(const std::string& path) {
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
-}
-
-// This process adopts what the launcher leaves behind (it is their subreaper), so the programs
-// it started are found among our children by their executable, and none outlives the test.
-class AdoptedPrograms {
-public:
-    explicit AdoptedPrograms(std::set<std::string> executables)
-        : m_executables(std::move(executables)) {
-        prctl(PR_SET_CHILD_SUBREAPER, 1);
-    }
-    ~AdoptedPrograms() {
-        for (const auto& [pid, exe] : Find())
-            StopProcess(pid);
-        prctl(PR_SET_CHILD_SUBREAPER, 0);
-    }
-
-    // Our children running one of the executables, with the executable each runs.
-    std::vector<std::pair<pid_t, std::string>> Find() const {
-        std::vector<std::pair<pid_t, std::string>> found;
-        DIR* proc = opendir("/proc");
-        if (!proc) return found;
-        while (dirent* entry = readdir(proc)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            if (pid <= 0 || *end) continue;
-            const std::string base = std::string("/proc/") + entry->d_name;
-            std::ifstream statFile(base + "/stat");
-            std::string stat;
-            std::getline(statFile, stat);
-            // "pid (comm) state ppid ...": the name may hold spaces, so read after its ')'.
-            const auto close = stat.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream rest(stat.substr(close + 1));
-            char state = 0;
-            long ppid = 0;
-            rest >> state >> ppid;
-            if (ppid != getpid() || state == 'Z') continue;
-            const std::string exe = ReadLink(base + "/exe");
-            if (m_executables.count(exe)) found.emplace_back(pid_t(pid), exe);
-        }
-        closedir(proc);
-        return found;
-    }
-
-private:
-    std::set<std::string> m_executables;
-};
 
 using LauncherRunTest = ProgramRunFixture;
 
