@@ -10,12 +10,12 @@
 #include <QPolygonF>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "PairTiming.h"
 #include "chartkit/QCColorTable.h"
 #include "chartkit/QCGraphWnd.h"
 #include "chartkit/QCPage.h"
@@ -24,7 +24,6 @@
 namespace {
 
 using namespace rvk::chartkit;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kChannels = 14;
 constexpr std::size_t kPoints = 5940;
@@ -78,40 +77,26 @@ void BM_DrawSingleChart(benchmark::State& state) {
         for (std::size_t i = 0; i < kPoints; ++i)
             lines[c].append(QPointF(map.X(x[i]), map.Y(y[c][i])));
 
-    double chartSeconds = 0;
-    double lineSeconds = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        page.Render(image);
-        benchmark::DoNotOptimize(image.constBits());
-        auto t1 = Clock::now();
-        {
+    rvk::bench::TimePair(
+        state, "chart", "polyline",
+        [&] {
+            page.Render(image);
+            benchmark::DoNotOptimize(image.constBits());
+        },
+        [&] {
             QPainter painter(&image);
             for (int c = 0; c < kChannels; ++c) {
                 painter.setPen(QPen(QCColor(kColors[c]), 0));
                 painter.drawPolyline(lines[c]);
             }
-        }
-        benchmark::DoNotOptimize(image.constBits());
-        auto t2 = Clock::now();
-        chartSeconds += std::chrono::duration<double>(t1 - t0).count();
-        lineSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["chart_ms"] = n > 0 ? chartSeconds * 1000 / n : 0.0;
-    state.counters["polyline_ms"] = n > 0 ? lineSeconds * 1000 / n : 0.0;
-    state.counters["ratio"] = lineSeconds > 0 ? chartSeconds / lineSeconds : 0.0;
+            painter.end();
+            benchmark::DoNotOptimize(image.constBits());
+        });
 }
 BENCHMARK(BM_DrawSingleChart)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Text needs a GUI application; no display is.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rvk::bench::RunBenchmarks<QGuiApplication>(argc, argv);
 }
