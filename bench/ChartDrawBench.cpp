@@ -8,12 +8,12 @@
 #include <QImage>
 #include <QPainter>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "PairTiming.h"
 #include "chartkit/QCDynData.h"
 #include "chartkit/QCPage.h"
 #include "chartkit/QCRTGraphWnd.h"
@@ -22,7 +22,6 @@
 namespace {
 
 using namespace rvk::chartkit;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kPoints = QCDynData::kDefaultCapacity;
 
@@ -91,37 +90,23 @@ void BM_DrawTestPage(benchmark::State& state) {
     page.AddGraph(std::make_unique<Panel>(results), {0.0, 0.07, 0.75, 0.49});
 
     QImage image(1000, 700, QImage::Format_RGB32);
-    double pageSeconds = 0;
-    double fillSeconds = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        page.Render(image);
-        benchmark::DoNotOptimize(image.constBits());
-        auto t1 = Clock::now();
-        {
+    rvk::bench::TimePair(
+        state, "page", "fill",
+        [&] {
+            page.Render(image);
+            benchmark::DoNotOptimize(image.constBits());
+        },
+        [&] {
             QPainter painter(&image);
             painter.fillRect(image.rect(), QColor(0xf0, 0xf0, 0xf0));
-        }
-        benchmark::DoNotOptimize(image.constBits());
-        auto t2 = Clock::now();
-        pageSeconds += std::chrono::duration<double>(t1 - t0).count();
-        fillSeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["page_ms"] = n > 0 ? pageSeconds * 1000 / n : 0.0;
-    state.counters["fill_ms"] = n > 0 ? fillSeconds * 1000 / n : 0.0;
-    state.counters["ratio"] = fillSeconds > 0 ? pageSeconds / fillSeconds : 0.0;
+            painter.end();
+            benchmark::DoNotOptimize(image.constBits());
+        });
 }
 BENCHMARK(BM_DrawTestPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Text needs a GUI application; no display is.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rvk::bench::RunBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include "CRVKDoc.h"
 #include "FakeDocumentContext.h"
 #include "FakeViewContext.h"
+#include "PairTiming.h"
 #include "chartkit/QCDynData.h"
 #include "chartkit/QCPage.h"
 #include "framework/CPainterDC.h"
@@ -135,10 +136,5 @@ BENCHMARK(BM_PrintChartPages)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rvk::bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -16,6 +16,7 @@
 #include "CRVKDevice.h"
 #include "CRVKStatusBar.h"
 #include "CSha.h"
+#include "CSingleChartView.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
 #include "Resources.h"
@@ -265,6 +266,8 @@ void CMainFrame::CreateOrActivateFrame(fw::CDocTemplate* docTemplate,
         if (std::strcmp(view->GetRuntimeClass()->m_lpszClassName, viewClass->m_lpszClassName) != 0)
             continue;
         if (fw::CFrameWnd* frame = view->GetParentFrame()) frame->ActivateFrame();
+        // An open chart shows what the document holds now.
+        if (auto* chart = dynamic_cast<CSingleChartView*>(view)) chart->RefreshChart();
         ActiveDocument->UpdateAllViews(nullptr, HINT_CONTROLS);
         return;
     }

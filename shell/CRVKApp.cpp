@@ -14,6 +14,7 @@
 #include "CRVKDevice.h"
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
+#include "CSingleChartView.h"
 #include "CViewSummary.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
@@ -123,6 +124,8 @@ void CRVKApp::CreateTemplates() {
     m_viewTemplates.push_back(
         make(RUNTIME_CLASS(CInvChildFrame), RUNTIME_CLASS(CAllAnalogChartView)));
     AnalogChartsTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CSingleChartView)));
+    SingleChartTemplate = m_viewTemplates.back().get();
 }
 
 bool CRVKApp::InitInstance() {

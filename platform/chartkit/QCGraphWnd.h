@@ -67,6 +67,40 @@ public:
     QCStaticPlot* AddStaticPlot(const QCStaticData& data);
     // Removes a plot made by AddStaticPlot.
     void RemoveStaticPlot(const QCStaticPlot* plot);
+
+    // A series: a static data set drawn in the current colour number, known by its handle
+    // (1, 2, ... in the order added; 0 is none). A caller that refilled the set's buffer
+    // redraws that series alone by its handle.
+    int AddSeries(const QCStaticData& data);
+    std::size_t GetSeriesCount() const { return m_series.size(); }
+    const QCStaticData* GetSeriesData(int handle) const;
+    // The series's colour number, -1 for an unknown handle.
+    int GetSeriesColor(int handle) const;
+    void SetSeriesColor(int handle, int number);
+    void RedrawSeries(int handle);
+    // How many series redraws were asked for, for callers that check a refresh reached them.
+    int GetSeriesRedraws() const { return m_seriesRedraws; }
+
+    // A legend box at fractions of the window, in the current font: entry i is shown with
+    // the colour of the i-th series added.
+    void AddLegend(std::vector<std::string> entries, const QCRect& box);
+    const std::vector<QString>& GetLegendEntries() const { return m_legend.entries; }
+    const QCRect& GetLegendBox() const { return m_legend.box; }
+
+    // The title of an axis in the current font and colour: under the time axis's numbers,
+    // upright left of the value axis's.
+    void AddAxisTitle(const QCAxis& axis, const std::string& text);
+    QString GetAxisTitle(int side) const;
+
+    // A vertical line at x from y1 to y2 (the window's scales) in the current colour; style 0
+    // solid, 1 dashed, 2 dotted; width in pixels of the device drawn on.
+    struct VerticalLine {
+        double x, y1, y2;
+        int style, width, color;
+    };
+    void AddVerticalLine(double x, double y1, double y2, int style, int width);
+    const std::vector<VerticalLine>& GetVerticalLines() const { return m_lines; }
+    void RemoveVerticalLines();
     // A title centred above the plot area in the current font and colour.
     void AddTitle(const std::string& text);
     std::size_t GetTitleCount() const { return m_titles.size(); }
@@ -139,6 +173,29 @@ private:
     };
     std::vector<Bitmap> m_bitmaps;
     std::vector<std::unique_ptr<QCStaticPlot>> m_staticPlots;
+    struct Series {
+        std::unique_ptr<QCStaticPlot> plot;
+        int color;
+    };
+    std::vector<Series> m_series;
+    int m_seriesRedraws = 0;
+    struct Legend {
+        std::vector<QString> entries;
+        QCRect box;
+        QFont font;
+        bool shown = false;
+    } m_legend;
+    struct AxisTitle {
+        int side;
+        QString text;
+        QFont font;
+        int color;
+    };
+    std::vector<AxisTitle> m_axisTitles;
+    std::vector<VerticalLine> m_lines;
+
+    void DrawLegend(QPainter& painter, const QRectF& window) const;
+    void DrawAxisTitles(QPainter& painter, const QCPlotMap& map) const;
 };
 
 } // namespace rvk::chartkit

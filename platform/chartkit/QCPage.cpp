@@ -46,6 +46,11 @@ void QCPage::RemoveGraph(const QCGraphWnd* graph) {
     InvalidatePage();
 }
 
+bool QCPage::HasGraph(const QCGraphWnd* graph) const {
+    return graph && std::any_of(m_graphs.begin(), m_graphs.end(),
+                                [graph](const auto& g) { return g.get() == graph; });
+}
+
 void QCPage::RemoveAllGraphs() {
     m_graphs.clear();
     InvalidatePage();

@@ -39,6 +39,8 @@ public:
     }
     void RemoveGraph(const QCGraphWnd* graph);
     void RemoveAllGraphs();
+    // True while the page holds the window (it was added and not removed).
+    bool HasGraph(const QCGraphWnd* graph) const;
     std::size_t GetGraphCount() const { return m_graphs.size(); }
     QCGraphWnd* GetGraph(std::size_t i) const {
         return i < m_graphs.size() ? m_graphs[i].get() : nullptr;

@@ -83,6 +83,45 @@ TEST(QCGraphWndDraw, StaticPlotDrawsTheCallersArraysAsTheyAreNow) {
     EXPECT_TRUE(d.Is(m.X(30), m.Y(70), 15));
 }
 
+// Series by handle in their colour numbers, a recoloured one drawn in its new colour; a
+// vertical line from y1 to y2 at its x; the page knows a window until it is removed.
+TEST(QCGraphWndDraw, SeriesByHandleAndAVerticalLine) {
+    std::vector<float> x(100), low(100, 20.0f), high(100, 80.0f);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(i);
+    QCStaticData a("A", x, low), b("B", x, high);
+    DrawnPage d;
+    int first = 0, second = 0;
+    BuiltGraph* g = d.Add([&](QCRTGraphWnd& w) {
+        w.SetPlotArea(0, 0, 1, 1, 15);
+        w.SetScales(0, 0, 100, 100);
+        w.SetColor(kTrace);
+        first = w.AddSeries(a);
+        w.SetColor(5);
+        second = w.AddSeries(b);
+        w.SetColor(1);
+        w.AddVerticalLine(50, 40, 60, 0, 2);
+    });
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(g->GetSeriesColor(2), 5);
+    EXPECT_EQ(g->GetSeriesColor(3), -1);
+    d.Render();
+    const QCPlotMap m = d.Map(*g);
+    EXPECT_TRUE(d.Is(m.X(30), m.Y(20), kTrace));
+    EXPECT_TRUE(d.Is(m.X(30), m.Y(80), 5));
+    EXPECT_TRUE(d.Is(m.X(50), m.Y(50), 1));
+    EXPECT_TRUE(d.Is(m.X(50), m.Y(30), 15));
+    g->SetSeriesColor(first, 13);
+    g->RedrawSeries(first);
+    EXPECT_EQ(g->GetSeriesRedraws(), 1);
+    d.Render();
+    EXPECT_TRUE(d.Is(m.X(30), m.Y(20), 13));
+    EXPECT_TRUE(d.page.HasGraph(g));
+    d.page.RemoveGraph(g);
+    EXPECT_FALSE(d.page.HasGraph(g));
+}
+
 TEST(QCGraphWndDraw, GraphIsAViewOnTheSeriesFromItsStartIndex) {
     QCDynData series("E11", "E11", 200);
     Fill(series, 50, 80.0f);

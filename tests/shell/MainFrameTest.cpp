@@ -7,9 +7,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 #include <atomic>
 #include <cstring>
@@ -22,8 +24,11 @@
 #include "CRVKDoc.h"
 #include "CRVKMainView.h"
 #include "CRVKStatusBar.h"
+#include "CSingleChartView.h"
+#include "CSingleDriveGraph.h"
 #include "CViewSummary.h"
 #include "CommandIds.h"
+#include "DialogDriver.h"
 #include "DiscInfoBlock.h"
 #include "PdfTools.h"
 #include "StartupFixture.h"
@@ -257,6 +262,38 @@ TEST_F(MainFrameTest, ShowErrorRatesActivatesTheMainView) {
     // The document's main view exists: it is activated, not opened again.
     EXPECT_EQ(frame->GetChildFrames().size(), frames);
     EXPECT_EQ(frame->ActiveDocument, doc);
+}
+
+// Chart... opens the chart on the document once; asked for again from another view, the open
+// chart comes to the front with the document's points as they are now.
+TEST_F(MainFrameTest, ChartOpensOnceAndComesBackRefreshed) {
+    fw::CMDIChildWnd* mainChild = frame->MDIGetActive();
+    ASSERT_NE(mainChild, nullptr);
+    const size_t frames = frame->GetChildFrames().size();
+    doc->ChannelSeries[kChannelE22]->Reset();
+    doc->ChannelSeries[kChannelE22]->AppendPoint(3);
+    DialogDriver driver;
+    driver.WhenShown("CSelectPlotsCD", [](QDialog& d) {
+        for (QCheckBox* box : d.findChildren<QCheckBox*>())
+            box->setChecked(box->text() == "E22");
+        d.findChild<QPushButton*>("OK")->click();
+    });
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_CHART));
+    frame->OnCmdMsg(ID_CHART);
+    fw::WaitAndPumpMessages(10);
+    CSingleChartView* chart = nullptr;
+    for (fw::POSITION pos = doc->GetFirstViewPosition(); pos;)
+        if (auto* v = dynamic_cast<CSingleChartView*>(doc->GetNextView(pos))) chart = v;
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->m_pGraph, nullptr);
+    EXPECT_NE(chart->GetParentFrame()->GetWindowText().find(" Chart View"), std::string::npos);
+    EXPECT_EQ(chart->m_pGraph->GetSeriesData(1)->GetY(1), 0);
+
+    frame->MDIActivate(mainChild);
+    doc->ChannelSeries[kChannelE22]->AppendPoint(42);
+    frame->OnCmdMsg(ID_CHART);
+    EXPECT_EQ(frame->GetChildFrames().size(), frames + 1);
+    EXPECT_EQ(chart->m_pGraph->GetSeriesData(1)->GetY(1), 42);
 }
 
 // File/Print Setup takes the dialog's printer and orientation; the chart pages' landscape
