@@ -1,6 +1,7 @@
 #include "framework/CDataExchange.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -84,6 +85,14 @@ void DDX_Text(CDataExchange& dx, QLineEdit* control, float& value) {
         return;
     }
     value = parsed;
+}
+
+void DDX_CBIndex(CDataExchange& dx, QComboBox* control, int& index) {
+    if (dx.Failed()) return;
+    if (dx.m_bSaveAndValidate)
+        index = control->currentIndex();
+    else
+        control->setCurrentIndex(index >= 0 && index < control->count() ? index : -1);
 }
 
 void DDX_Check(CDataExchange& dx, QAbstractButton* control, int& value) {

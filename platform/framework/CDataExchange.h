@@ -5,6 +5,7 @@
 #include <string>
 
 class QAbstractButton;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -39,6 +40,8 @@ void DDX_Text(CDataExchange& dx, QLineEdit* control, float& value);
 inline constexpr char kEnterNumberPrompt[] = "Please enter a number.";
 // The finite number a text holds, blanks around it allowed; none for any other text.
 bool ParseFiniteFloat(const std::string& text, float& value);
+// A drop-down list's selection by index (-1 none).
+void DDX_CBIndex(CDataExchange& dx, QComboBox* control, int& index);
 // A check box: 1 checked, 0 not.
 void DDX_Check(CDataExchange& dx, QAbstractButton* control, int& value);
 
