@@ -76,8 +76,11 @@ void DDX_Text(CDataExchange& dx, QLineEdit* control, float& value) {
         control->setText(QString::fromStdString(Format("%.6g", double(value))));
         return;
     }
+    const std::string text = control->text().toStdString();
+    // A text left as it was shown gives the value back whole, not cut to six digits.
+    if (text == Format("%.6g", double(value))) return;
     float parsed = 0;
-    if (!ParseFiniteFloat(control->text().toStdString(), parsed)) {
+    if (!ParseFiniteFloat(text, parsed)) {
         AfxMessageBox(kEnterNumberPrompt, MB_ICONEXCLAMATION);
         control->setFocus();
         control->selectAll();

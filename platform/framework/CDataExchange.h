@@ -34,7 +34,7 @@ void DDX_Text(CDataExchange& dx, QLabel* control, std::string& value);
 void DDX_Text(CDataExchange& dx, QPlainTextEdit* control, std::string& value);
 // A number: shown with six significant digits; taken only when the text is a finite number
 // (blanks around it allowed), else the framework's number prompt and the exchange fails with
-// the member unchanged.
+// the member unchanged. A text still as it was shown leaves the member as it is.
 void DDX_Text(CDataExchange& dx, QLineEdit* control, float& value);
 // The number prompt's text.
 inline constexpr char kEnterNumberPrompt[] = "Please enter a number.";

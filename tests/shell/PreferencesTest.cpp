@@ -14,6 +14,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "Benches.h"
+#include "CLoader.h"
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
 #include "CommandIds.h"
@@ -32,7 +34,10 @@ class PreferencesTest : public StartupFixture {
 protected:
     void SetUp() override {
         StartupFixture::SetUp();
-        ASSERT_TRUE(Start(kOneAnalyzer));
+        StartWith(kOneAnalyzer);
+    }
+    void StartWith(const std::string& bench) {
+        ASSERT_TRUE(Start(bench));
         frame = Frame();
         doc = theApp.CurrentDocument;
         ASSERT_NE(doc, nullptr);
@@ -228,6 +233,8 @@ TEST_F(PreferencesTest, CalibrationOnlyBehindThePassword) {
     EXPECT_EQ(frame->Calibration[rvk::measure::CalCdREF].offset, offset);
     EXPECT_EQ(frame->WriteMode, 0);
 
+    // A field left as shown gives its value back whole, though it shows six digits.
+    frame->Calibration[rvk::measure::CalCdI11].offset = 1234.567f;
     auto right = PasswordWith("Secret7");
     Preferences([](QDialog& d) {
         ShowTab(d, 1);
@@ -236,6 +243,7 @@ TEST_F(PreferencesTest, CalibrationOnlyBehindThePassword) {
     });
     EXPECT_TRUE(*right);
     EXPECT_EQ(frame->Calibration[rvk::measure::CalCdREF].offset, 1.5f);
+    EXPECT_EQ(frame->Calibration[rvk::measure::CalCdI11].offset, 1234.567f);
     EXPECT_NE(ProfileText().find("CDoffset=1.500"), std::string::npos);
 }
 
@@ -283,6 +291,55 @@ TEST_F(PreferencesTest, PortsStayWhileATestRunsOrEnds) {
     EXPECT_EQ(frame->RVKPort, 0);
     EXPECT_EQ(frame->ComPort, rvk::serial::kInvalidPort);
     EXPECT_EQ(doc->m_pDevice->m_hSerialPort, rvk::serial::kInvalidPort);
+}
+
+TEST_F(PreferencesTest, LoaderPortWithoutALoaderWaitsForTheNextStart) {
+    Preferences([](QDialog& d) {
+        Choose(d, "Loader Port", 3);
+        Click(d, "OK");
+    });
+    EXPECT_EQ(NewBoxes(),
+              std::vector<std::string>{"Please re-start the program to\n\rinitalize AutoLoader"});
+    EXPECT_EQ(frame->LoaderPort, 3);
+    EXPECT_EQ(frame->Loader, nullptr);
+}
+
+// A loader of model 1 on COM3, automation on.
+class PreferencesLoaderTest : public PreferencesTest {
+protected:
+    void SetUp() override {
+        StartupFixture::SetUp();
+        WriteProfile("RVK", std::string("[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\n"
+                                        "[DRIVE]\nRVKSerialNo=") +
+                                kAnalyzerSerial + "\n");
+        StartWith(rvk::test::benches::kOneAnalyzerWithLoader);
+        ASSERT_NE(frame->Loader, nullptr);
+    }
+};
+
+TEST_F(PreferencesLoaderTest, ANewLoaderPortMakesTheLoaderAgainOrDropsIt) {
+    // Nothing answers on COM4: the loader that failed there is dropped, not kept as model 0.
+    Preferences([](QDialog& d) {
+        Choose(d, "Loader Port", 4);
+        Click(d, "OK");
+    });
+    EXPECT_EQ(frame->LoaderPort, 4);
+    EXPECT_EQ(frame->Loader, nullptr);
+    NewBoxes();
+
+    // Made again on COM3, then "NONE" closes it and leaves none.
+    frame->LoaderPort = 3;
+    frame->Automation = 1;
+    frame->InitAutoloader();
+    ASSERT_NE(frame->Loader, nullptr);
+    EXPECT_NE(frame->Loader->m_model, kLoaderNone);
+    Preferences([](QDialog& d) {
+        Choose(d, "Loader Port", 0);
+        Click(d, "OK");
+    });
+    EXPECT_EQ(frame->LoaderPort, 0);
+    EXPECT_EQ(frame->Loader, nullptr);
+    EXPECT_TRUE(NewBoxes().empty());
 }
 
 } // namespace
