@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CAutomation.h"
 #include "CCalResult.h"
 #include "CCalibrate.h"
 #include "CLoader.h"
@@ -513,13 +514,29 @@ void CMainFrame::OnPreferences() {
     options->LotusFormat = m_pApp->CommandLine.LotusFormat;
     options->OnConfirm = [this] { ApplyPreferences(); };
     calibrate->Values = Calibration;
+    auto automation = std::make_unique<CAutomation>();
+    automation->Automation = Automation;
+    automation->AutoSavePrompt = AutoSavePrompt;
+    automation->Shake = Shake;
+    automation->NoReject = NoReject;
+    automation->AutoPrintEnable = AutoPrintEnable;
+    automation->AutoPrintAllCharts = AutoPrintAllCharts;
+    automation->AutoPrintSummary = AutoPrintSummary;
+    automation->AutoPrintErrorView = AutoPrintErrorView;
+    automation->AutoPrintAnalogView = AutoPrintAnalogView;
+    automation->MaxPagesIndex = MaxPages - 1;
+    automation->LoaderPresent = Loader != nullptr;
+    automation->LoaderModel = Loader ? int(Loader->m_model) : 0;
     sheet.AddPage(options.get());
     sheet.AddPage(calibrate.get());
+    sheet.AddPage(automation.get());
     OptionsPage = options.get();
     CalibratePage = calibrate.get();
+    AutomationPage = automation.get();
     sheet.DoModal();
     OptionsPage = nullptr;
     CalibratePage = nullptr;
+    AutomationPage = nullptr;
 }
 
 bool CMainFrame::AnalyzerBusy() const {
@@ -527,6 +544,8 @@ bool CMainFrame::AnalyzerBusy() const {
 }
 
 namespace {
+constexpr char kDriveBusy[] = "Drive Busy! Port and automation changes were not applied.";
+
 // The settings password for a guarded page: true when given; otherwise the refusal is shown.
 bool PasswordGiven() {
     CPassword password;
@@ -536,7 +555,56 @@ bool PasswordGiven() {
 }
 } // namespace
 
+void CMainFrame::ApplyAutomation(CAutomation& page) {
+    page.Modified = 0;
+    const bool noLoaderSwitch = m_pApp->CommandLine.NoAutoloader;
+    const bool switching =
+        page.Automation != Automation || (Loader && Loader->m_model == 3 && page.Shake != Shake);
+    if (switching && AnalyzerBusy()) {
+        // The loader a test uses stays as it is; the page shows it again.
+        page.Automation = Automation;
+        page.Shake = Shake;
+        page.UpdateData(false);
+        if (!m_busyShown) AfxMessageBox(kDriveBusy, MB_OK);
+        m_busyShown = true;
+    } else if (!Automation && page.Automation && !noLoaderSwitch) {
+        Automation = 1;
+        if (!Loader) InitAutoloader();
+        if (Loader) {
+            page.EnableShakeDisc(Loader->m_model == 3);
+            if (m_pApp->MainTestView) m_pApp->MainTestView->EnableControls();
+        } else {
+            // No loader answered: automation stays off, and the page says so.
+            Automation = 0;
+            page.Automation = 0;
+            page.UpdateData(false);
+        }
+    } else if (Automation && Loader && !page.Automation && !noLoaderSwitch) {
+        Automation = 0;
+        page.EnableShakeDisc(false);
+        CloseLoader();
+        if (m_pApp->MainTestView) m_pApp->MainTestView->EnableControls();
+    } else {
+        Automation = page.Automation;
+    }
+    if (Loader && Loader->m_model == 3 && page.Shake != Shake) {
+        Shake = page.Shake;
+        Loader->SyncShakeSetting();
+    }
+    Shake = page.Shake;
+    NoReject = page.NoReject;
+    AutoSavePrompt = page.AutoSavePrompt;
+    AutoPrintEnable = page.AutoPrintEnable;
+    AutoPrintSummary = page.AutoPrintSummary;
+    AutoPrintAllCharts = page.AutoPrintAllCharts;
+    AutoPrintErrorView = page.AutoPrintErrorView;
+    AutoPrintAnalogView = page.AutoPrintAnalogView;
+    MaxPages = page.MaxPagesIndex + 1;
+    page.SetModified(false);
+}
+
 void CMainFrame::ApplyPreferences() {
+    m_busyShown = false;
     namespace serial = rvk::serial;
     if (COptions* page = OptionsPage; page && page->Modified) {
         page->Modified = 0;
@@ -571,7 +639,8 @@ void CMainFrame::ApplyPreferences() {
             page->RVKPort = RVKPort;
             page->LoaderPort = LoaderPort;
             page->UpdateData(false);
-            AfxMessageBox("Drive Busy! Port and automation changes were not applied.", MB_OK);
+            AfxMessageBox(kDriveBusy, MB_OK);
+            m_busyShown = true;
         } else {
             if (portChanged) {
                 RVKPort = page->RVKPort;
@@ -612,6 +681,7 @@ void CMainFrame::ApplyPreferences() {
         }
         page->SetModified(false);
     }
+    if (CAutomation* page = AutomationPage; page && page->Modified) ApplyAutomation(*page);
     if (OptionsPage) OptionsPage->SetModified(false);
     if (fw::Profile* profile = m_pApp->GetProfile()) SaveSettings(*profile, m_pApp->Password);
 }

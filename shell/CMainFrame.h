@@ -20,6 +20,7 @@ class CLoader;
 class CSha;
 class CISO9660;
 class CCalResult;
+class CAutomation;
 class CCalibrate;
 class COptions;
 
@@ -143,6 +144,7 @@ public:
     // The Preferences pages while the sheet is open.
     COptions* OptionsPage = nullptr;
     CCalibrate* CalibratePage = nullptr;
+    CAutomation* AutomationPage = nullptr;
     rvk::framework::CView* AnalogView = nullptr;
     bool PrintAllDone = false;
     std::string ExpectedSignature;
@@ -162,6 +164,10 @@ private:
     bool NotBlank();
     bool DataDiscReady();
     void ShowView(rvk::framework::CDocTemplate* docTemplate, const char* viewClass);
+
+    void ApplyAutomation(CAutomation& page);
+    // One busy box for a confirmation, whichever pages it refused.
+    bool m_busyShown = false;
 
     CRVKStatusBar* m_wndStatusBar = nullptr;
     rvk::framework::CToolBar* m_wndToolBar = nullptr;

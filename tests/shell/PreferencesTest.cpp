@@ -126,9 +126,10 @@ TEST_F(PreferencesTest, OkPutsTheEditsInForceAndSavesExactlyThem) {
     Preferences([](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Preferences");
         auto* tabs = d.findChild<QTabWidget*>();
-        ASSERT_EQ(tabs->count(), 2);
+        ASSERT_EQ(tabs->count(), 3);
         EXPECT_EQ(tabs->tabText(0), "Settings");
         EXPECT_EQ(tabs->tabText(1), "Analog Calibration");
+        EXPECT_EQ(tabs->tabText(2), "Automation");
         auto* speeds = d.findChild<QComboBox*>("CD Speed");
         ASSERT_EQ(speeds->count(), 6);
         EXPECT_EQ(speeds->itemText(5), "40X CAV");
@@ -304,6 +305,35 @@ TEST_F(PreferencesTest, LoaderPortWithoutALoaderWaitsForTheNextStart) {
     EXPECT_EQ(frame->Loader, nullptr);
 }
 
+TEST_F(PreferencesTest, AutomationWithNoLoaderFoundStaysOff) {
+    frame->LoaderPort = 4; // nothing there
+    Preferences([](QDialog& d) {
+        ShowTab(d, 2);
+        auto* automation = d.findChild<QCheckBox*>("Enable Automation");
+        EXPECT_FALSE(automation->isChecked());
+        EXPECT_FALSE(d.findChild<QCheckBox*>("Shake Disc")->isEnabled());
+        EXPECT_FALSE(d.findChild<QCheckBox*>("Disable Reject")->isEnabled());
+        // The print boxes follow "Enable AutoPrint" and keep their states.
+        auto* allCharts = d.findChild<QCheckBox*>("All Charts");
+        EXPECT_FALSE(allCharts->isEnabled());
+        Click(d, "Enable AutoPrint");
+        EXPECT_TRUE(allCharts->isEnabled());
+        Click(d, "All Charts");
+        Click(d, "Enable AutoPrint");
+        EXPECT_FALSE(allCharts->isEnabled());
+        EXPECT_TRUE(allCharts->isChecked());
+        Click(d, "Enable Automation");
+        Click(d, "Apply");
+        EXPECT_FALSE(automation->isChecked());
+        Click(d, "Cancel");
+    });
+    EXPECT_EQ(frame->Automation, 0);
+    EXPECT_EQ(frame->Loader, nullptr);
+    EXPECT_EQ(frame->AutoPrintEnable, 0);
+    EXPECT_EQ(frame->AutoPrintAllCharts, 1);
+    EXPECT_NE(ProfileText().find("Automation=0"), std::string::npos);
+}
+
 // A loader of model 1 on COM3, automation on.
 class PreferencesLoaderTest : public PreferencesTest {
 protected:
@@ -340,6 +370,36 @@ TEST_F(PreferencesLoaderTest, ANewLoaderPortMakesTheLoaderAgainOrDropsIt) {
     EXPECT_EQ(frame->LoaderPort, 0);
     EXPECT_EQ(frame->Loader, nullptr);
     EXPECT_TRUE(NewBoxes().empty());
+}
+
+TEST_F(PreferencesLoaderTest, AutomationOffClosesTheLoaderUnlessATestRuns) {
+    doc->TestState = 0x20;
+    Preferences([](QDialog& d) {
+        ShowTab(d, 2);
+        // Model 1 does not shake.
+        EXPECT_FALSE(d.findChild<QCheckBox*>("Shake Disc")->isEnabled());
+        EXPECT_TRUE(d.findChild<QCheckBox*>("Disable Reject")->isEnabled());
+        Choose(d, "Max. Pages", 1);
+        Click(d, "Enable Automation");
+        Click(d, "Apply");
+        EXPECT_TRUE(d.findChild<QCheckBox*>("Enable Automation")->isChecked());
+        Click(d, "Cancel");
+    });
+    EXPECT_EQ(NewBoxes(), std::vector<std::string>{
+                              "Drive Busy! Port and automation changes were not applied."});
+    EXPECT_NE(frame->Loader, nullptr);
+    EXPECT_EQ(frame->Automation, 1);
+    EXPECT_EQ(frame->MaxPages, 2);
+
+    doc->TestState = 0;
+    Preferences([](QDialog& d) {
+        ShowTab(d, 2);
+        Click(d, "Enable Automation");
+        Click(d, "OK");
+    });
+    EXPECT_EQ(frame->Loader, nullptr);
+    EXPECT_EQ(frame->Automation, 0);
+    EXPECT_NE(ProfileText().find("Automation=0"), std::string::npos);
 }
 
 } // namespace
