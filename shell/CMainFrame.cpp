@@ -10,8 +10,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CAutomation.h"
 #include "CCalResult.h"
+#include "CCalibrate.h"
 #include "CLoader.h"
+#include "COptions.h"
+#include "CPassword.h"
 #include "CRVKApp.h"
 #include "CRVKDevice.h"
 #include "CRVKStatusBar.h"
@@ -24,6 +28,7 @@
 #include "framework/CDocManager.h"
 #include "framework/CDocTemplate.h"
 #include "framework/CMDIChildWnd.h"
+#include "framework/CPropertySheet.h"
 #include "framework/CToolBar.h"
 #include "framework/CView.h"
 #include "framework/MessageBox.h"
@@ -289,6 +294,7 @@ bool CMainFrame::IsActionAvailable(unsigned id) const {
     case ID_EJECT:
     case ID_LOADER_COMMAND:
     case ID_HELP_WEBSITE:
+    case ID_PREFERENCES:
     case ID_CAL_CD_Z6:
     case ID_CAL_CD_RM3_BETA:
     case ID_CAL_CD_RM3_I11:
@@ -486,7 +492,201 @@ void CMainFrame::OnChart() {
 }
 
 void CMainFrame::OnPreferences() {
-    // The Preferences sheet arrives with the settings pages.
+    fw::CPropertySheet sheet("Preferences", this);
+    auto options = std::make_unique<COptions>();
+    auto calibrate = std::make_unique<CCalibrate>();
+    options->CDSpeed = CDSpeed;
+    options->DVDSpeed = DVDSpeed;
+    options->RVKPort = RVKPort;
+    options->LoaderPort = LoaderPort;
+    options->PostGapTest = PostGapTest;
+    options->Append = Append;
+    options->WriteMode = WriteMode;
+    options->DoSignatureTest = DoSignatureTest;
+    options->AutoX = AutoX;
+    options->EnterUser = EnterUser;
+    options->Analog = (CDTests & 1) != 0;
+    options->AnalogOnly = (CDTests & 2) != 0;
+    options->Sum1 = (DVDTests & 1) != 0;
+    options->Sum8 = (DVDTests & 2) != 0;
+    options->BlankTest = BlankTest;
+    options->QS = QS;
+    options->CSVType = CSVType;
+    options->ModulePresent = m_pApp->ModulePresent;
+    options->Px32Mode = m_pApp->CommandLine.Px32Mode;
+    options->LotusFormat = m_pApp->CommandLine.LotusFormat;
+    options->OnConfirm = [this] { ApplyPreferences(); };
+    calibrate->Values = Calibration;
+    auto automation = std::make_unique<CAutomation>();
+    automation->Automation = Automation;
+    automation->AutoSavePrompt = AutoSavePrompt;
+    automation->Shake = Shake;
+    automation->NoReject = NoReject;
+    automation->AutoPrintEnable = AutoPrintEnable;
+    automation->AutoPrintAllCharts = AutoPrintAllCharts;
+    automation->AutoPrintSummary = AutoPrintSummary;
+    automation->AutoPrintErrorView = AutoPrintErrorView;
+    automation->AutoPrintAnalogView = AutoPrintAnalogView;
+    automation->MaxPagesIndex = MaxPages - 1;
+    automation->LoaderPresent = Loader != nullptr;
+    automation->LoaderModel = Loader ? int(Loader->m_model) : 0;
+    sheet.AddPage(options.get());
+    sheet.AddPage(calibrate.get());
+    sheet.AddPage(automation.get());
+    OptionsPage = options.get();
+    CalibratePage = calibrate.get();
+    AutomationPage = automation.get();
+    sheet.DoModal();
+    OptionsPage = nullptr;
+    CalibratePage = nullptr;
+    AutomationPage = nullptr;
+}
+
+bool CMainFrame::AnalyzerBusy() const {
+    return ActiveDocument && (ActiveDocument->TestState >= 0x20 || ActiveDocument->TestEnding);
+}
+
+namespace {
+constexpr char kDriveBusy[] = "Drive Busy! Port and automation changes were not applied.";
+
+// The settings password for a guarded page: true when given; otherwise the refusal is shown.
+bool PasswordGiven() {
+    CPassword password;
+    if (password.DoModal() == CPassword::kAccepted) return true;
+    AfxMessageBox("Cannot Change Alarms", MB_OK);
+    return false;
+}
+} // namespace
+
+void CMainFrame::ApplyAutomation(CAutomation& page) {
+    page.Modified = 0;
+    const bool noLoaderSwitch = m_pApp->CommandLine.NoAutoloader;
+    const bool switching =
+        page.Automation != Automation || (Loader && Loader->m_model == 3 && page.Shake != Shake);
+    if (switching && AnalyzerBusy()) {
+        // The loader a test uses stays as it is; the page shows it again.
+        page.Automation = Automation;
+        page.Shake = Shake;
+        page.UpdateData(false);
+        if (!m_busyShown) AfxMessageBox(kDriveBusy, MB_OK);
+        m_busyShown = true;
+    } else if (!Automation && page.Automation && !noLoaderSwitch) {
+        Automation = 1;
+        if (!Loader) InitAutoloader();
+        if (Loader) {
+            page.EnableShakeDisc(Loader->m_model == 3);
+            if (m_pApp->MainTestView) m_pApp->MainTestView->EnableControls();
+        } else {
+            // No loader answered: automation stays off, and the page says so.
+            Automation = 0;
+            page.Automation = 0;
+            page.UpdateData(false);
+        }
+    } else if (Automation && Loader && !page.Automation && !noLoaderSwitch) {
+        Automation = 0;
+        page.EnableShakeDisc(false);
+        CloseLoader();
+        if (m_pApp->MainTestView) m_pApp->MainTestView->EnableControls();
+    } else {
+        Automation = page.Automation;
+    }
+    if (Loader && Loader->m_model == 3 && page.Shake != Shake) {
+        Shake = page.Shake;
+        Loader->SyncShakeSetting();
+    }
+    Shake = page.Shake;
+    NoReject = page.NoReject;
+    AutoSavePrompt = page.AutoSavePrompt;
+    AutoPrintEnable = page.AutoPrintEnable;
+    AutoPrintSummary = page.AutoPrintSummary;
+    AutoPrintAllCharts = page.AutoPrintAllCharts;
+    AutoPrintErrorView = page.AutoPrintErrorView;
+    AutoPrintAnalogView = page.AutoPrintAnalogView;
+    MaxPages = page.MaxPagesIndex + 1;
+    page.SetModified(false);
+}
+
+void CMainFrame::ApplyPreferences() {
+    m_busyShown = false;
+    namespace serial = rvk::serial;
+    if (COptions* page = OptionsPage; page && page->Modified) {
+        page->Modified = 0;
+        AutoX = page->AutoX;
+        Append = page->Append;
+        WriteMode = page->WriteMode;
+        PostGapTest = page->PostGapTest;
+        DoSignatureTest = page->DoSignatureTest;
+        EnterUser = page->EnterUser;
+        CSVType = page->CSVType;
+        QS = page->QS;
+        // A running test keeps the scan it started with.
+        if (!AnalyzerBusy()) g_testThreadBlock.QuickScanOn = uint32_t(QS);
+        DVDTests = (DVDTests & ~3) | (page->Sum1 ? 1 : 0) | (page->Sum8 ? 2 : 0);
+        CDTests = page->Analog ? 1 : 0;
+        if (page->AnalogOnly) {
+            if (MediaMode == kMediaDvd) {
+                CDTests = 1;
+                DVDTests = 0;
+            } else {
+                CDTests = 2;
+            }
+        }
+        BlankTest = page->BlankTest;
+        CDSpeed = page->CDSpeed;
+        DVDSpeed = page->DVDSpeed;
+
+        const bool portChanged = page->RVKPort != RVKPort;
+        const bool loaderChanged = page->LoaderPort != LoaderPort;
+        if ((portChanged || loaderChanged) && AnalyzerBusy()) {
+            // The ports a running test uses stay as they are; the page shows them again.
+            page->RVKPort = RVKPort;
+            page->LoaderPort = LoaderPort;
+            page->UpdateData(false);
+            AfxMessageBox(kDriveBusy, MB_OK);
+            m_busyShown = true;
+        } else {
+            if (portChanged) {
+                RVKPort = page->RVKPort;
+                if (ComPort != serial::kInvalidPort) {
+                    serial::ClosePort(ComPort);
+                    ComPort = serial::kInvalidPort;
+                }
+                if (RVKPort != 0) OpenComPort(RVKPort);
+                if (ActiveDocument && ActiveDocument->m_pDevice)
+                    ActiveDocument->m_pDevice->m_hSerialPort = ComPort;
+            }
+            if (loaderChanged) {
+                LoaderPort = page->LoaderPort;
+                if (Loader) {
+                    // A loader is made again on the new port; "NONE" leaves none.
+                    CloseLoader();
+                    if (LoaderPort != 0) InitAutoloader();
+                } else {
+                    AfxMessageBox("Please re-start the program to\n\rinitalize AutoLoader", MB_OK);
+                }
+            }
+        }
+        if (m_pApp->AnalyzerCount > 0 && !m_pApp->BusyFlag && !AnalyzerBusy() && ActiveDocument &&
+            ActiveDocument->m_pDevice) {
+            CRVKDevice* device = ActiveDocument->m_pDevice;
+            device->m_speedIndex = uint32_t(MediaMode == kMediaCd ? CDSpeed : DVDSpeed);
+            device->SetSpeed();
+        }
+        if (m_pApp->MainTestView) m_pApp->MainTestView->EnableControls();
+    }
+    if (CCalibrate* page = CalibratePage; page && page->Modified) {
+        page->Modified = 0;
+        if (PasswordGiven()) {
+            Calibration = page->Values;
+        } else {
+            page->Values = Calibration;
+            page->UpdateData(false);
+        }
+        page->SetModified(false);
+    }
+    if (CAutomation* page = AutomationPage; page && page->Modified) ApplyAutomation(*page);
+    if (OptionsPage) OptionsPage->SetModified(false);
+    if (fw::Profile* profile = m_pApp->GetProfile()) SaveSettings(*profile, m_pApp->Password);
 }
 
 void CMainFrame::OnShowErrorRates() {

@@ -20,6 +20,9 @@ class CLoader;
 class CSha;
 class CISO9660;
 class CCalResult;
+class CAutomation;
+class CCalibrate;
+class COptions;
 
 namespace rvk::framework {
 class CCmdUI;
@@ -103,6 +106,11 @@ public:
     void OnSignatureValidate();
     void OnChart();
     void OnPreferences();
+    // OK or Apply of the Preferences sheet: the changed pages into the settings (the guarded
+    // ones behind the password), ports and drive brought in line, then the profile saved.
+    void ApplyPreferences();
+    // The analyzer's port cannot change while a test reads through it or is ending.
+    bool AnalyzerBusy() const;
     void OnShowErrorRates();
     void OnShowAnalog();
     void OnLoaderCommand();
@@ -133,6 +141,10 @@ public:
     CSha* ShaDlg = nullptr;
     CISO9660* Iso9660Dlg = nullptr;
     CCalResult* CalResultDlg = nullptr;
+    // The Preferences pages while the sheet is open.
+    COptions* OptionsPage = nullptr;
+    CCalibrate* CalibratePage = nullptr;
+    CAutomation* AutomationPage = nullptr;
     rvk::framework::CView* AnalogView = nullptr;
     bool PrintAllDone = false;
     std::string ExpectedSignature;
@@ -152,6 +164,10 @@ private:
     bool NotBlank();
     bool DataDiscReady();
     void ShowView(rvk::framework::CDocTemplate* docTemplate, const char* viewClass);
+
+    void ApplyAutomation(CAutomation& page);
+    // One busy box for a confirmation, whichever pages it refused.
+    bool m_busyShown = false;
 
     CRVKStatusBar* m_wndStatusBar = nullptr;
     rvk::framework::CToolBar* m_wndToolBar = nullptr;

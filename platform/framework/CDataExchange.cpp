@@ -1,6 +1,7 @@
 #include "framework/CDataExchange.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -75,8 +76,11 @@ void DDX_Text(CDataExchange& dx, QLineEdit* control, float& value) {
         control->setText(QString::fromStdString(Format("%.6g", double(value))));
         return;
     }
+    const std::string text = control->text().toStdString();
+    // A text left as it was shown gives the value back whole, not cut to six digits.
+    if (text == Format("%.6g", double(value))) return;
     float parsed = 0;
-    if (!ParseFiniteFloat(control->text().toStdString(), parsed)) {
+    if (!ParseFiniteFloat(text, parsed)) {
         AfxMessageBox(kEnterNumberPrompt, MB_ICONEXCLAMATION);
         control->setFocus();
         control->selectAll();
@@ -84,6 +88,14 @@ void DDX_Text(CDataExchange& dx, QLineEdit* control, float& value) {
         return;
     }
     value = parsed;
+}
+
+void DDX_CBIndex(CDataExchange& dx, QComboBox* control, int& index) {
+    if (dx.Failed()) return;
+    if (dx.m_bSaveAndValidate)
+        index = control->currentIndex();
+    else
+        control->setCurrentIndex(index >= 0 && index < control->count() ? index : -1);
 }
 
 void DDX_Check(CDataExchange& dx, QAbstractButton* control, int& value) {

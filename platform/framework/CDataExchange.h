@@ -5,6 +5,7 @@
 #include <string>
 
 class QAbstractButton;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -33,12 +34,14 @@ void DDX_Text(CDataExchange& dx, QLabel* control, std::string& value);
 void DDX_Text(CDataExchange& dx, QPlainTextEdit* control, std::string& value);
 // A number: shown with six significant digits; taken only when the text is a finite number
 // (blanks around it allowed), else the framework's number prompt and the exchange fails with
-// the member unchanged.
+// the member unchanged. A text still as it was shown leaves the member as it is.
 void DDX_Text(CDataExchange& dx, QLineEdit* control, float& value);
 // The number prompt's text.
 inline constexpr char kEnterNumberPrompt[] = "Please enter a number.";
 // The finite number a text holds, blanks around it allowed; none for any other text.
 bool ParseFiniteFloat(const std::string& text, float& value);
+// A drop-down list's selection by index (-1 none).
+void DDX_CBIndex(CDataExchange& dx, QComboBox* control, int& index);
 // A check box: 1 checked, 0 not.
 void DDX_Check(CDataExchange& dx, QAbstractButton* control, int& value);
 

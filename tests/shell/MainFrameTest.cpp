@@ -245,7 +245,8 @@ TEST_F(MainFrameTest, CommandStates) {
     EXPECT_TRUE(frame->IsCommandEnabled(fw::ID_APP_EXIT));
     EXPECT_TRUE(frame->IsCommandEnabled(ID_FILE_OPEN));
     EXPECT_TRUE(frame->IsCommandEnabled(ID_APP_ABOUT));
-    for (unsigned id : {ID_VIEW_TOC, ID_VIEW_DATA_DISC, ID_CHECK_POSTGAP, ID_PREFERENCES})
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_PREFERENCES));
+    for (unsigned id : {ID_VIEW_TOC, ID_VIEW_DATA_DISC, ID_CHECK_POSTGAP})
         EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
     // Ctrl+A only with an autoloader.
     EXPECT_FALSE(frame->IsCommandEnabled(ID_LOADER_COMMAND));
