@@ -6,18 +6,17 @@
 
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "CCalResult.h"
 #include "CMainFrame.h"
+#include "LoaderMutexSpy.h"
 #include "MainViewFixture.h"
 #include "chartkit/QCDynData.h"
 #include "framework/MessageBoxScript.h"
 #include "framework/MessagePump.h"
 #include "framework/Timers.h"
 #include "sync/Clock.h"
-#include "sync/NamedMutex.h"
 
 namespace fw = rvk::framework;
 
@@ -36,25 +35,6 @@ const char* const kMixedDisc = "disc name=\"MIXED\" medium=cd-rom\n"
                                "track mode1 length=00:10:00\n"
                                "track audio length=00:08:00 pregap=150\n"
                                "errors 0 e11=5 e21=1 e31=0 e12=0 e22=0 e32=0\n";
-
-// Boxes recorded with whether the other program could take "LoaderMutex" while each is up.
-struct LoaderSpyBoxes : fw::MessageBoxScript {
-    int Show(const fw::MessageBoxRequest& request) override {
-        bool free = false;
-        std::thread other([&] {
-            rvk::sync::NamedMutex mutex;
-            if (!mutex.Create("LoaderMutex", "")) return;
-            if (mutex.Lock(0) == rvk::sync::LockResult::Acquired) {
-                free = true;
-                mutex.Unlock();
-            }
-        });
-        other.join();
-        freeAtBox.push_back(free);
-        return MessageBoxScript::Show(request);
-    }
-    std::vector<bool> freeAtBox;
-};
 
 struct Read {
     uint8_t opcode;
@@ -264,7 +244,7 @@ TEST_F(EndOfTestTest, WhileATestEndsThePollWaitsAndLateRecordsAreDropped) {
 // and the box is up with "LoaderMutex" free: the other program's cycle never waits on an
 // operator. The disc stays in the closed tray.
 TEST_F(EndOfTestTest, ASortTheLoaderRefusesBoxesWithTheLoaderFree) {
-    LoaderSpyBoxes spy;
+    MutexSpyBoxes spy;
     StartAutomated("model=1 port=3 serves=D input=cycle-good:G1");
     ASSERT_EQ(emulator->Ctl({"loader", "fault", "full", "output", "on"}).find("error"),
               std::string::npos);
@@ -282,7 +262,7 @@ TEST_F(EndOfTestTest, ASortTheLoaderRefusesBoxesWithTheLoaderFree) {
 // Stop under automation: the test is aborted before anything is saved, logged or sorted on its
 // statuses, so the disc goes to the reject bin as "ABORT", never to the output bin as passed.
 TEST_F(EndOfTestTest, StopUnderAutomationRejectsTheDiscAsAborted) {
-    LoaderSpyBoxes spy;
+    MutexSpyBoxes spy;
     StartAutomated("model=1 port=3 serves=D input=cycle-good:G1", "Append=1\nCSVType=1\n");
     ASSERT_EQ(emulator->Ctl({"fault", "D", "delay", "30", "count=100000", "opcode=0xD8"}), "ok");
     InsertShortDisc(20);

@@ -6,6 +6,7 @@
 #include "EmulatorLoaderFixture.h"
 #include "LoaderFixture.h"
 #include "LoaderMutexHold.h"
+#include "LoaderMutexSpy.h"
 #include "framework/Timers.h"
 #include "sync/NamedMutex.h"
 
@@ -18,35 +19,6 @@ namespace {
 
 using rvk::views::LoaderBins;
 using rvk::views::RunStartLoadCycle;
-
-// Whether another program could take "LoaderMutex" now.
-bool MutexFreeForTheOtherProgram(const std::string& dir) {
-    bool free = false;
-    std::thread other([&] {
-        rvk::sync::NamedMutex mutex;
-        if (!mutex.Create("LoaderMutex", dir)) return;
-        if (mutex.Lock(0) == rvk::sync::LockResult::Acquired) {
-            free = true;
-            mutex.Unlock();
-        }
-    });
-    other.join();
-    return free;
-}
-
-// Boxes recorded with the state of "LoaderMutex" while each is up.
-class MutexSpyBoxes : public rvk::framework::MessageBoxScript {
-public:
-    explicit MutexSpyBoxes(std::string dir) : m_dir(std::move(dir)) {}
-    int Show(const rvk::framework::MessageBoxRequest& request) override {
-        freeAtBox.push_back(MutexFreeForTheOtherProgram(m_dir));
-        return MessageBoxScript::Show(request);
-    }
-    std::vector<bool> freeAtBox;
-
-private:
-    std::string m_dir;
-};
 
 void ExpectBins(const LoaderBins& bins, int input, int output) {
     EXPECT_EQ(bins.Input, input);
