@@ -2,18 +2,16 @@
 // The DVD test document: the CD document's data and machinery with the DVD error-rate test,
 // whose parity counts the analyzer drive measures as it reads (Sum8 and Sum1 runs), its
 // per-second processing, and the DVD forms of the blank and drive-only analog seconds.
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "CRVKDoc.h"
 #include "DvdParity.h"
+#include "YrnFile.h"
 
 // One entry of the test file's run table, kept only to be written again.
-struct DvdRunEntry {
-    uint32_t RecordCount = 0;
-    uint32_t Flag = 0;
-    std::vector<uint8_t> Records; // RecordCount records of 280 bytes when Flag is set
-};
+using DvdRunEntry = rvk::files::YrnRunEntry;
 
 class CDVDDoc : public CRVKDoc {
     DECLARE_DYNCREATE(CDVDDoc)
@@ -38,6 +36,8 @@ public:
     // not start (stop not beyond start, no drive, the measure mode refused, no worker).
     bool StartErrorTest(uint32_t start, uint32_t stop);
 
+    // The ".yrn" test file: stores or loads the document; a load puts the program in DVD mode.
+    void Serialize(rvk::framework::CArchive& ar) override;
     bool OnOpenDocument(const std::string& pathName) override;
     void OnCloseDocument() override;
 
@@ -52,8 +52,13 @@ public:
     float UncrCarry = 0;
     bool UncrMerge = false;
     std::vector<DvdRunEntry> RunTable;
+    // A loaded file's physical format and management data sections, whole: written back.
+    std::vector<uint8_t> FilePhysicalFormat;
+    std::array<uint8_t, rvk::files::kManagementDataSize> FileManagementData{};
 
 private:
+    void StoreDvdTestFile(rvk::framework::CArchive& ar);
+    void LoadDvdTestFile(rvk::framework::CArchive& ar);
     // The drive's beta and jitter of the analog test's samples, without the module's.
     void AddDriveAnalogSamples(uint32_t n);
 

@@ -259,6 +259,8 @@ public:
     std::string DiscSignature;
 
 protected:
+    // The rows the logs write after the next save: the most points, BETA's and FE's.
+    void SetLogRows(int rows, int betaRows, int feRows);
     // Runs InitDocument only when init is set (the DVD document runs its own).
     explicit CRVKDoc(bool init);
     // The blank test's second: the new blocks of the scan, each of blockSectors and drawn as

@@ -1,4 +1,5 @@
 #include "TestFile.h"
+#include "YrnFile.h"
 
 #include <bit>
 #include <span>
@@ -14,15 +15,20 @@ bool SameBits(std::span<const float> a, std::span<const float> b) {
     return true;
 }
 
+bool SameBits(const std::optional<float>& a, const std::optional<float>& b) {
+    return a.has_value() == b.has_value() && (!a || SameBits(std::span(&*a, 1), std::span(&*b, 1)));
+}
+
+template <class File> bool SamePoints(const File& a, const File& b) {
+    for (size_t s = 0; s < kSeriesCount; ++s)
+        if (!SameBits(a.Points[s], b.Points[s])) return false;
+    return true;
+}
+
 } // namespace
 
 bool operator==(const TestFile& a, const TestFile& b) {
-    for (size_t s = 0; s < kSeriesCount; ++s)
-        if (!SameBits(a.Points[s], b.Points[s])) return false;
-    if (a.ModuleVersion.has_value() != b.ModuleVersion.has_value() ||
-        (a.ModuleVersion &&
-         !SameBits(std::span(&*a.ModuleVersion, 1), std::span(&*b.ModuleVersion, 1))))
-        return false;
+    if (!SamePoints(a, b) || !SameBits(a.ModuleVersion, b.ModuleVersion)) return false;
     return a.AnalyzerId == b.AnalyzerId && a.DiscInfo == b.DiscInfo &&
            a.TrackTable == b.TrackTable && a.SessionTable == b.SessionTable &&
            a.PrimaryDescriptor == b.PrimaryDescriptor &&
@@ -33,6 +39,21 @@ bool operator==(const TestFile& a, const TestFile& b) {
            a.ModuleData == b.ModuleData && a.DiscSignature == b.DiscSignature &&
            a.TestStartSector == b.TestStartSector && a.SafeDiscFound == b.SafeDiscFound &&
            a.UserValues == b.UserValues;
+}
+
+bool operator==(const YrnFile& a, const YrnFile& b) {
+    if (!SamePoints(a, b) || !SameBits(a.ModuleVersion, b.ModuleVersion)) return false;
+    return a.AnalyzerId == b.AnalyzerId && a.DiscInfo == b.DiscInfo &&
+           a.PhysicalFormat == b.PhysicalFormat && a.CopyProtection == b.CopyProtection &&
+           a.ManagementData == b.ManagementData && a.TrackTable == b.TrackTable &&
+           a.SessionTable == b.SessionTable && a.PrimaryDescriptor == b.PrimaryDescriptor &&
+           a.SupplementaryDescriptor == b.SupplementaryDescriptor && a.Outcomes == b.Outcomes &&
+           a.IsoLevel1 == b.IsoLevel1 && a.IsoCompliant == b.IsoCompliant && a.DiscId == b.DiscId &&
+           SameBits(a.ErrorRateResults, b.ErrorRateResults) &&
+           SameBits(a.AnalogResults, b.AnalogResults) && a.DiscSignature == b.DiscSignature &&
+           a.TestStartSector == b.TestStartSector && a.RunKinds == b.RunKinds &&
+           a.ModuleData == b.ModuleData && a.SafeDiscFound == b.SafeDiscFound &&
+           a.UserValues == b.UserValues && a.RunTable == b.RunTable;
 }
 
 } // namespace rvk::files

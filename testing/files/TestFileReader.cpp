@@ -1,5 +1,6 @@
 #include "TestFileReader.h"
 
+#include "FileBytes.h"
 #include "FileVersion.h"
 #include "Windows1252.h"
 
@@ -12,72 +13,10 @@ namespace rvk::files {
 
 namespace {
 
-constexpr const char* kEndOfFile = "End of File";
-
-// A word, text or fixed block that the file does not hold: the load ends as a failed open.
-struct Truncated {};
-// The load refused with a box of its own.
-struct Refused {
-    Refusal Why;
-};
-
-uint32_t GetU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-class Cursor {
-public:
-    explicit Cursor(std::span<const uint8_t> bytes) : m_rest(bytes) {}
-
-    std::span<const uint8_t> Fixed(size_t n) {
-        if (m_rest.size() < n) throw Truncated{};
-        const auto part = m_rest.first(n);
-        m_rest = m_rest.subspan(n);
-        return part;
-    }
-    uint8_t U8() { return Fixed(1)[0]; }
-    uint16_t U16() {
-        const auto p = Fixed(2);
-        return uint16_t(p[0] | p[1] << 8);
-    }
-    uint32_t U32() { return GetU32(Fixed(4).data()); }
-    // A count of points, at most the series' bound.
-    uint32_t Count() {
-        const uint32_t n = U32();
-        if (n > kMaxPoints) throw Refused{Refusal::FileError};
-        return n;
-    }
-    // Up to n floats: those wholly held; false when they are fewer than n.
-    bool Floats(size_t n, std::vector<float>& out) {
-        const size_t whole = std::min(n, m_rest.size() / 4);
-        for (size_t i = 0; i < whole; ++i)
-            out.push_back(std::bit_cast<float>(GetU32(m_rest.data() + 4 * i)));
-        m_rest = m_rest.subspan(std::min(m_rest.size(), 4 * n));
-        return whole == n;
-    }
-    std::string Text() {
-        size_t length = U8();
-        bool wide = false;
-        if (length == 0xFF) {
-            length = U16();
-            if (length == 0xFFFE) {
-                wide = true;
-                length = U8();
-                if (length == 0xFF) length = U16();
-            }
-            if (length == 0xFFFF) length = U32();
-        }
-        if (wide) {
-            if (length > m_rest.size() / 2) throw Truncated{};
-            return DecodeUtf16(Fixed(2 * length));
-        }
-        if (length > m_rest.size()) throw Truncated{};
-        return DecodeWindows1252(Fixed(length));
-    }
-
-private:
-    std::span<const uint8_t> m_rest;
-};
+using bytes::Cursor;
+using bytes::kEndOfFile;
+using bytes::Refused;
+using bytes::Truncated;
 
 enum class Family { Two, Three, Five };
 
@@ -92,7 +31,6 @@ private:
     bool Is(Family f) const { return m_family == f; }
     void Header();
     void Block();
-    void OldBlock(std::span<const uint8_t> old);
     void Tables();
     void ErrorSeries();
     // One group of series after its count: each of the channels with n points, each stored
@@ -104,7 +42,6 @@ private:
     void Type4Rest();
     void Texts();
     void OldFileSystem();
-    void CheckTrackNumbers() const;
 
     Cursor m_in;
     TestFileRead& m_result;
@@ -136,7 +73,7 @@ void Reader::Read() {
         Type4Rest();
     if ((Is(Family::Two) && m_v < Ver("2.06")) || (Is(Family::Three) && m_v < Ver("3.1")))
         OldFileSystem();
-    CheckTrackNumbers();
+    bytes::CheckTrackNumbers(m_file.DiscInfo, m_file.SessionTable);
 }
 
 void Reader::Header() {
@@ -148,9 +85,7 @@ void Reader::Header() {
     if (header[0] == 4 && (major < '2' || major > '3')) throw Refused{Refusal::WrongFileVersion};
     m_family = header[0] == 5 ? Family::Five : major == '2' ? Family::Two : Family::Three;
     m_v = m_result.Version = ParseFileVersion(header.subspan<2, 6>());
-    const uint8_t* id = header.data() + 10;
-    m_file.AnalyzerId = DecodeWindows1252(
-        std::span(id, strnlen(reinterpret_cast<const char*>(id), kMaxAnalyzerId)));
+    m_file.AnalyzerId = bytes::HeaderAnalyzerId(header);
 }
 
 void Reader::Block() {
@@ -165,36 +100,13 @@ void Reader::Block() {
         std::ranges::copy(m_in.Fixed(76), block.begin());
         m_in.Fixed(4);
     } else {
-        OldBlock(m_in.Fixed(76));
+        bytes::ConvertOldBlock(m_in.Fixed(76), block);
     }
     const int32_t ownCount = Is(Family::Two)     ? Ver("2.37")
                              : Is(Family::Three) ? Ver("3.34")
                                                  : Ver("2.33");
     if (m_v < ownCount) block[0x4A] = block[0x18];
-    if (Is(Family::Five) && m_v <= Ver("2.01")) {
-        if (block[0x26] == 6) block[0x26] = 64;
-        const uint8_t fileSystem = block[0x46];
-        if (fileSystem == 3) block[0x44] = 4;
-        if (block[0x44] == 4) block[0x44] = 8;
-        if (block[0x44] == 5) block[0x49] = 1;
-        if (fileSystem == 7) block[0x44] = 64;
-        if (fileSystem == 64) block[0x44] = 16;
-    }
-}
-
-void Reader::OldBlock(std::span<const uint8_t> old) {
-    auto& block = m_file.DiscInfo;
-    const auto same = [&](size_t from, size_t to) {
-        std::copy(old.begin() + from, old.begin() + to, block.begin() + from);
-    };
-    same(0x00, 0x12); // presence, UPC/EAN, first and last track, track count
-    same(0x14, 0x19); // sector count, sessions
-    same(0x1C, 0x26); // two reserved words, block size
-    same(0x26, 0x2A); // disc type, record mode, audio and data tracks
-    same(0x2C, 0x40); // verify errors, postgap, skew, read speed, the low half of the time
-    const uint8_t sign = old[0x3F] & 0x80 ? 0xFF : 0x00;
-    std::fill(block.begin() + 0x40, block.begin() + 0x44, sign);
-    std::copy(old.begin() + 0x40, old.begin() + 0x46, block.begin() + 0x44);
+    if (Is(Family::Five) && m_v <= Ver("2.01")) bytes::FixOldestCodes(block);
 }
 
 void Reader::Tables() {
@@ -301,17 +213,6 @@ void Reader::OldFileSystem() {
     block[0x46] = fileSystem;
 }
 
-// The views index tables of 99 rows by these numbers.
-void Reader::CheckTrackNumbers() const {
-    const auto& block = m_file.DiscInfo;
-    bool bad = block[0x0F] > 99 || block[0x10] > 99 || block[0x11] > 99 || block[0x18] > 99 ||
-               block[0x4A] > 99;
-    for (size_t s = 0; s < kTableSessions; ++s)
-        for (size_t k = 12; k < 15; ++k)
-            bad = bad || m_file.SessionTable[s * kSessionEntrySize + k] > 99;
-    if (bad) throw Refused{Refusal::FileError};
-}
-
 } // namespace
 
 const char* RefusalText(Refusal refusal) {
@@ -332,21 +233,8 @@ const char* RefusalText(Refusal refusal) {
     return "";
 }
 
-TestFileRead ReadTestFile(std::span<const uint8_t> bytes) {
-    TestFileRead result;
-    try {
-        result.File.emplace();
-        Reader(bytes, result).Read();
-        return result;
-    } catch (const Truncated&) {
-        result.Refused = Refusal::Truncated;
-    } catch (const Refused& r) {
-        result.Refused = r.Why;
-    } catch (const std::bad_alloc&) {
-        result.Refused = Refusal::NoMemory;
-    }
-    result.File.reset();
-    return result;
+TestFileRead ReadTestFile(std::span<const uint8_t> in) {
+    return bytes::ReadWith<Reader, TestFileRead>(in);
 }
 
 } // namespace rvk::files

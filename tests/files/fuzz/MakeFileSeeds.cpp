@@ -1,8 +1,13 @@
-// Writes the test-file fuzzer's seeds into the folder given: files the store wrote (the sample,
-// and the same without series) and a file of each older version at its thresholds.
+// Writes the test-file fuzzers' seeds into the folders given: CD files the store wrote (the
+// sample, and the same without series) and a file of each older version at its thresholds;
+// in the second folder, DVD files the store wrote (the sample, without series, without run
+// table):
+//   make-file-seeds CD_FOLDER [DVD_FOLDER]
 #include "OldFiles.h"
 #include "SampleFile.h"
+#include "SampleYrnFile.h"
 #include "TestFileWriter.h"
+#include "YrnFileWriter.h"
 
 #include <cstdio>
 #include <string>
@@ -20,7 +25,7 @@ bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
     using namespace rvk::files;
-    if (argc != 2) return 2;
+    if (argc != 2 && argc != 3) return 2;
     const std::string folder = argv[1];
     TestFile sample = test::SampleFile();
     bool ok = Save(folder + "/stored-sample.rvk", *WriteTestFile(sample));
@@ -32,5 +37,15 @@ int main(int argc, char** argv) {
         ok = Save(folder + "/family-" + std::to_string(k++) + ".rvk",
                   test::WriteOld(c.type, c.version, c.layout).bytes) &&
              ok;
+    if (argc == 3) {
+        const std::string dvd = argv[2];
+        YrnFile f = test::SampleYrnFile();
+        ok = Save(dvd + "/stored-sample.yrn", *WriteYrnFile(f)) && ok;
+        f.RunTable.clear();
+        ok = Save(dvd + "/stored-no-runs.yrn", *WriteYrnFile(f)) && ok;
+        for (auto& points : f.Points)
+            points.clear();
+        ok = Save(dvd + "/stored-empty.yrn", *WriteYrnFile(f)) && ok;
+    }
     return ok ? 0 : 1;
 }
