@@ -9,6 +9,8 @@
 #include "CAllErrorChartView.h"
 #include "CAnalogView.h"
 #include "CChildFrame.h"
+#include "CDVDAnalogView.h"
+#include "CDVDDoc.h"
 #include "CInvChildFrame.h"
 #include "CMainFrame.h"
 #include "CRVKDevice.h"
@@ -16,6 +18,7 @@
 #include "CScsiDeviceList.h"
 #include "CSingleChartView.h"
 #include "CViewSummary.h"
+#include "CYRNMainView.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
 #include "Resources.h"
@@ -126,6 +129,17 @@ void CRVKApp::CreateTemplates() {
     AnalogChartsTemplate = m_viewTemplates.back().get();
     m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CSingleChartView)));
     SingleChartTemplate = m_viewTemplates.back().get();
+    // The DVD views, on the DVD document. Its main view's template is not offered by File/New:
+    // File/Open, the recent files and DDE open ".yrn" through it.
+    const std::string yrnDoc = rvk::res::LoadString(rvk::res::IDS_YRN_DOCSTRING, InstanceNumber);
+    const auto makeDvd = [&](const fw::CRuntimeClass* view) {
+        return std::make_unique<fw::CMultiDocTemplate>(yrnDoc, RUNTIME_CLASS(CDVDDoc),
+                                                       RUNTIME_CLASS(CInvChildFrame), view);
+    };
+    m_viewTemplates.push_back(makeDvd(RUNTIME_CLASS(CYRNMainView)));
+    YrnMainViewTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(makeDvd(RUNTIME_CLASS(CDVDAnalogView)));
+    DvdAnalogViewTemplate = m_viewTemplates.back().get();
 }
 
 bool CRVKApp::InitInstance() {

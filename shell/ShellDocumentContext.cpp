@@ -233,13 +233,15 @@ bool ShellDocumentContext::OpenResultView(ResultView view) {
         docTemplate = m_app.SummaryTemplate;
         name = "CViewSummary";
         break;
+    // In DVD mode the DVD views: a CD view of a DVD test would open a second main view.
     case ResultView::MainTest:
         docTemplate = MediaMode == kMediaDvd ? m_app.YrnMainViewTemplate : m_app.MainViewTemplate;
-        name = "CRVKMainView";
+        name = MediaMode == kMediaDvd ? "CYRNMainView" : "CRVKMainView";
         break;
     case ResultView::Analog:
-        docTemplate = m_app.AnalogViewTemplate;
-        name = "CAnalogView";
+        docTemplate =
+            MediaMode == kMediaDvd ? m_app.DvdAnalogViewTemplate : m_app.AnalogViewTemplate;
+        name = MediaMode == kMediaDvd ? "CDVDAnalogView" : "CAnalogView";
         break;
     case ResultView::ErrorCharts:
         docTemplate = m_app.ErrorChartsTemplate;

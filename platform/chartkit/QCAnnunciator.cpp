@@ -15,8 +15,8 @@ namespace rvk::chartkit {
 namespace {
 constexpr int kMaxCells = 1000;
 
-void DrawCentred(QPainter& painter, const QRectF& place, const QString& text) {
-    painter.drawText(place, Qt::AlignCenter | Qt::TextDontClip, text);
+void DrawCentred(QPainter& painter, const QRectF& place, const QString& text, bool clip) {
+    painter.drawText(place, Qt::AlignCenter | (clip ? 0 : Qt::TextDontClip), text);
 }
 } // namespace
 
@@ -30,6 +30,12 @@ QCAnnunciator::QCAnnunciator(const QCResultData& results, int rows, int columns,
 
 int QCAnnunciator::At(const std::vector<int>& colors, std::size_t item) {
     return item < colors.size() ? colors[item] : 0;
+}
+
+std::optional<QCRect> QCAnnunciator::LabelGeometry(std::size_t item) const {
+    const auto it = m_labelPlace.find(item);
+    if (it == m_labelPlace.end()) return std::nullopt;
+    return it->second;
 }
 
 int QCAnnunciator::CellColor(std::size_t item) const {
@@ -76,8 +82,9 @@ void QCAnnunciator::Draw(QPainter& painter, const QRectF& window) const {
         const QRectF valueAt =
             value == m_valuePlace.end() ? lower : QCPage::PlaceRect(value->second, window);
         if (!labelAt.size().isNull())
-            DrawCentred(painter, labelAt, QString::fromStdString(m_results.GetItemName(item)));
-        if (!valueAt.size().isNull()) DrawCentred(painter, valueAt, ValueText(item));
+            DrawCentred(painter, labelAt, QString::fromStdString(m_results.GetItemName(item)),
+                        true);
+        if (!valueAt.size().isNull()) DrawCentred(painter, valueAt, ValueText(item), false);
     }
     painter.setPen(frame);
     painter.drawRect(window.adjusted(0, 0, -1, -1));

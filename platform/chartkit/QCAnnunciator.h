@@ -4,7 +4,8 @@
 // (the label) over its value, in the cell's colour with its text colour; an item in alarm
 // (the result object's high or low alarm) is filled with the alarm colour instead. A value
 // text set for an item replaces its number. An item may be given its own label and value
-// places in fractions of the window; a place of zero size hides that text.
+// places in fractions of the window; a place of zero size hides that text. A label is clipped
+// to its place; a value's text may reach past its place.
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -35,6 +36,9 @@ public:
     int GetColumns() const { return m_columns; }
 
     void SetLabelGeometry(std::size_t item, const QCRect& place) { m_labelPlace[item] = place; }
+    // The label's own place, none while it has its cell's upper half.
+    std::optional<QCRect> LabelGeometry(std::size_t item) const;
+    void ResetLabelGeometry(std::size_t item) { m_labelPlace.erase(item); }
     void SetValueGeometry(std::size_t item, const QCRect& place) { m_valuePlace[item] = place; }
     void SetValueText(std::size_t item, QString text) { m_valueText[item] = std::move(text); }
     void ClearValueText(std::size_t item) { m_valueText.erase(item); }

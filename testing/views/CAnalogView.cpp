@@ -1,5 +1,6 @@
 #include "CAnalogView.h"
 
+#include "AnalogViewDuties.h"
 #include "CAnalogAnnun.h"
 #include "CMainGraph.h"
 #include "CRVKDevice.h"
@@ -19,30 +20,17 @@ IMPLEMENT_DYNCREATE(CAnalogView, CRVKMainView)
 
 namespace {
 
-// The first analog channel: graph k shows channel 7 + k (REF, I11, I3, BETA, Focus, Tracking,
-// JITTER).
 constexpr int kFirstAnalogChannel = 7;
-
-// The page fractions of the analog graphs by graph, and of the annunciator.
-constexpr QCRect kAnalogGraphPlaces[7] = {
-    {0.01, 0.51, 0.25, 0.74}, {0.26, 0.51, 0.50, 0.74}, {0.01, 0.76, 0.25, 0.99},
-    {0.26, 0.76, 0.50, 0.99}, {0.51, 0.51, 0.75, 0.74}, {0.51, 0.76, 0.75, 0.99},
-    {0.76, 0.76, 0.99, 0.99},
-};
 constexpr QCRect kAnalogAnnunciatorPlace{0.0, 0.07, 0.75, 0.49};
 
 } // namespace
 
 CAnalogView::CAnalogView() : CRVKMainView(227) {
-    views::GetViewContext().SetAnalogView(this);
+    views::RegisterAnalogView(this);
 }
 
 CAnalogView::~CAnalogView() {
-    views::ViewContext& frame = views::GetViewContext();
-    if (frame.AnalogView() == this) frame.SetAnalogView(nullptr);
-    if (m_pDoc && m_pDoc->EndReceiver && m_pDoc->EndReceiver->TestDoneView() == GetSafeHwnd())
-        m_pDoc->EndReceiver->SetTestDoneView(
-            rvk::MainViewWindow(rvk::GetDocumentContext().MainTestView()));
+    views::UnregisterAnalogView(this, m_pDoc);
     for (CMainGraph*& graph : m_pGraphs)
         graph = nullptr;
     m_pAnalogAnnun = nullptr;
@@ -51,20 +39,7 @@ CAnalogView::~CAnalogView() {
 void CAnalogView::BuildPage() {
     SetGraphBackground(15);
     if (!m_pDoc) m_pDoc = dynamic_cast<CRVKDoc*>(GetDocument());
-    for (int k = 0; k < 7; ++k)
-        m_pGraphs[k] = AddGraph(std::make_unique<CMainGraph>(this, m_pDoc, kFirstAnalogChannel + k),
-                                kAnalogGraphPlaces[k]);
-    if (m_pDoc && m_pDoc->AnalogValues)
-        m_pAnalogAnnun =
-            AddGraph(std::make_unique<CAnalogAnnun>(this, m_pDoc, m_pDoc->AnalogValues.get()),
-                     kAnalogAnnunciatorPlace);
-    if (m_pDoc && m_pDoc->LoadedFromFile) {
-        if (m_pDoc->AnalogValues)
-            m_pDoc->AnalogValues->SetItemValues(m_pDoc->AnalogResults, kAnalogItems);
-        // The graphs are views on the stored series: a loaded test shows them whole.
-        for (CMainGraph* graph : m_pGraphs)
-            if (graph && graph->m_pPlot) graph->m_pPlot->ShowWholeSeries();
-    }
+    m_pAnalogAnnun = views::AddAnalogPage(*this, m_pDoc, m_pGraphs, kAnalogAnnunciatorPlace);
     RescaleGraphs();
     EnableControls();
     // The initial update's hint clears the graphs; a test in progress keeps its own.
@@ -73,11 +48,7 @@ void CAnalogView::BuildPage() {
 
 void CAnalogView::OnInitialUpdate() {
     CRVKMainView::OnInitialUpdate();
-    // A blank test's end of scan goes to the document's receiver, which hands it to a test
-    // view open then: this view may be closed before it comes.
-    if (m_pDoc && m_pDoc->m_pDevice && m_pDoc->EndReceiver &&
-        rvk::GetDocumentContext().AnalyzerCount() > 0)
-        m_pDoc->m_pDevice->m_hAnalogViewWnd = m_pDoc->EndReceiver->GetSafeHwnd();
+    views::RouteAnalogViewEnds(m_pDoc);
 }
 
 void CAnalogView::UpdateDiscInfo() {

@@ -2,24 +2,10 @@
 
 #include "CRVKDoc.h"
 #include "ErrorRateStatistics.h"
-#include "Grade.h"
+#include "GradeText.h"
 #include "ResultPanel.h"
 
 namespace ck = rvk::chartkit;
-
-namespace {
-
-// Grades run 0 (A) to 4 (F); E is not given. A value from a damaged file shows no letter.
-QString GradeText(int grade) {
-    char letter = '-';
-    if (grade >= rvk::measure::kGradeA && grade <= rvk::measure::kGradeD)
-        letter = static_cast<char>('A' + grade);
-    else if (grade == rvk::measure::kGradeF)
-        letter = 'F';
-    return QStringLiteral("GRADE ") + QChar(letter);
-}
-
-} // namespace
 
 CAnnun::CAnnun(ck::QCPage*, CRVKDoc* document, ck::QCResultData* results)
     : m_pDoc(document), m_pResults(results) {}
@@ -41,6 +27,6 @@ void CAnnun::InitGraph() {
 
 void CAnnun::SetGrade(int grade) {
     if (!m_pAnnunciator) return;
-    m_pAnnunciator->SetValueText(rvk::measure::kGradeItem, GradeText(grade));
+    m_pAnnunciator->SetValueText(rvk::measure::kGradeItem, rvk::views::GradeText(grade));
     Invalidate();
 }

@@ -12,6 +12,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
+#include <span>
 
 #include "CAnnun.h"
 #include "CAutoVerify.h"
@@ -107,6 +108,8 @@ CRVKMainView::~CRVKMainView() {
 }
 
 void CRVKMainView::BuildForm() {
+    // Form 228 is the DVD views': more disc fields, the Sum1 and Sum8 boxes, sector numbers only.
+    const bool dvd = m_formId == 228;
     m_form = new QWidget(this);
     auto* grid = new QGridLayout(m_form);
     grid->setContentsMargins(4, 4, 4, 4);
@@ -115,14 +118,22 @@ void CRVKMainView::BuildForm() {
         const char* label;
         int id;
     };
-    // The static fields, in the order of the form.
-    static const Field kFields[12] = {
+    // The static fields of m_fields, in their order.
+    static const Field kFields[11] = {
         {"Disc Type:", IDC_DISC_TYPE},     {"Sessions:", IDC_SESSIONS},
         {"Tracks:", IDC_TRACKS},           {"Format:", IDC_FORMAT},
         {"Block Size:", IDC_BLOCK_SIZE},   {"UPC/EAN:", IDC_UPC_EAN},
         {"Record Mode:", IDC_RECORD_MODE}, {"Verify Errors:", IDC_VERIFY_ERRORS},
         {"PostGap:", IDC_POSTGAP},         {"Skew:", IDC_SKEW},
-        {"MID Code", IDC_MID_CODE},        {nullptr, 0},
+        {"MID Code", IDC_MID_CODE},
+    };
+    // The DVD form's own fields, after "Comment:".
+    static const Field kDvdFields[5] = {
+        {"Layers:", IDC_LAYERS},
+        {"Track Path:", IDC_TRACK_PATH},
+        {"Copy Protect:", IDC_COPY_PROTECT},
+        {"Region:", IDC_REGION},
+        {"Disc ID:", IDC_DVD_DISC_ID},
     };
     int row = 0;
     const auto addEdit = [&](const char* label, int id) {
@@ -132,19 +143,35 @@ void CRVKMainView::BuildForm() {
         grid->addWidget(edit, row++, 1);
         return edit;
     };
-    for (int i = 0; i < 11; ++i) {
-        auto* label = new QLabel(kFields[i].label, m_form);
+    const auto addField = [&](const Field& field, bool shown) {
+        auto* label = new QLabel(field.label, m_form);
         auto* value = new QLabel(m_form);
-        value->setObjectName(QString::number(kFields[i].id));
+        value->setObjectName(QString::number(field.id));
         value->setMinimumWidth(60);
-        m_fields[i] = value;
         grid->addWidget(label, row, 0);
         grid->addWidget(value, row++, 1);
-        if (kFields[i].id == IDC_MID_CODE) {
-            label->hide();
-            value->hide();
+        label->setVisible(shown);
+        value->setVisible(shown);
+        return value;
+    };
+    // The order of the form: CD Disc Type to UPC/EAN, "Disc ID:", the rest; DVD Disc Type to
+    // Format, "Comment:", its own five, UPC/EAN, Record Mode, Verify Errors.
+    static const int kCdOrder[] = {0, 1, 2, 3, 4, 5, -1, 6, 7, 8, 9, 10};
+    static const int kDvdOrder[] = {0, 1, 2, 3, -1, -2, 5, 6, 7, 4, 8, 9, 10};
+    const auto order = dvd ? std::span<const int>(kDvdOrder) : std::span<const int>(kCdOrder);
+    for (const int i : order) {
+        if (i == -1) {
+            m_discId = addEdit(dvd ? "Comment:" : "Disc ID:", IDC_DISC_ID);
+        } else if (i == -2) {
+            for (const Field& field : kDvdFields)
+                addField(field, true);
+        } else {
+            const int id = kFields[i].id;
+            const bool hidden =
+                id == IDC_MID_CODE ||
+                (dvd && (id == IDC_BLOCK_SIZE || id == IDC_POSTGAP || id == IDC_SKEW));
+            m_fields[i] = addField(kFields[i], !hidden);
         }
-        if (kFields[i].id == IDC_UPC_EAN) m_discId = addEdit("Disc ID:", IDC_DISC_ID);
     }
     m_startAt = addEdit("Start At:", IDC_START_AT);
     m_stopAt = addEdit("Stop At:", IDC_STOP_AT);
@@ -157,21 +184,30 @@ void CRVKMainView::BuildForm() {
         testGrid->addWidget(box, r, c);
         return box;
     };
-    m_analog = addBox("Analog", IDC_ANALOG, 0, 0);
-    m_analogOnly = addBox("Analog Only", IDC_ANALOG_ONLY, 0, 1);
-    m_blankTest = addBox("Blank Test", IDC_BLANK_TEST, 1, 0);
-    m_quickScan = addBox("QuickScan", IDC_QUICK_SCAN, 1, 1);
-    m_blankTest->hide();
+    if (dvd) {
+        addBox("Sum&1", IDC_SUM1, 0, 0);
+        addBox("Sum&8", IDC_SUM8, 0, 1);
+    }
+    m_analog = addBox("Analog", IDC_ANALOG, 1, 0);
+    m_analogOnly = addBox(dvd ? "B/J Only" : "Analog Only", IDC_ANALOG_ONLY, 1, 1);
+    m_blankTest = addBox(dvd ? "&F/T" : "Blank Test", IDC_BLANK_TEST, 2, 0);
+    m_quickScan = addBox("QuickScan", IDC_QUICK_SCAN, 2, 1);
+    m_blankTest->setVisible(dvd);
+    m_analogOnly->setVisible(!dvd);
     m_quickScan->hide();
     grid->addWidget(test, row++, 0, 1, 2);
 
-    grid->addWidget(new QLabel("Enter Start and Stop Times in:", m_form), row++, 0, 1, 2);
+    grid->addWidget(
+        new QLabel(dvd ? "Enter Start and Stop Times in LBA" : "Enter Start and Stop Times in:",
+                   m_form),
+        row++, 0, 1, 2);
     m_msf = new QRadioButton("&MSF", m_form);
     m_sectors = new QRadioButton("Sec&tors", m_form);
     for (auto [radio, id] : {std::pair{m_msf, IDC_MSF}, std::pair{m_sectors, IDC_SECTORS}}) {
         // The view sets both states itself, as the form's own radios were.
         radio->setAutoExclusive(false);
         radio->setObjectName(QString::number(id));
+        radio->setVisible(!dvd);
     }
     grid->addWidget(m_msf, row, 0);
     grid->addWidget(m_sectors, row++, 1);

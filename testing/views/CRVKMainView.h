@@ -116,6 +116,14 @@ public:
     static constexpr int IDC_MSF = 1135;
     static constexpr int IDC_SECTORS = 1136;
     static constexpr int IDC_START = 1026;
+    // The DVD form's own controls.
+    static constexpr int IDC_SUM1 = 1088;
+    static constexpr int IDC_SUM8 = 1087;
+    static constexpr int IDC_LAYERS = 1079;
+    static constexpr int IDC_TRACK_PATH = 1080;
+    static constexpr int IDC_COPY_PROTECT = 1032;
+    static constexpr int IDC_REGION = 1035;
+    static constexpr int IDC_DVD_DISC_ID = 1036;
     static constexpr int IDC_STOP = 1027;
 
     // 1: "Start At" and "Stop At" are shown as MSF, 0: as sector numbers.
@@ -148,23 +156,35 @@ protected:
     // The radios, the fields and the main test view's display flag for the form chosen.
     void ShowRangeAs(bool msf);
 
-private:
     // The end of a test, in its phases: the pass collected; the next pass of the same test
-    // started, if any; the test finished by the mode (saved, printed, ejected or sorted by the
-    // autoloader); the tail every end passes through.
-    enum class FurtherPass { None, Started, Failed };
+    // started, if any (a DVD view's next test kind, which may start from a posted message, the
+    // end holding until then); the test finished by the mode (saved, printed, ejected or
+    // sorted by the autoloader); the tail every end passes through. A DVD view's end has no
+    // reserve to release, no analyzer records to wait for, no waits around the loader's eject
+    // and one manual tray step, and sets the DVD speed.
+    enum class FurtherPass { None, Started, Failed, Posted };
     void CollectPass(uint32_t state);
-    FurtherPass StartFurtherPass(uint32_t state);
+    virtual FurtherPass StartFurtherPass(uint32_t state);
+    // The finished test: saved, printed, ejected or sorted, then the tail; the end is over.
+    void EndFinishedTest(uint32_t state);
     void FinishTest(uint32_t state);
     void RunSortCycle();
     void EndTestTail(uint32_t state);
+    // "READY", the progress and the module's 'I': the test read its whole range.
+    void ShowTestComplete();
+    bool DvdForm() const { return m_formId == 228; }
+    QCheckBox* AnalogBox() const { return m_analog; }
+    QCheckBox* BlankTestBox() const { return m_blankTest; }
+    QPushButton* StartButton() const { return m_start; }
+    QPushButton* StopButton() const { return m_stop; }
 
+private:
     struct PrintState;
     std::unique_ptr<PrintState> m_print;
 
     void BuildForm();
     QWidget* m_form = nullptr;
-    QLabel* m_fields[12] = {};
+    QLabel* m_fields[11] = {};
     QLineEdit* m_discId = nullptr;
     QLineEdit* m_startAt = nullptr;
     QLineEdit* m_stopAt = nullptr;

@@ -3,6 +3,9 @@
 // analog test after the error-rate test), and the finished test saved, printed and ejected or
 // sorted by the autoloader, which then loads the next disc.
 #include "CRVKMainView.h"
+#include "CYRNMainView.h"
+
+#include <QCheckBox>
 
 #include <array>
 #include <cstdio>
@@ -15,11 +18,13 @@
 #include "CommandIds.h"
 #include "DiscCodes.h"
 #include "DocumentContext.h"
+#include "DvdParity.h"
 #include "LoadCycle.h"
 #include "LoaderMutexHold.h"
 #include "MainFrameSettings.h"
 #include "MainViewForm.h"
 #include "MediaMode.h"
+#include "Messages.h"
 #include "ScsiBaseDevice.h"
 #include "StatusOutput.h"
 #include "TestEndReceiver.h"
@@ -135,11 +140,27 @@ void CRVKMainView::OnTestDone() {
             doc.TestEnding = 0;
             return;
         }
+        // The end holds until the posted start has run.
+        if (next == FurtherPass::Posted) return;
         if (next == FurtherPass::Failed) g_testThreadBlock.Abort = 1;
     }
+    EndFinishedTest(state);
+}
+
+void CRVKMainView::EndFinishedTest(uint32_t state) {
     FinishTest(state);
     EndTestTail(state);
-    doc.TestEnding = 0;
+    m_pDoc->TestEnding = 0;
+}
+
+void CRVKMainView::ShowTestComplete() {
+    CRVKDoc& doc = *m_pDoc;
+    SetStatePane("READY");
+    const double total = doc.m_pDevice->m_testLength;
+    doc.ProgressPercent = total > 0 ? float(double(g_testThreadBlock.Done) / total * 100.0) : 0.0f;
+    if (rvk::StatusOutput* status = Status())
+        status->SetPaneText(3, fw::Format("%.1f%%", double(doc.ProgressPercent)));
+    doc.SendModuleRequest('I');
 }
 
 void CRVKMainView::CollectPass(uint32_t state) {
@@ -150,7 +171,10 @@ void CRVKMainView::CollectPass(uint32_t state) {
     const rvk::shell::MainFrameSettings* settings = views::GetViewContext().FrameSettings();
     const bool automation = settings && settings->Automation;
 
-    if (state & kErrorTest) {
+    const bool dvd = DvdForm();
+    if (dvd) {
+        drive.EndMeasureMode();
+    } else if (state & kErrorTest) {
         drive.SendSerialCommand(kAnalyzerPoll);
         drive.Release();
     }
@@ -174,8 +198,10 @@ void CRVKMainView::CollectPass(uint32_t state) {
             drive.m_session, doc.WorkerHandle ? doc.WorkerHandle->GetExitCode() : 2u,
             block.Abort.load(), block.PassReadSectors, PassRecords(block)));
     // The analyzer's records of the last seconds may still be on the line.
+    // The DVD parity counts come with the sectors read, not from the analyzer's serial line.
+    const bool records = (state & kErrorTest) && !dvd;
     const uint32_t expected = block.PassReadSectors / kSectorsPerSecond;
-    if ((state & kErrorTest) && !block.Abort)
+    if (records && !block.Abort)
         for (int i = 0; i < kRecordWaitRounds && PassRecords(block) < expected; ++i)
             fw::WaitAndPumpMessages(kRecordWaitRoundMs);
     if (state != kBlankTest) {
@@ -190,8 +216,7 @@ void CRVKMainView::CollectPass(uint32_t state) {
     }
     // Seconds without their records count as nothing: a stream that stopped would pass the
     // disc on what it never measured.
-    if ((state & kErrorTest) && !block.Abort &&
-        PassRecords(block) + kMissingRecordsAllowed < expected) {
+    if (records && !block.Abort && PassRecords(block) + kMissingRecordsAllowed < expected) {
         doc.TestOutcomes[kErrorTestStatus] = 4;
         block.Abort = 1;
         if (rvk::trace::Enabled())
@@ -201,6 +226,8 @@ void CRVKMainView::CollectPass(uint32_t state) {
     }
     drive.m_state = kReady;
     doc.EvaluateAlarms();
+    // A DVD test shows its end whatever follows: each kind is a test of its own.
+    if (dvd) ShowTestComplete();
     // A stopped test is aborted before anything is saved, logged or sorted on its statuses.
     if (block.Abort) {
         if (state == kErrorTest) doc.TestOutcomes[kErrorTestStatus] = 4;
@@ -271,13 +298,7 @@ CRVKMainView::FurtherPass CRVKMainView::StartFurtherPass(uint32_t state) {
         }
     }
 
-    // The test is complete.
-    SetStatePane("READY");
-    const double total = drive.m_testLength;
-    doc.ProgressPercent = total > 0 ? float(double(block.Done) / total * 100.0) : 0.0f;
-    if (rvk::StatusOutput* status = Status())
-        status->SetPaneText(3, fw::Format("%.1f%%", double(doc.ProgressPercent)));
-    doc.SendModuleRequest('I');
+    ShowTestComplete();
 
     if (const int disc = context.CalibrationDisc(); disc != 0) {
         ++doc.CalPassCount;
@@ -335,11 +356,15 @@ void CRVKMainView::FinishTest(uint32_t state) {
         frame.ActivateMainWindow();
         if (calibration) return;
         StopDiscPoll(doc);
-        if (state == kBlankTest)
+        if (DvdForm()) {
+            views::OpenTray(drive, state == kBlankTest);
+        } else {
+            if (state == kBlankTest)
+                views::OpenTray(drive, true);
+            else
+                fw::WaitAndPumpMessages(2000);
             views::OpenTray(drive, true);
-        else
-            fw::WaitAndPumpMessages(2000);
-        views::OpenTray(drive, true);
+        }
         saveAndPrint();
         drive.m_state = kEjected;
         RestartDiscPoll(doc);
@@ -379,9 +404,10 @@ void CRVKMainView::RunSortCycle() {
     if (!settings || !loader) return;
     LoaderMutexHold hold(*loader);
     if (!hold.Held()) return;
-    fw::WaitAndPumpMessages(2000);
+    // The DVD eject is followed at once by the poll.
+    if (!DvdForm()) fw::WaitAndPumpMessages(2000);
     views::OpenTray(drive, true);
-    fw::WaitAndPumpMessages(5000);
+    if (!DvdForm()) fw::WaitAndPumpMessages(5000);
     drive.PollDiscState();
     SetStatePane("NO DISC");
 
@@ -416,17 +442,19 @@ void CRVKMainView::EndTestTail(uint32_t state) {
     views::ViewContext& frame = views::GetViewContext();
     const rvk::shell::MainFrameSettings* settings = frame.FrameSettings();
 
-    drive.Release();
-    block.Abort = 1;
-    // The receiver ends on its own flag; the read worker has seen Abort.
-    StopSerialReceiver(1000);
+    if (!DvdForm()) {
+        drive.Release();
+        block.Abort = 1;
+        // The receiver ends on its own flag; the read worker has seen Abort.
+        StopSerialReceiver(1000);
+    }
     doc.TestState = kReady;
     if (TestShaDialog) {
         context.DeleteTestSignature();
         doc.UpdateAllViews(nullptr, HINT_DISC_INFO);
     }
     if (settings) {
-        drive.m_speedIndex = uint32_t(settings->CDSpeed);
+        drive.m_speedIndex = uint32_t(DvdForm() ? settings->DVDSpeed : settings->CDSpeed);
         drive.SetSpeed();
     }
     if (rvk::trace::Enabled())
@@ -441,4 +469,52 @@ void CRVKMainView::EndTestTail(uint32_t state) {
         // Closes the tray on whatever disc the operator placed.
         views::CloseTray(drive, false);
     }
+}
+
+// The DVD chain: Sum8, then Sum1 from a posted message, the SL calibration disc's second pass,
+// then the analog test; the end holds until the posted start has run.
+CRVKMainView::FurtherPass CYRNMainView::StartFurtherPass(uint32_t state) {
+    CRVKDoc& doc = *m_pDoc;
+    CRVKDevice& drive = *doc.m_pDevice;
+    TestThreadBlock& block = g_testThreadBlock;
+    rvk::DocumentContext& context = rvk::GetDocumentContext();
+    views::ViewContext& frame = views::GetViewContext();
+    const rvk::shell::MainFrameSettings* settings = frame.FrameSettings();
+    if (!settings || state == kBlankTest) return FurtherPass::None;
+    if (doc.MeasureKind == rvk::measure::kRunSum8 && Sum1Box()->isChecked()) {
+        doc.MeasureKind = rvk::measure::kRunSum1;
+        m_chainedState = state;
+        fw::PostMessage(GetSafeHwnd(), WM_START_TEST, 0, 0);
+        return FurtherPass::Posted;
+    }
+    if (context.CalibrationDisc() == 5) {
+        ++doc.CalPassCount;
+        if (doc.CalPassCount == 1) {
+            doc.StartAt = 470000;
+            doc.StopAt = 540000;
+            frame.ShowCalibrationResults(1162, CalibrationTexts(doc));
+            WriteRangeFields(false);
+            SharedForm().DiscId = drive.m_analyzerId + " Band6";
+            doc.UpdateAllViews(nullptr, HINT_FORM_DATA);
+            if (StartTest()) return FurtherPass::Started;
+            if (m_failedStatus >= 0) doc.TestOutcomes[size_t(m_failedStatus)] = 4;
+            return FurtherPass::Failed;
+        }
+        frame.ShowCalibrationResults(1167, CalibrationTexts(doc));
+    }
+    {
+        SampleRingGuard guard;
+        block.SampleCount = 0;
+    }
+    doc.CalPassCount = 0;
+    if (AnalogBox()->isChecked() && !(doc.RunKinds & rvk::measure::kRunAnalog)) {
+        m_failedStatus = -1;
+        if (StartAnalogKind(doc.StartAt, doc.StopAt)) return FurtherPass::Started;
+        if (m_failedStatus < 0) return FurtherPass::None; // refused: the test finishes
+        doc.TestOutcomes[kAnalogStatus] = 4;
+        return FurtherPass::Failed;
+    }
+    drive.m_state = kReady;
+    doc.MeasureKind = 0;
+    return FurtherPass::None;
 }

@@ -11,12 +11,15 @@
 #include <map>
 #include <thread>
 
+#include "CDVDDoc.h"
 #include "CRVKDoc.h"
 #include "CommandIds.h"
 #include "DialogDriver.h"
+#include "MediaMode.h"
 #include "Resources.h"
 #include "StartupFixture.h"
 #include "TestThreadBlock.h"
+#include "YrnFileWriter.h"
 #include "framework/CDocTemplate.h"
 #include "framework/CRecentFileList.h"
 #include "framework/FileDialogScript.h"
@@ -111,9 +114,15 @@ TEST_F(FileCommandsTest, SaveAsAndOpenThroughTheDialogsAndTheRecentFiles) {
     dialogs.Choose(Dir() + "/notes.txt");
     frame->OnCmdMsg(ID_FILE_OPEN);
     EXPECT_EQ(theApp.CurrentDocument, nullptr);
+    // A DVD test opens as one, in DVD mode.
+    const auto yrn = rvk::files::WriteYrnFile(rvk::files::YrnFile{});
+    std::ofstream(Dir() + "/t.yrn", std::ios::binary)
+        .write(reinterpret_cast<const char*>(yrn->data()), std::streamsize(yrn->size()));
     dialogs.Choose(Dir() + "/t.yrn");
     frame->OnCmdMsg(ID_FILE_OPEN);
-    EXPECT_EQ(boxes.Texts().back(), "Wrong file type!");
+    EXPECT_NE(dynamic_cast<CDVDDoc*>(theApp.CurrentDocument), nullptr);
+    EXPECT_EQ(MediaMode, kMediaDvd);
+    MediaMode = kMediaCd;
 }
 
 TEST_F(FileCommandsTest, ClosingStepsByCommandStateAndSaveAs) {
