@@ -254,5 +254,37 @@ TEST_F(AnalyzerLinkTest, RecordsStopWhileTheLinkStillTakesItsBytes) {
     }
 }
 
+// The drive reads on while the link moves: the old terminal hangs up, the new one streams.
+TEST_F(AnalyzerLinkTest, MovesToAnotherPortWhileTheDriveReads) {
+    Send(0x10);
+    std::atomic<bool> reading{true};
+    std::thread drive([&] {
+        for (int32_t lba = 0; reading; lba += 75)
+            ReadSectors(lba % 300000, 75);
+    });
+    std::string why;
+    EXPECT_TRUE(Link().MoveTo(2, &why)) << why;
+    EXPECT_EQ(Link().PortNumber(), 2);
+    EXPECT_EQ(Link().LinkPath(), (folder / "COM2").string());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "COM1")));
+    uint8_t byte = 0x10;
+    uint32_t n = 0;
+    EXPECT_NE(serial::WritePort(port, &byte, 1, nullptr, &n), serial::IoResult::Completed);
+    serial::ClosePort(port);
+
+    port = serial::OpenPort("COM2");
+    ASSERT_NE(port, serial::kInvalidPort) << serial::GetLastPortError();
+    SetLine(38400);
+    serial::Timeouts t;
+    t.ReadTotalTimeoutConstant = 5000;
+    ASSERT_TRUE(serial::SetTimeouts(port, t));
+    reading = false;
+    drive.join();
+    EXPECT_FALSE(Link().Streaming()); // a new terminal starts without a stream
+    Send(0x10);
+    ReadSectors(7500, 75);
+    EXPECT_EQ(Receive(14), Record(0, 7500));
+}
+
 } // namespace
 } // namespace rvk::emulator
