@@ -47,7 +47,11 @@ protected:
         ASSERT_TRUE(measurement->Start(&why)) << why;
         unsetenv("RVK_COM1");
         setenv("RVK_SERIAL_DIR", folder.c_str(), 1);
-        port = serial::OpenPort("COM1");
+        OpenLink("COM1");
+    }
+    // The program's end of the link, set as the program sets it.
+    void OpenLink(const char* name) {
+        port = serial::OpenPort(name);
         ASSERT_NE(port, serial::kInvalidPort) << serial::GetLastPortError();
         SetLine(38400);
         serial::Timeouts t;
@@ -272,12 +276,8 @@ TEST_F(AnalyzerLinkTest, MovesToAnotherPortWhileTheDriveReads) {
     EXPECT_NE(serial::WritePort(port, &byte, 1, nullptr, &n), serial::IoResult::Completed);
     serial::ClosePort(port);
 
-    port = serial::OpenPort("COM2");
-    ASSERT_NE(port, serial::kInvalidPort) << serial::GetLastPortError();
-    SetLine(38400);
-    serial::Timeouts t;
-    t.ReadTotalTimeoutConstant = 5000;
-    ASSERT_TRUE(serial::SetTimeouts(port, t));
+    OpenLink("COM2");
+    ASSERT_FALSE(HasFatalFailure());
     reading = false;
     drive.join();
     EXPECT_FALSE(Link().Streaming()); // a new terminal starts without a stream
