@@ -44,6 +44,7 @@
 #include "testing/measure/TestThreadBlock.h"
 #include "testing/measure/TestWorkers.h"
 #include "testing/views/CRVKMainView.h"
+#include "testing/views/LoadCycle.h"
 
 namespace fw = rvk::framework;
 using fw::AfxMessageBox;
@@ -546,6 +547,10 @@ bool CMainFrame::AnalyzerBusy() const {
     return ActiveDocument && (ActiveDocument->TestState >= 0x20 || ActiveDocument->TestEnding);
 }
 
+bool CMainFrame::LoaderBusy() const {
+    return rvk::views::StartLoadCycleRunning() || (ActiveDocument && ActiveDocument->TestEnding);
+}
+
 namespace {
 constexpr char kDriveBusy[] = "Drive Busy! Port and automation changes were not applied.";
 
@@ -563,7 +568,7 @@ void CMainFrame::ApplyAutomation(CAutomation& page) {
     const bool noLoaderSwitch = m_pApp->CommandLine.NoAutoloader;
     const bool switching =
         page.Automation != Automation || (Loader && Loader->m_model == 3 && page.Shake != Shake);
-    if (switching && AnalyzerBusy()) {
+    if (switching && LoaderBusy()) {
         // The loader a test uses stays as it is; the page shows it again.
         page.Automation = Automation;
         page.Shake = Shake;
@@ -635,43 +640,41 @@ void CMainFrame::ApplyPreferences() {
         CDSpeed = page->CDSpeed;
         DVDSpeed = page->DVDSpeed;
 
-        const bool portChanged = page->RVKPort != RVKPort;
-        const bool loaderChanged = page->LoaderPort != LoaderPort;
-        if ((portChanged || loaderChanged) && AnalyzerBusy()) {
-            // The ports a running test uses stay as they are; the page shows them again.
-            page->RVKPort = RVKPort;
-            page->LoaderPort = LoaderPort;
+        const bool portBusy = page->RVKPort != RVKPort && AnalyzerBusy();
+        const bool loaderBusy = page->LoaderPort != LoaderPort && LoaderBusy();
+        if (portBusy || loaderBusy) {
+            // The ports a running test or load cycle uses stay; the page shows them again.
+            if (portBusy) page->RVKPort = RVKPort;
+            if (loaderBusy) page->LoaderPort = LoaderPort;
             page->UpdateData(false);
             AfxMessageBox(kDriveBusy, MB_OK);
             m_busyShown = true;
-        } else {
-            if (portChanged) {
-                RVKPort = page->RVKPort;
-                if (ComPort != serial::kInvalidPort) {
-                    serial::ClosePort(ComPort);
-                    ComPort = serial::kInvalidPort;
-                }
-                if (RVKPort != 0) OpenComPort(RVKPort);
-                if (ActiveDocument && ActiveDocument->m_pDevice)
-                    ActiveDocument->m_pDevice->m_hSerialPort = ComPort;
+        }
+        const bool portChanged = page->RVKPort != RVKPort;
+        const bool loaderChanged = page->LoaderPort != LoaderPort;
+        if (portChanged) {
+            RVKPort = page->RVKPort;
+            if (ComPort != serial::kInvalidPort) {
+                serial::ClosePort(ComPort);
+                ComPort = serial::kInvalidPort;
             }
-            if (loaderChanged) {
-                LoaderPort = page->LoaderPort;
-                if (Loader) {
-                    // A loader is made again on the new port; "NONE" leaves none.
-                    CloseLoader();
-                    if (LoaderPort != 0) InitAutoloader();
-                } else {
-                    AfxMessageBox("Please re-start the program to\n\rinitalize AutoLoader", MB_OK);
-                }
+            if (RVKPort != 0) OpenComPort(RVKPort);
+            if (ActiveDocument && ActiveDocument->m_pDevice)
+                ActiveDocument->m_pDevice->m_hSerialPort = ComPort;
+        }
+        if (loaderChanged) {
+            LoaderPort = page->LoaderPort;
+            if (Loader) {
+                // A loader is made again on the new port; "NONE" leaves none.
+                CloseLoader();
+                if (LoaderPort != 0) InitAutoloader();
+            } else {
+                AfxMessageBox("Please re-start the program to\n\rinitalize AutoLoader", MB_OK);
             }
         }
-        if (m_pApp->AnalyzerCount > 0 && !m_pApp->BusyFlag && !AnalyzerBusy() && ActiveDocument &&
-            ActiveDocument->m_pDevice) {
-            CRVKDevice* device = ActiveDocument->m_pDevice;
-            device->m_speedIndex = uint32_t(MediaMode == kMediaCd ? CDSpeed : DVDSpeed);
-            device->SetSpeed();
-        }
+        // Sent by the disc poll once the drive is ready and no test reads.
+        if (m_pApp->AnalyzerCount > 0 && ActiveDocument && ActiveDocument->m_pDevice)
+            ActiveDocument->PendingSpeed = MediaMode == kMediaCd ? CDSpeed : DVDSpeed;
         if (m_pApp->MainTestView) m_pApp->MainTestView->EnableControls();
     }
     if (CCalibrate* page = CalibratePage; page && page->Modified) {

@@ -111,6 +111,8 @@ public:
     void ApplyPreferences();
     // The analyzer's port cannot change while a test reads through it or is ending.
     bool AnalyzerBusy() const;
+    // The loader cannot change while this program's load cycle or a test's end uses it.
+    bool LoaderBusy() const;
     void OnShowErrorRates();
     void OnShowAnalog();
     void OnLoaderCommand();

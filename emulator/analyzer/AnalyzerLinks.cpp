@@ -51,6 +51,36 @@ std::string SerialCommand(ScsiBus& bus, const std::vector<std::string>& args) {
     return OkAnswer(body);
 }
 
+// "link DRIVE port N": the analyzer's link moves to COM<N> on a new terminal.
+std::string LinkCommand(Bench& bench, const std::vector<std::string>& args) {
+    std::optional<int64_t> port;
+    if (args.size() == 3 && args[1] == "port") port = ParseNumberIn(args[2], 1, 4);
+    if (!port) return ErrorAnswer("link DRIVE port N (N 1-4)");
+    ScsiAddress address;
+    std::string error;
+    if (!SelectDrive(bench.Bus(), args[0], address, error)) return ErrorAnswer(error);
+    std::string answer = ErrorAnswer("drive " + args[0] + " has no serial link");
+    bench.Bus().WithDrive(address, [&](BusDrive& d) {
+        auto* drive = dynamic_cast<AnalyzerDrive*>(d.device.get());
+        auto* side = drive ? dynamic_cast<AnalyzerMeasurement*>(drive->Measurement()) : nullptr;
+        if (!side) return;
+        AnalyzerSerialLink& link = side->Link();
+        const int old = link.PortNumber();
+        if (int(*port) != old && !bench.ClaimSerialPort(int(*port))) {
+            answer = ErrorAnswer("COM" + std::to_string(*port) + " is taken");
+            return;
+        }
+        std::string why;
+        if (!link.MoveTo(int(*port), &why)) {
+            answer = ErrorAnswer(why);
+            return;
+        }
+        if (int(*port) != old) bench.ReleaseSerialPort(old);
+        answer = OkAnswer("link=COM" + std::to_string(*port) + "\n");
+    });
+    return answer;
+}
+
 } // namespace
 
 void AddAnalyzerLinks(Bench& bench, const std::string& serialFolder) {
@@ -60,7 +90,11 @@ void AddAnalyzerLinks(Bench& bench, const std::string& serialFolder) {
         std::unique_ptr<ScsiDevice> device = make(setup, error);
         auto* drive = dynamic_cast<AnalyzerDrive*>(device.get());
         if (!drive) return device;
-        const int port = bench.ClaimSerialPort();
+        const int port = bench.ClaimSerialPort(setup.link);
+        if (port == 0) {
+            error = "COM" + std::to_string(setup.link) + " is taken";
+            return std::unique_ptr<ScsiDevice>();
+        }
         auto side =
             std::make_unique<AnalyzerMeasurement>(*drive, AnalyzerLinkSettings{serialFolder, port});
         std::string why;
@@ -74,6 +108,9 @@ void AddAnalyzerLinks(Bench& bench, const std::string& serialFolder) {
     ScsiBus& bus = bench.Bus();
     bench.AddVerb("serial", [&bus](const std::vector<std::string>& args) {
         return SerialCommand(bus, args);
+    });
+    bench.AddVerb("link", [&bench](const std::vector<std::string>& args) {
+        return LinkCommand(bench, args);
     });
 }
 

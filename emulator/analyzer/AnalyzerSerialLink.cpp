@@ -43,6 +43,11 @@ uint64_t AnalyzerSerialLink::RealMs() {
 }
 
 bool AnalyzerSerialLink::Start(std::string* error) {
+    std::lock_guard lock(m_portLock);
+    return StartLocked(error);
+}
+
+bool AnalyzerSerialLink::StartLocked(std::string* error) {
     auto fail = [&](std::string why) {
         CloseAll();
         if (error) *error = std::move(why);
@@ -68,12 +73,29 @@ bool AnalyzerSerialLink::Start(std::string* error) {
 }
 
 void AnalyzerSerialLink::Stop() {
+    std::lock_guard lock(m_portLock);
+    StopLocked();
+}
+
+void AnalyzerSerialLink::StopLocked() {
     if (m_thread.joinable()) {
         m_stopping = true;
-        Wake();
+        WakeLocked();
         m_thread.join();
     }
     CloseAll();
+}
+
+bool AnalyzerSerialLink::MoveTo(int portNumber, std::string* error) {
+    std::lock_guard lock(m_portLock);
+    StopLocked();
+    m_settings.portNumber = portNumber;
+    return StartLocked(error);
+}
+
+int AnalyzerSerialLink::PortNumber() const {
+    std::lock_guard lock(m_portLock);
+    return m_settings.portNumber;
 }
 
 void AnalyzerSerialLink::CloseAll() {
@@ -81,13 +103,20 @@ void AnalyzerSerialLink::CloseAll() {
 }
 
 std::string AnalyzerSerialLink::LinkPath() const {
+    std::lock_guard lock(m_portLock);
     return m_pty.link;
 }
 std::string AnalyzerSerialLink::TerminalPath() const {
+    std::lock_guard lock(m_portLock);
     return m_pty.terminal;
 }
 
 void AnalyzerSerialLink::Wake() {
+    std::lock_guard lock(m_portLock);
+    WakeLocked();
+}
+
+void AnalyzerSerialLink::WakeLocked() {
     if (m_pty.wake >= 0) {
         uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(m_pty.wake, &one, sizeof one);
@@ -95,6 +124,11 @@ void AnalyzerSerialLink::Wake() {
 }
 
 bool AnalyzerSerialLink::LineSettingsAccepted() const {
+    std::lock_guard lock(m_portLock);
+    return LineAccepted();
+}
+
+bool AnalyzerSerialLink::LineAccepted() const {
     termios t{};
     if (m_pty.master < 0 || tcgetattr(m_pty.master, &t) != 0) return false;
     return cfgetospeed(&t) == B38400 && (t.c_cflag & CSIZE) == CS8 && (t.c_cflag & CMSPAR) &&
@@ -269,7 +303,7 @@ void AnalyzerSerialLink::Run() {
                 std::lock_guard lock(m_mutex);
                 silent = m_silent;
             }
-            if (n > 0 && !silent && LineSettingsAccepted())
+            if (n > 0 && !silent && LineAccepted())
                 for (ssize_t i = 0; i < n; ++i)
                     HandleByte(bytes[i]);
             if (n > 0) m_bytesReceived += uint64_t(n);

@@ -58,6 +58,10 @@ public:
     bool Start(std::string* error = nullptr);
     // Stops answering, removes the link and closes the terminal. Start may follow again.
     void Stop();
+    // Republishes the link as COM<portNumber> on a new terminal: the old one hangs up, so a
+    // program that holds it open sees its port go. Faults and counts stay.
+    bool MoveTo(int portNumber, std::string* error = nullptr);
+    int PortNumber() const;
 
     std::string LinkPath() const;
     std::string TerminalPath() const;
@@ -93,11 +97,19 @@ private:
     void Queue(std::vector<uint8_t> bytes);
     void Wake();
     void CloseAll();
+    // With m_portLock held.
+    bool StartLocked(std::string* error);
+    void StopLocked();
+    void WakeLocked();
+    bool LineAccepted() const;
 
     MediumView& m_medium;
     AnalyzerLinkSettings m_settings;
     ProgramClock m_clock;
 
+    // The terminal and its number against a move; the serving thread uses them unlocked, as a
+    // move stops it first.
+    mutable std::mutex m_portLock;
     PublishedPty m_pty;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};

@@ -86,6 +86,11 @@ int Bench::ClaimSerialPort(int number) {
     return number;
 }
 
+void Bench::ReleaseSerialPort(int number) {
+    std::lock_guard lock(m_portsLock);
+    m_ports.erase(number);
+}
+
 bool Bench::Load(const std::string& text, std::string& error) {
     auto line = [this](int, const std::vector<std::string>& words, std::string& message) {
         auto entry = m_entries.find(words[0]);

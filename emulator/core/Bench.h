@@ -66,6 +66,8 @@ public:
     // The serial ports COM1, COM2, ...: a number of its own for whoever asks (0: the lowest
     // free one); 0 when the number asked for is taken.
     int ClaimSerialPort(int number = 0);
+    // The number is free again (its owner moved or went).
+    void ReleaseSerialPort(int number);
 
     // Every line of the text through its entry, then the checks. On an error the message names
     // the line ("line 3: ...") and the bench holds what came before it.

@@ -113,6 +113,10 @@ bool ParseDriveWords(const std::vector<std::string>& words, DriveSetup& setup, s
             auto v = ParseNumberIn(kv.value, -100000, 100000);
             ok = bool(v);
             if (v) setup.readOffset = int32_t(*v);
+        } else if (kv.key == "link") {
+            auto v = ParseNumberIn(kv.value, 1, 4);
+            ok = bool(v);
+            if (v) setup.link = int(*v);
         } else {
             error = "unknown drive setting '" + words[i] + "'";
             return false;

@@ -28,6 +28,7 @@ struct DriveSetup {
     bool trayOpen = false;
     bool readCd = true;
     int32_t readOffset = 0; // samples
+    int link = 0;           // an analyzer's serial link COM1-4; 0: the lowest free one
 };
 
 // The words after "drive" (the address first); false with a message on a bad word.

@@ -2,10 +2,15 @@
 
 #include "TextCodec.h"
 
+#include <algorithm>
+
 namespace rvk::emulator {
 
 void CommandLog::Add(const ScsiCommand& command, const std::string& misuse) {
-    Entry entry{command.cdb, command.direction, command.transferLength, misuse};
+    const size_t kept = std::min(command.dataOut.size(), kMaxDataOut);
+    Entry entry{command.cdb, command.direction, command.transferLength,
+                std::vector<uint8_t>(command.dataOut.begin(), command.dataOut.begin() + kept),
+                misuse};
     if (!misuse.empty()) {
         ++m_misuseCount;
         if (m_misuses.size() >= kMaxMisuses) m_misuses.pop_front();
@@ -18,6 +23,7 @@ void CommandLog::Add(const ScsiCommand& command, const std::string& misuse) {
 std::string CommandLog::Line(const Entry& e) {
     std::string line = "cdb=" + ToHex(e.cdb) + " dir=" + DirectionName(e.direction) +
                        " len=" + std::to_string(e.length);
+    if (!e.dataOut.empty()) line += " out=" + ToHex(e.dataOut);
     if (!e.misuse.empty()) line += " misuse=" + QuoteWord(e.misuse);
     return line + "\n";
 }

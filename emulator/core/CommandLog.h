@@ -14,13 +14,16 @@ public:
     // Oldest entries go first beyond these, so a long run cannot grow without bound.
     static constexpr size_t kMaxEntries = 65536;
     static constexpr size_t kMaxMisuses = 1024;
+    // Data out beyond this is not kept: a long log of large writes would hold them all.
+    static constexpr size_t kMaxDataOut = 256;
 
     // misuse: why the command does not fit the drive's table; empty when it does.
     void Add(const ScsiCommand& command, const std::string& misuse = {});
     void Clear() { m_entries.clear(); }
     size_t Size() const { return m_entries.size(); }
-    // One line per command: "cdb=<hex> dir=in|out|none len=<buffer length>", followed by
-    // " misuse=<why>" (quoted) for a misuse.
+    // One line per command: "cdb=<hex> dir=in|out|none len=<buffer length>", then
+    // " out=<hex>" with the data a command sent (its first kMaxDataOut bytes), and " misuse=<why>"
+    // (quoted) for a misuse.
     std::string Describe() const;
 
     // The misuses since the last ClearMisuses, as Describe's lines; their count.
@@ -33,6 +36,7 @@ private:
         std::vector<uint8_t> cdb;
         DataDirection direction;
         uint32_t length;
+        std::vector<uint8_t> dataOut;
         std::string misuse;
     };
     static std::string Line(const Entry& entry);

@@ -35,7 +35,7 @@ std::string CommandText(uint8_t byte) {
 } // namespace
 
 AutoLoader::AutoLoader(ScsiBus& bus, const LoaderSetup& setup, std::string folder)
-    : m_setup(setup), m_folder(std::move(folder)), m_world(bus, setup) {}
+    : m_setup(setup), m_port(setup.port), m_folder(std::move(folder)), m_world(bus, setup) {}
 
 AutoLoader::~AutoLoader() {
     Stop();
@@ -48,11 +48,11 @@ bool AutoLoader::Start(std::string* error) {
         return false;
     };
     if (m_thread.joinable()) return true;
-    if (m_setup.port < 1 || m_setup.port > 4) return fail("port number must be 1 to 4");
+    if (m_port < 1 || m_port > 4) return fail("port number must be 1 to 4");
     if (m_folder.empty()) return fail("no folder for the loader's port");
 
     std::string why;
-    if (!m_pty.Open(m_folder, m_setup.port, B1200, &why)) return fail(why);
+    if (!m_pty.Open(m_folder, m_port, B1200, &why)) return fail(why);
 
     WatchTrays();
     m_stopping = false;
@@ -71,6 +71,12 @@ void AutoLoader::Stop() {
         m_world.UnwatchTrays();
     }
     CloseAll();
+}
+
+bool AutoLoader::MoveTo(int port, std::string* error) {
+    Stop();
+    m_port = port;
+    return Start(error);
 }
 
 void AutoLoader::WatchTrays() {
@@ -426,8 +432,7 @@ std::string AutoLoader::Control(const std::vector<std::string>& words) {
     if (words[0] == "show" && words.size() == 1) {
         std::lock_guard lock(m_mutex);
         std::string text = "ok\n";
-        text += "model=" + std::to_string(m_setup.model) + " port=COM" +
-                std::to_string(m_setup.port) +
+        text += "model=" + std::to_string(m_setup.model) + " port=COM" + std::to_string(m_port) +
                 " line=" + (LineSettingsAccepted() ? "ok" : "wrong") +
                 " silent=" + (m_silent ? "yes" : "no") + " state=" + m_state +
                 " error=" + HexByte(m_errorNumber) + " shake=" + (m_shake ? "1" : "0") +

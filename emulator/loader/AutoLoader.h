@@ -59,6 +59,10 @@ public:
     // reason in *error (may be null).
     bool Start(std::string* error = nullptr);
     void Stop();
+    // Answers on COM<port> from a new terminal: the old one hangs up. The bins, trays and
+    // journal stay. Not while another thread uses Control.
+    bool MoveTo(int port, std::string* error = nullptr);
+    int Port() const { return m_port; }
 
     std::string LinkPath() const { return m_pty.link; }
     // The line is set as this model expects.
@@ -107,6 +111,7 @@ private:
     void CloseAll();
 
     const LoaderSetup m_setup;
+    int m_port;
     const std::string m_folder;
     LoaderWorld m_world;
 

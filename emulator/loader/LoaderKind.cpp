@@ -35,8 +35,18 @@ bool LoaderKind::Start(std::string& error) {
 }
 
 std::string LoaderKind::Control(const std::vector<std::string>& args) {
+    std::lock_guard lock(m_controlLock);
     if (!m_loader) return ErrorAnswer("no loader on this bench");
-    return m_loader->Control(args);
+    if (args.empty() || args[0] != "port") return m_loader->Control(args);
+    const auto port = args.size() == 2 ? ParseNumberIn(args[1], 1, 4) : std::nullopt;
+    if (!port) return ErrorAnswer("loader port N (N 1-4)");
+    const int old = m_loader->Port();
+    if (int(*port) != old && !m_bench.ClaimSerialPort(int(*port)))
+        return ErrorAnswer("COM" + std::to_string(*port) + " is taken");
+    std::string why;
+    if (!m_loader->MoveTo(int(*port), &why)) return ErrorAnswer(why);
+    if (int(*port) != old) m_bench.ReleaseSerialPort(old);
+    return OkAnswer("port=COM" + std::to_string(*port) + "\n");
 }
 
 } // namespace rvk::emulator

@@ -1,11 +1,13 @@
 #pragma once
 // The bench's autoloader as a kind: its "loader" line (at most one), its port beside the
-// analyzers' links (which must not hold its number), its "loader ..." control commands.
+// analyzers' links (which must not hold its number), its "loader ..." control commands, and
+// "loader port N", which moves it to COM<N> (the old terminal hangs up).
 #include "AutoLoader.h"
 #include "Bench.h"
 #include "LoaderSetup.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -33,6 +35,8 @@ private:
     const std::string m_folder;
     std::optional<LoaderSetup> m_setup;
     std::unique_ptr<AutoLoader> m_loader;
+    // A port move against the other control commands.
+    std::mutex m_controlLock;
 };
 
 } // namespace rvk::emulator

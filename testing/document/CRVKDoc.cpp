@@ -246,6 +246,13 @@ void CRVKDoc::TimerProc(uintptr_t timerId) {
             break;
         }
         if (doc->TestState == 0x40) doc->UpdateAllViews(nullptr, HINT_VERIFY);
+        // A speed chosen meanwhile, never in the middle of a test's reads.
+        if (r == kStateReady && doc->TestState == kStateReady && doc->PendingSpeed >= 0 &&
+            !GetDocumentContext().BusyFlag()) {
+            device->m_speedIndex = uint32_t(doc->PendingSpeed);
+            doc->PendingSpeed = -1;
+            device->SetSpeed();
+        }
     } else if (timerId == doc->SampleTimer) {
         const uint32_t state = doc->TestState;
         if (doc->TestEnding == 2)

@@ -218,6 +218,9 @@ public:
     // printed and sorted. The disc poll waits meanwhile (the drive is ready, but the test has
     // not ended), and records that still come are dropped once the pass is collected.
     uint32_t TestEnding = 0;
+    // A speed index the settings took, for the disc poll to send once it finds the drive
+    // ready and idle; -1: none waits.
+    int PendingSpeed = -1;
     // The audio part of this mixed-mode test has been run; StartTest clears it.
     uint32_t AudioPassDone = 0;
 

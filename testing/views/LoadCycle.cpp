@@ -142,6 +142,10 @@ void CloseTray(CRVKDevice& drive, bool wait) {
     if (drive.TrayOpen()) drive.MoveTray(false, !wait);
 }
 
+bool StartLoadCycleRunning() {
+    return g_startCycleRunning;
+}
+
 bool RunStartLoadCycle(CLoader& loader, CRVKDevice& drive, LoaderBins& bins) {
     if (g_startCycleRunning) return false;
     g_startCycleRunning = true;

@@ -45,4 +45,7 @@ void CloseTray(CRVKDevice& drive, bool wait);
 // one disabled for good), and at once while a cycle of Start already runs.
 bool RunStartLoadCycle(CLoader& loader, CRVKDevice& drive, LoaderBins& bins);
 
+// A cycle of Start runs: its waits serve the windows, so others must leave its loader alone.
+bool StartLoadCycleRunning();
+
 } // namespace rvk::views

@@ -47,7 +47,11 @@ protected:
         ASSERT_TRUE(measurement->Start(&why)) << why;
         unsetenv("RVK_COM1");
         setenv("RVK_SERIAL_DIR", folder.c_str(), 1);
-        port = serial::OpenPort("COM1");
+        OpenLink("COM1");
+    }
+    // The program's end of the link, set as the program sets it.
+    void OpenLink(const char* name) {
+        port = serial::OpenPort(name);
         ASSERT_NE(port, serial::kInvalidPort) << serial::GetLastPortError();
         SetLine(38400);
         serial::Timeouts t;
@@ -252,6 +256,34 @@ TEST_F(AnalyzerLinkTest, RecordsStopWhileTheLinkStillTakesItsBytes) {
         Send(0x20);
         EXPECT_EQ(medium.trayToggles, ++toggles);
     }
+}
+
+// The drive reads on while the link moves: the old terminal hangs up, the new one streams.
+TEST_F(AnalyzerLinkTest, MovesToAnotherPortWhileTheDriveReads) {
+    Send(0x10);
+    std::atomic<bool> reading{true};
+    std::thread drive([&] {
+        for (int32_t lba = 0; reading; lba += 75)
+            ReadSectors(lba % 300000, 75);
+    });
+    std::string why;
+    EXPECT_TRUE(Link().MoveTo(2, &why)) << why;
+    EXPECT_EQ(Link().PortNumber(), 2);
+    EXPECT_EQ(Link().LinkPath(), (folder / "COM2").string());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "COM1")));
+    uint8_t byte = 0x10;
+    uint32_t n = 0;
+    EXPECT_NE(serial::WritePort(port, &byte, 1, nullptr, &n), serial::IoResult::Completed);
+    serial::ClosePort(port);
+
+    OpenLink("COM2");
+    ASSERT_FALSE(HasFatalFailure());
+    reading = false;
+    drive.join();
+    EXPECT_FALSE(Link().Streaming()); // a new terminal starts without a stream
+    Send(0x10);
+    ReadSectors(7500, 75);
+    EXPECT_EQ(Receive(14), Record(0, 7500));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The emulator process with a loader on its bench: the port published beside the analyzer's
 // link, the control commands, the analyzer's tray byte moving the tray the loader fills (and
-// showing in the loader's journal), and the control command that spoils the link's records.
+// showing in the loader's journal), the control command that spoils the link's records, and
+// both moved to other ports while they run.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,14 +50,9 @@ bool SendByte(serial::PortHandle port, char byte) {
     return serial::WritePort(port, &byte, 1, nullptr, &n) == serial::IoResult::Completed && n == 1;
 }
 
-TEST(LoaderProcess, LoadsIntoTheTrayTheAnalyzerLinkOpened) {
-    EmulatorProcess emulator(kBench);
-    ASSERT_TRUE(emulator.Started()) << emulator.StartError();
-    serial::PortHandle analyzer = OpenLine("COM1", serial::Parity::Mark);
-    serial::PortHandle loader = OpenLine("COM3", serial::Parity::None);
-    ASSERT_NE(analyzer, serial::kInvalidPort);
-    ASSERT_NE(loader, serial::kInvalidPort);
-
+// The analyzer's tray byte opens D's tray, then the loader's load answers 'X'.
+void OpenTrayAndLoad(EmulatorProcess& emulator, serial::PortHandle analyzer,
+                     serial::PortHandle loader) {
     ASSERT_TRUE(SendByte(analyzer, 0x20));
     ASSERT_TRUE(Eventually([&] {
         return emulator.Ctl({"tray", "D", "show"}).find("tray=open") != std::string::npos;
@@ -67,6 +63,17 @@ TEST(LoaderProcess, LoadsIntoTheTrayTheAnalyzerLinkOpened) {
     ASSERT_EQ(serial::ReadPort(loader, &reply, 1, nullptr, &n), serial::IoResult::Completed);
     ASSERT_EQ(n, 1u);
     EXPECT_EQ(reply, 'X');
+}
+
+TEST(LoaderProcess, LoadsIntoTheTrayTheAnalyzerLinkOpened) {
+    EmulatorProcess emulator(kBench);
+    ASSERT_TRUE(emulator.Started()) << emulator.StartError();
+    serial::PortHandle analyzer = OpenLine("COM1", serial::Parity::Mark);
+    serial::PortHandle loader = OpenLine("COM3", serial::Parity::None);
+    ASSERT_NE(analyzer, serial::kInvalidPort);
+    ASSERT_NE(loader, serial::kInvalidPort);
+
+    OpenTrayAndLoad(emulator, analyzer, loader);
     ASSERT_TRUE(SendByte(analyzer, 0x20));
     EXPECT_TRUE(Eventually([&] {
         std::string disc = emulator.Ctl({"disc", "D", "show"});
@@ -137,6 +144,70 @@ TEST(LoaderProcess, RefusesAPortAnAnalyzerUses) {
                              "loader model=1 port=1\n");
     EXPECT_FALSE(emulator.Started());
     EXPECT_NE(emulator.StartError().find("loader port COM1 is an analyzer's link"),
+              std::string::npos)
+        << emulator.StartError();
+}
+
+// A port the program holds open while the emulator moves its end: the line has hung up.
+bool HungUp(serial::PortHandle port) {
+    char byte = 0;
+    uint32_t n = 0;
+    return serial::WritePort(port, &byte, 1, nullptr, &n) != serial::IoResult::Completed;
+}
+
+TEST(LoaderProcess, TheLinkAndTheLoaderMoveToAnotherPort) {
+    EmulatorProcess emulator(benches::kPlainAdapter + benches::Analyzer("0:0", "letter=D link=2") +
+                             "loader model=1 port=3 input=audio move-ms=100\n");
+    ASSERT_TRUE(emulator.Started()) << emulator.StartError();
+    serial::PortHandle analyzer = OpenLine("COM2", serial::Parity::Mark);
+    serial::PortHandle loader = OpenLine("COM3", serial::Parity::None);
+    ASSERT_NE(analyzer, serial::kInvalidPort);
+    ASSERT_NE(loader, serial::kInvalidPort);
+    EXPECT_EQ(serial::OpenPort("COM1"), serial::kInvalidPort);
+
+    struct Case {
+        std::vector<std::string> words;
+        std::string answer;
+    } cases[] = {
+        {{"link", "D", "port", "3"}, "error COM3 is taken"},
+        {{"link", "D", "port", "5"}, "error link DRIVE port N (N 1-4)"},
+        {{"link", "D", "to", "1"}, "error link DRIVE port N (N 1-4)"},
+        {{"link", "Q", "port", "1"}, "error no drive Q"},
+        {{"loader", "port", "2"}, "error COM2 is taken"},
+        {{"loader", "port", "0"}, "error loader port N (N 1-4)"},
+        {{"link", "D", "port", "4"}, "link=COM4\n"},
+        {{"loader", "port", "2"}, "port=COM2\n"}, // the link's old number is free again
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(emulator.Ctl(c.words), c.answer) << c.words[0] << " " << c.words.back();
+    EXPECT_TRUE(HungUp(analyzer));
+    EXPECT_TRUE(HungUp(loader));
+    serial::ClosePort(analyzer);
+    serial::ClosePort(loader);
+
+    // The moved ends answer on their new numbers, with the loader's bins as they were.
+    analyzer = OpenLine("COM4", serial::Parity::Mark);
+    loader = OpenLine("COM2", serial::Parity::None);
+    ASSERT_NE(analyzer, serial::kInvalidPort);
+    ASSERT_NE(loader, serial::kInvalidPort);
+    EXPECT_EQ(serial::OpenPort("COM3"), serial::kInvalidPort);
+    OpenTrayAndLoad(emulator, analyzer, loader);
+    EXPECT_NE(emulator.Ctl({"loader", "show"}).find("port=COM2 line=ok"), std::string::npos);
+    serial::ClosePort(analyzer);
+    serial::ClosePort(loader);
+}
+
+TEST(LoaderProcess, ADriveLineTakesAFreeLinkNumberOnly) {
+    for (const std::string& bench : {benches::kPlainAdapter + benches::Analyzer("0:0", "link=2") +
+                                         benches::Analyzer("0:1", "link=2"),
+                                     benches::kPlainAdapter + benches::Analyzer("0:0", "link=5")}) {
+        EmulatorProcess emulator(bench);
+        EXPECT_FALSE(emulator.Started()) << bench;
+    }
+    EmulatorProcess emulator(benches::kPlainAdapter + benches::Analyzer("0:0", "link=3") +
+                             "loader model=1 port=3\n");
+    EXPECT_FALSE(emulator.Started());
+    EXPECT_NE(emulator.StartError().find("loader port COM3 is an analyzer's link"),
               std::string::npos)
         << emulator.StartError();
 }

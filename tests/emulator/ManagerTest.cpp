@@ -200,13 +200,17 @@ TEST_F(Manager, TheLogListsWhatTheDriveReceived) {
     uint8_t data[512] = {1, 2, 3};
     ExecRequest inquiry(0, {0x12, 0, 0, 0, 96, 0}, data, 96);
     inquiry.Run();
-    ExecRequest write(0, {0x2A, 0, 0, 0, 0, 9, 0, 0, 1, 0}, data, 512, SRB_DIR_OUT);
+    uint8_t out[512] = {1, 2, 3};
+    ExecRequest write(0, {0x2A, 0, 0, 0, 0, 9, 0, 0, 1, 0}, out, 512, SRB_DIR_OUT);
     EXPECT_EQ(write.Run(), SS_ERR); // the base drive does not write
     ExecRequest tur(0, {0, 0, 0, 0, 0, 0}, nullptr, 0, 0);
     tur.Run();
+    // Data out shows, up to its first 256 bytes.
     EXPECT_EQ(Ctl({"log", "0:0:0"}), "cdb=120000006000 dir=in len=96\n"
-                                     "cdb=2a000000000900000100 dir=out len=512\n"
-                                     "cdb=000000000000 dir=none len=0\n");
+                                     "cdb=2a000000000900000100 dir=out len=512 out=010203" +
+                                         std::string(2 * 253, '0') +
+                                         "\n"
+                                         "cdb=000000000000 dir=none len=0\n");
     EXPECT_EQ(Ctl({"log", "E"}), "ok");
     EXPECT_EQ(Ctl({"clear-log", "D"}), "ok");
     EXPECT_EQ(Ctl({"log", "D"}), "ok");

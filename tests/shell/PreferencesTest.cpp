@@ -21,12 +21,17 @@
 #include "CommandIds.h"
 #include "DialogDriver.h"
 #include "SettingsPassword.h"
+#include "SheetControls.h"
 #include "StartupFixture.h"
 #include "framework/CDataExchange.h"
 #include "framework/Profile.h"
 
 namespace fw = rvk::framework;
 using rvk::shell::SettingsPassword;
+using rvk::test::Choose;
+using rvk::test::Click;
+using rvk::test::ShowTab;
+using rvk::test::Type;
 
 namespace {
 
@@ -89,22 +94,6 @@ protected:
         frame->OnCmdMsg(ID_PREFERENCES);
         EXPECT_TRUE(*ran);
     }
-    static void Click(QDialog& d, const char* name) {
-        d.findChild<QAbstractButton*>(name)->click();
-    }
-    static void Choose(QDialog& d, const char* list, int index) {
-        auto* box = d.findChild<QComboBox*>(list);
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
-    static void Type(QDialog& d, const char* edit, const char* text) {
-        auto* field = d.findChild<QLineEdit*>(edit);
-        field->setText(text);
-        emit field->textEdited(text);
-    }
-    static void ShowTab(QDialog& d, int index) {
-        d.findChild<QTabWidget*>()->setCurrentIndex(index);
-    }
     // Answers the password dialog with text.
     std::shared_ptr<bool> PasswordWith(const char* text) {
         return driver.WhenShown("CPassword", [text](QDialog& d) {
@@ -142,7 +131,8 @@ TEST_F(PreferencesTest, OkPutsTheEditsInForceAndSavesExactlyThem) {
     });
     EXPECT_EQ(frame->CDSpeed, 2);
     EXPECT_EQ(frame->WriteMode, 0); // on by default
-    EXPECT_EQ(doc->m_pDevice->m_speedIndex, 2u);
+    // The disc poll sends it once it finds the drive ready.
+    EXPECT_EQ(doc->PendingSpeed, 2);
     EXPECT_TRUE(NewBoxes().empty());
     const std::string after = ProfileText();
     EXPECT_EQ(NewLines(before, after), (std::set<std::string>{"CDSpeed=2", "WriteMode=0"}));
@@ -372,8 +362,8 @@ TEST_F(PreferencesLoaderTest, ANewLoaderPortMakesTheLoaderAgainOrDropsIt) {
     EXPECT_TRUE(NewBoxes().empty());
 }
 
-TEST_F(PreferencesLoaderTest, AutomationOffClosesTheLoaderUnlessATestRuns) {
-    doc->TestState = 0x20;
+TEST_F(PreferencesLoaderTest, AutomationOffClosesTheLoaderUnlessATestEnds) {
+    doc->TestEnding = 1;
     Preferences([](QDialog& d) {
         ShowTab(d, 2);
         // Model 1 does not shake.
@@ -391,12 +381,16 @@ TEST_F(PreferencesLoaderTest, AutomationOffClosesTheLoaderUnlessATestRuns) {
     EXPECT_EQ(frame->Automation, 1);
     EXPECT_EQ(frame->MaxPages, 2);
 
-    doc->TestState = 0;
+    // Mid-read the loader is free: that test will end as a manual one.
+    doc->TestEnding = 0;
+    doc->TestState = 0x20;
     Preferences([](QDialog& d) {
         ShowTab(d, 2);
         Click(d, "Enable Automation");
         Click(d, "OK");
     });
+    doc->TestState = 0;
+    EXPECT_TRUE(NewBoxes().empty());
     EXPECT_EQ(frame->Loader, nullptr);
     EXPECT_EQ(frame->Automation, 0);
     EXPECT_NE(ProfileText().find("Automation=0"), std::string::npos);

@@ -41,17 +41,8 @@ struct Read {
     uint32_t lba, count;
 };
 
-class EndOfTestTest : public MainViewFixture {
+class EndOfTestTest : public QuickMainViewFixture {
 protected:
-    void SetUp() override {
-        MainViewFixture::SetUp();
-        setenv("RVK_TIME_SCALE", "4", 1);
-    }
-    void TearDown() override {
-        unsetenv("RVK_TIME_SCALE");
-        MainViewFixture::TearDown();
-    }
-
     // The reads of the disc the drive was sent since the log was cleared.
     std::vector<Read> Reads() {
         std::vector<Read> reads;
@@ -90,28 +81,6 @@ protected:
             best = std::max(best, run);
         }
         return best;
-    }
-
-    // Automation with the autoloader (the input bin as the loader's words say) on an analyzer
-    // without a disc: the disc put in starts the test by itself.
-    void StartAutomated(const std::string& loader, const std::string& options = {}) {
-        WriteProfile("RVK", "[OPTIONS]\nRVKPort=1\nAutomation=1\nLoaderPort=3\nAutoSavePrompt=0\n" +
-                                options + "[DRIVE]\nRVKSerialNo=" +
-                                rvk::test::benches::kAnalyzerSerial + "\n");
-        using namespace rvk::test::benches;
-        ASSERT_TRUE(Start(kAdapter + Analyzer("0:0", "letter=D") + PlainDrive("0:1", 'E') +
-                          Loader(loader)));
-        ASSERT_NE(Frame()->Loader, nullptr);
-        doc = theApp.CurrentDocument;
-        view = theApp.MainTestView;
-    }
-    void InsertShortDisc(int seconds) {
-        const std::string path = Dir() + "/short.disc";
-        std::ofstream(path) << "disc name=\"SHORT\" medium=cd-rom\nsession\n"
-                               "track audio length=00:" +
-                                   std::string(seconds < 10 ? "0" : "") + std::to_string(seconds) +
-                                   ":00\nerrors 0 e11=4 e21=1 e31=0 e12=0 e22=0 e32=0\n";
-        ASSERT_EQ(emulator->Ctl({"disc", "D", "insert", path}).find("error"), std::string::npos);
     }
 
     void RunToTheEnd() {

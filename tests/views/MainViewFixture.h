@@ -76,6 +76,33 @@ protected:
         Frame()->AutoSavePrompt = 0;
     }
 
+    // The autoloader (the input bin as the loader's words say) on COM3 beside an analyzer
+    // without a disc (the analyzer's words after its address), with the profile's options.
+    void StartWithLoader(const std::string& loader, const std::string& options,
+                         const std::string& analyzer = "letter=D") {
+        WriteProfile("RVK", "[OPTIONS]\nRVKPort=1\nLoaderPort=3\nAutoSavePrompt=0\n" + options +
+                                "[DRIVE]\nRVKSerialNo=" + rvk::test::benches::kAnalyzerSerial +
+                                "\n");
+        using namespace rvk::test::benches;
+        ASSERT_TRUE(
+            Start(kAdapter + Analyzer("0:0", analyzer) + PlainDrive("0:1", 'E') + Loader(loader)));
+        doc = theApp.CurrentDocument;
+        view = theApp.MainTestView;
+    }
+    // Automation with the autoloader: the disc put in starts the test by itself.
+    void StartAutomated(const std::string& loader, const std::string& options = {}) {
+        StartWithLoader(loader, "Automation=1\n" + options);
+        ASSERT_NE(Frame()->Loader, nullptr);
+    }
+    void InsertShortDisc(int seconds) {
+        const std::string path = Dir() + "/short.disc";
+        std::ofstream(path) << "disc name=\"SHORT\" medium=cd-rom\nsession\n"
+                               "track audio length=00:" +
+                                   std::string(seconds < 10 ? "0" : "") + std::to_string(seconds) +
+                                   ":00\nerrors 0 e11=4 e21=1 e31=0 e12=0 e22=0 e32=0\n";
+        ASSERT_EQ(emulator->Ctl({"disc", "D", "insert", path}).find("error"), std::string::npos);
+    }
+
     static bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
         QElapsedTimer timer;
         timer.start();
@@ -113,4 +140,18 @@ protected:
 
     CRVKDoc* doc = nullptr;
     CRVKMainView* view = nullptr;
+};
+
+// The same with program time four times as fast: the emulator's reads and moves, the program's
+// waits.
+class QuickMainViewFixture : public MainViewFixture {
+protected:
+    void SetUp() override {
+        MainViewFixture::SetUp();
+        setenv("RVK_TIME_SCALE", "4", 1);
+    }
+    void TearDown() override {
+        unsetenv("RVK_TIME_SCALE");
+        MainViewFixture::TearDown();
+    }
 };
