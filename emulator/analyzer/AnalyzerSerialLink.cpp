@@ -64,6 +64,7 @@ bool AnalyzerSerialLink::StartLocked(std::string* error) {
     {
         std::lock_guard lock(m_mutex);
         m_streamOn = false;
+        ++m_stream;
         m_outgoing.clear();
         m_outgoingOffset = 0;
     }
@@ -202,6 +203,7 @@ void AnalyzerSerialLink::OnSectorsRead(int32_t lba, uint32_t count) {
         uint16_t sequence;
     };
     std::vector<Due> due;
+    uint64_t stream = 0;
     {
         uint64_t now = Now();
         std::lock_guard lock(m_mutex);
@@ -213,6 +215,7 @@ void AnalyzerSerialLink::OnSectorsRead(int32_t lba, uint32_t count) {
             m_streamOn = false;
             return;
         }
+        stream = m_stream;
         int64_t next = lba;
         uint32_t left = count;
         while (left > 0) {
@@ -236,14 +239,15 @@ void AnalyzerSerialLink::OnSectorsRead(int32_t lba, uint32_t count) {
         const uint16_t counts[] = {e.e11, e.e21, e.e31, e.e12, e.e22, e.e32};
         for (size_t i = 0; i < 6; ++i)
             PutBigEndian16(record, 2 + 2 * i, counts[i]);
-        Queue(std::move(record));
+        Queue(std::move(record), stream);
     }
     Wake();
 }
 
-void AnalyzerSerialLink::Queue(std::vector<uint8_t> record) {
+void AnalyzerSerialLink::Queue(std::vector<uint8_t> record, uint64_t stream) {
     std::lock_guard lock(m_mutex);
-    if (m_silent || m_recordsSilent || m_outgoing.size() >= kMaxQueuedRecords) return;
+    if (stream != m_stream || m_silent || m_recordsSilent || m_outgoing.size() >= kMaxQueuedRecords)
+        return;
     if (m_garbleCount > 0) {
         --m_garbleCount;
         if (m_garbleKind == RecordGarble::ShortRecord)
@@ -265,6 +269,7 @@ void AnalyzerSerialLink::HandleByte(uint8_t byte) {
     if (byte == kStartStream) {
         if (!StreamingLocked(now)) {
             m_streamOn = true;
+            ++m_stream;
             m_sectorsInRecord = 0;
             m_sequence = 0;
         }

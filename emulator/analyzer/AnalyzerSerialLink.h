@@ -94,7 +94,9 @@ private:
     bool StreamingLocked(uint64_t now) const;
     void Run();
     void HandleByte(uint8_t byte);
-    void Queue(std::vector<uint8_t> bytes);
+    // The record goes out unless its stream has ended since it was made (a move of the link
+    // or a new stream): a terminal never gets another stream's records.
+    void Queue(std::vector<uint8_t> bytes, uint64_t stream);
     void Wake();
     void CloseAll();
     // With m_portLock held.
@@ -122,6 +124,7 @@ private:
     uint32_t m_sectorsInRecord = 0;
     int32_t m_recordLba = 0;
     uint16_t m_sequence = 0;
+    uint64_t m_stream = 0;
     bool m_silent = false;
     bool m_recordsSilent = false;
     std::optional<int32_t> m_recordsSilentFrom;
