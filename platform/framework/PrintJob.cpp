@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <memory>
+#include <thread>
 
 #include "framework/CDocument.h"
 #include "framework/CRecordingDC.h"
@@ -40,6 +44,9 @@ struct Pending {
 };
 std::deque<Pending> g_pending;
 
+// How long (program time) a printer may take to take a job before the job fails.
+constexpr uint32_t kPrinterDeadlineMs = 60000;
+
 std::string PrintToFolder() {
     const char* folder = std::getenv("RVK_PRINT_TO");
     return folder && *folder ? folder : "";
@@ -47,6 +54,44 @@ std::string PrintToFolder() {
 
 void ReportFailure(const PrintTarget& target, const std::string& reason) {
     AfxMessageBox("Cannot print to " + target.Name() + ": " + reason, MB_ICONSTOP);
+}
+
+// A job's end on a printer whose spooler may not answer. The helper thread owns the surface
+// while it ends it; when the deadline passes first the surface stays with the helper, which
+// releases it whenever the printer returns.
+struct Ending {
+    std::unique_ptr<PrintSurface> surface;
+    std::string error;
+    bool ok = false;
+    std::atomic<bool> done{false};
+};
+
+// Ends the job (a failed end is aborted). False with the reason in error on a failure; the
+// surface is null afterwards when it was left with its helper.
+bool EndJob(std::unique_ptr<PrintSurface>& surface, std::string& error) {
+    if (!surface->EndMayStall()) {
+        if (surface->End(error)) return true;
+        surface->Abort();
+        return false;
+    }
+    auto ending = std::make_shared<Ending>();
+    ending->surface = std::move(surface);
+    std::thread([ending] {
+        ending->ok = ending->surface->End(ending->error);
+        if (!ending->ok) ending->surface->Abort();
+        ending->done = true;
+    }).detach();
+    // The windows go on meanwhile; a print asked for now waits behind this job.
+    if (!WaitAndPumpUntil([&] { return ending->done.load(); }, kPrinterDeadlineMs)) {
+        char reason[80];
+        std::snprintf(reason, sizeof reason, "the printer did not answer within %g seconds",
+                      kPrinterDeadlineMs / 1000.0);
+        error = reason;
+        return false;
+    }
+    surface = std::move(ending->surface);
+    error = ending->error;
+    return ending->ok;
 }
 
 void RunPrint(Job& job) {
@@ -91,9 +136,15 @@ void RunPrint(Job& job) {
         if (job.gone) break;
     }
     if (job.gone) return surface->Abort();
-    if (!failed) failed = !surface->End(error);
-    if (failed) surface->Abort();
-    view.OnEndPrinting(&dc, &info);
+    if (failed)
+        surface->Abort();
+    else
+        failed = !EndJob(surface, error);
+    // The view may have closed while the printer was waited for.
+    if (!job.gone) {
+        CRecordingDC standIn = CRecordingDC::Paper();
+        view.OnEndPrinting(surface ? &surface->DC() : &standIn, &info);
+    }
     if (failed) ReportFailure(info.m_target, error);
 }
 

@@ -21,6 +21,9 @@ public:
     virtual bool End(std::string& error) = 0;
     // Ends the job without output (a PDF file is removed).
     virtual void Abort() = 0;
+    // True when End hands the job to a spooler that may never answer: the job then ends on a
+    // helper thread and fails when the printer's deadline passes first.
+    virtual bool EndMayStall() const { return false; }
 };
 
 class PrintSystem {
