@@ -56,39 +56,30 @@ void ReportFailure(const PrintTarget& target, const std::string& reason) {
     AfxMessageBox("Cannot print to " + target.Name() + ": " + reason, MB_ICONSTOP);
 }
 
-// A job's end on a printer whose spooler may not answer. The helper thread owns the surface
-// while it ends it; when the deadline passes first the surface stays with the helper, which
-// releases it whenever the printer returns.
-struct Ending {
-    std::unique_ptr<PrintSurface> surface;
-    std::string error;
-    bool ok = false;
-    std::atomic<bool> done{false};
-};
-
 // Ends the job (a failed end is aborted). False with the reason in error on a failure; the
-// surface is null afterwards when it was left with its helper.
+// surface is null afterwards when it was left with the helper of a printer that did not answer,
+// which releases it whenever the printer returns.
 bool EndJob(std::unique_ptr<PrintSurface>& surface, std::string& error) {
     if (!surface->EndMayStall()) {
         if (surface->End(error)) return true;
         surface->Abort();
         return false;
     }
+    struct Ending {
+        std::unique_ptr<PrintSurface> surface;
+        std::string error;
+        bool ok = false;
+    };
     auto ending = std::make_shared<Ending>();
     ending->surface = std::move(surface);
-    std::thread([ending] {
-        ending->ok = ending->surface->End(ending->error);
-        if (!ending->ok) ending->surface->Abort();
-        ending->done = true;
-    }).detach();
-    // The windows go on meanwhile; a print asked for now waits behind this job.
-    if (!WaitAndPumpUntil([&] { return ending->done.load(); }, kPrinterDeadlineMs)) {
-        char reason[80];
-        std::snprintf(reason, sizeof reason, "the printer did not answer within %g seconds",
-                      kPrinterDeadlineMs / 1000.0);
-        error = reason;
+    // A print asked for meanwhile waits behind this job.
+    if (!RunWithinPrinterDeadline(
+            [ending] {
+                ending->ok = ending->surface->End(ending->error);
+                if (!ending->ok) ending->surface->Abort();
+            },
+            "the printer", error))
         return false;
-    }
     surface = std::move(ending->surface);
     error = ending->error;
     return ending->ok;
@@ -187,6 +178,21 @@ void RunPreview(Job& job) {
 }
 
 } // namespace
+
+bool RunWithinPrinterDeadline(std::function<void()> work, const std::string& who,
+                              std::string& error) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([work = std::move(work), done] {
+        work();
+        *done = true;
+    }).detach();
+    if (WaitAndPumpUntil([&] { return done->load(); }, kPrinterDeadlineMs)) return true;
+    char limit[48];
+    std::snprintf(limit, sizeof limit, " did not answer within %g seconds",
+                  kPrinterDeadlineMs / 1000.0);
+    error = who + limit;
+    return false;
+}
 
 PrintSystem* SetPrintSystem(PrintSystem* system) {
     PrintSystem* previous = g_system;
@@ -334,6 +340,15 @@ bool CView::OnPreparePrinting(CPrintInfo* info) {
 
 bool CView::DoPreparePrinting(CPrintInfo* info) {
     std::string error;
+    // A scheduler that does not answer would hold the default printer's lookup, the dialog's
+    // list of printers and the job: the job ends here instead.
+    if (!info->m_bPreview && PrintToFolder().empty() && g_system && !g_system->Answers(error)) {
+        PrintTarget asked;
+        asked.printer = AppPrinterSettings().printer;
+        if (asked.printer.empty()) asked.printer = "the default printer";
+        ReportFailure(asked, error);
+        return false;
+    }
     PrintTarget target = DefaultPrintTarget(GetPrintTitle(), error);
     if (info->m_bPreview) {
         info->m_target = target;

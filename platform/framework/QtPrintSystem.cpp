@@ -131,6 +131,16 @@ private:
 
 } // namespace
 
+bool QtPrintSystem::Answers(std::string& error) {
+    // Any answer will do, an error too: it shows the scheduler answers, or that there is none.
+    return RunWithinPrinterDeadline(
+        [] {
+            cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+            cupsFreeDests(dest ? 1 : 0, dest);
+        },
+        "the print system", error);
+}
+
 std::string QtPrintSystem::DefaultPrinter() {
     return QPrinterInfo::defaultPrinterName().toStdString();
 }

@@ -6,12 +6,15 @@
 #include <QTimer>
 #include <cups/cups.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -450,6 +453,40 @@ TEST_F(PdfPrintTest, AnUnknownPrinterFailsWithAMessage) {
     EXPECT_EQ(g_events, (Events{"prepare", "begin", "end"}));
     ASSERT_EQ(m_boxes.Count(), 1u);
     EXPECT_EQ(m_boxes.Texts()[0], "Cannot print to NoSuchQueue: no such printer");
+}
+
+// A print system that takes connections and never answers: a job ends with the message before
+// it begins, and no dialog is shown, since listing its printers would wait for ever too.
+TEST_F(PdfPrintTest, AStalledPrintSystemEndsTheJobBeforeItBegins) {
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = m_folder.File("stalled.sock");
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 16), 0);
+    setenv("CUPS_SERVER", path.c_str(), 1);
+    rvk::sync::Clock& clock = rvk::sync::Clock::Instance();
+    const double scale = clock.Scale();
+    PrintingView view;
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "direct" : "with the dialog");
+        g_events.clear();
+        view.direct = direct;
+        // Once the windows go on while the system is asked, its minute passes in an instant.
+        QTimer::singleShot(0, [&] { clock.SetScale(1e6); });
+        view.OnFilePrint();
+        clock.SetScale(scale);
+        EXPECT_EQ(g_events, Events{"prepare"});
+    }
+    EXPECT_TRUE(m_dialogs.Dialogs().empty());
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>(2, "Cannot print to the default printer: "
+                                                           "the print system did not answer "
+                                                           "within 60 seconds"));
+    // The helpers still asking it are let go.
+    close(listener);
+    unsetenv("CUPS_SERVER");
 }
 
 // A system printer: a private scheduler (its own configuration, socket and spool in a
