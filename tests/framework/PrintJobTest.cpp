@@ -495,7 +495,9 @@ class PrivateCupsTest : public PdfPrintTest {
 protected:
     void SetUp() override {
         PdfPrintTest::SetUp();
-        if (access("/usr/sbin/cupsd", X_OK) != 0) GTEST_SKIP() << "cups-daemon is not installed";
+        for (const char* program : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/bin/lpstat"})
+            if (access(program, X_OK) != 0)
+                GTEST_SKIP() << "cups-daemon and cups-client are not installed";
         const std::string root = m_cups.Path();
         for (const char* folder : {"spool", "cache", "state", "tmp", "log", "ssl"})
             m_cups.AddFolder(folder);
