@@ -56,6 +56,19 @@ void ReportFailure(const PrintTarget& target, const std::string& reason) {
     AfxMessageBox("Cannot print to " + target.Name() + ": " + reason, MB_ICONSTOP);
 }
 
+// Whether the print system answers (not asked when jobs go to RVK_PRINT_TO). One that does not
+// would hold the default printer's lookup, the dialogs' lists of printers, a preview's printer
+// and the job: reported here instead.
+bool PrintSystemAnswers() {
+    std::string error;
+    if (!PrintToFolder().empty() || !g_system || g_system->Answers(error)) return true;
+    PrintTarget asked;
+    asked.printer = AppPrinterSettings().printer;
+    if (asked.printer.empty()) asked.printer = "the default printer";
+    ReportFailure(asked, error);
+    return false;
+}
+
 // Ends the job (a failed end is aborted). False with the reason in error on a failure; the
 // surface is null afterwards when it was left with the helper of a printer that did not answer,
 // which releases it whenever the printer returns.
@@ -234,6 +247,7 @@ PrinterSettings& AppPrinterSettings() {
 }
 
 bool RunPrintSetup() {
+    if (!PrintSystemAnswers()) return false;
     PrintDialogRequest request;
     request.kind = PrintDialogRequest::Kind::PageSetup;
     request.target.printer = AppPrinterSettings().printer;
@@ -339,16 +353,8 @@ bool CView::OnPreparePrinting(CPrintInfo* info) {
 }
 
 bool CView::DoPreparePrinting(CPrintInfo* info) {
+    if (!PrintSystemAnswers()) return false;
     std::string error;
-    // A scheduler that does not answer would hold the default printer's lookup, the dialog's
-    // list of printers and the job: the job ends here instead.
-    if (!info->m_bPreview && PrintToFolder().empty() && g_system && !g_system->Answers(error)) {
-        PrintTarget asked;
-        asked.printer = AppPrinterSettings().printer;
-        if (asked.printer.empty()) asked.printer = "the default printer";
-        ReportFailure(asked, error);
-        return false;
-    }
     PrintTarget target = DefaultPrintTarget(GetPrintTitle(), error);
     if (info->m_bPreview) {
         info->m_target = target;

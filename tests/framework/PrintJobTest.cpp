@@ -455,8 +455,9 @@ TEST_F(PdfPrintTest, AnUnknownPrinterFailsWithAMessage) {
     EXPECT_EQ(m_boxes.Texts()[0], "Cannot print to NoSuchQueue: no such printer");
 }
 
-// A print system that takes connections and never answers: a job ends with the message before
-// it begins, and no dialog is shown, since listing its printers would wait for ever too.
+// A print system that takes connections and never answers: a job or a preview ends with the
+// message before it begins, and neither Print Setup nor a job shows a dialog, since listing its
+// printers would wait for ever too.
 TEST_F(PdfPrintTest, AStalledPrintSystemEndsTheJobBeforeItBegins) {
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
@@ -470,18 +471,24 @@ TEST_F(PdfPrintTest, AStalledPrintSystemEndsTheJobBeforeItBegins) {
     rvk::sync::Clock& clock = rvk::sync::Clock::Instance();
     const double scale = clock.Scale();
     PrintingView view;
-    for (const bool direct : {true, false}) {
-        SCOPED_TRACE(direct ? "direct" : "with the dialog");
+    enum class Ask { Direct, WithTheDialog, Preview, PrintSetup };
+    for (const Ask ask : {Ask::Direct, Ask::WithTheDialog, Ask::Preview, Ask::PrintSetup}) {
+        SCOPED_TRACE(static_cast<int>(ask));
         g_events.clear();
-        view.direct = direct;
+        view.direct = ask == Ask::Direct;
         // Once the windows go on while the system is asked, its minute passes in an instant.
         QTimer::singleShot(0, [&] { clock.SetScale(1e6); });
-        view.OnFilePrint();
+        if (ask == Ask::PrintSetup)
+            EXPECT_FALSE(RunPrintSetup());
+        else if (ask == Ask::Preview)
+            view.OnFilePrintPreview();
+        else
+            view.OnFilePrint();
         clock.SetScale(scale);
-        EXPECT_EQ(g_events, Events{"prepare"});
+        EXPECT_EQ(g_events, ask == Ask::PrintSetup ? Events{} : Events{"prepare"});
     }
     EXPECT_TRUE(m_dialogs.Dialogs().empty());
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>(2, "Cannot print to the default printer: "
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>(4, "Cannot print to the default printer: "
                                                            "the print system did not answer "
                                                            "within 60 seconds"));
     // The helpers still asking it are let go.
