@@ -4,10 +4,13 @@
 
 namespace rvk::framework {
 
-bool CFont::CreatePointFont(int pointTenths, const std::string& face, CDC*) {
+bool CFont::CreatePointFont(int pointTenths, const std::string& face, CDC* dc) {
     if (pointTenths <= 0 || face.empty()) return false;
-    m_face = face;
-    m_pointTenths = pointTenths;
+    CFont made = *this;
+    made.m_face = face;
+    made.m_pointTenths = pointTenths;
+    if (dc && !dc->CanRealize(made)) return false;
+    *this = made;
     return true;
 }
 

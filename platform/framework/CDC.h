@@ -72,8 +72,8 @@ class CDC;
 // A logical font; the device realises it at its resolution.
 class CFont {
 public:
-    // Tenths of a point, as the framework's point fonts take them. False for an empty face or
-    // a size that is not positive.
+    // Tenths of a point, as the framework's point fonts take them. False for an empty face, a
+    // size that is not positive, or a device (dc) that cannot realise the font.
     bool CreatePointFont(int pointTenths, const std::string& face, CDC* dc = nullptr);
     bool IsCreated() const { return m_pointTenths > 0; }
     void DeleteObject() { m_pointTenths = 0; }
@@ -102,6 +102,8 @@ public:
 
     bool IsPrinting() const { return m_bPrinting; }
     virtual int GetDeviceCaps(int index) const = 0;
+    // Whether the device can make the font at its resolution.
+    virtual bool CanRealize(const CFont&) const { return true; }
     // The size of the text in the selected font, in device pixels.
     CSize GetTextExtent(const std::string& text) const { return MeasureText(m_font, text); }
 

@@ -1,6 +1,7 @@
 #include "framework/CPainterDC.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
@@ -40,6 +41,10 @@ int CPainterDC::GetDeviceCaps(int index) const {
     default:
         return 0;
     }
+}
+
+bool CPainterDC::CanRealize(const CFont&) const {
+    return !QFontDatabase::families().isEmpty();
 }
 
 QFont CPainterDC::ToQFont(const CFont& font) {

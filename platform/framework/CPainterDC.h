@@ -17,6 +17,8 @@ public:
     QPainter* Painter() const { return m_painter; }
 
     int GetDeviceCaps(int index) const override;
+    // Any face is substituted; only a system without fonts makes none.
+    bool CanRealize(const CFont& font) const override;
 
     // The Qt font that realises a logical font ("Arial" is what fontconfig makes of it).
     static QFont ToQFont(const CFont& font);

@@ -32,6 +32,9 @@ public:
     static CRecordingDC Paper();
 
     int GetDeviceCaps(int index) const override;
+    // A device that can make no font, as a printer without fonts.
+    void RefuseFonts(bool refuse) { m_refuseFonts = refuse; }
+    bool CanRealize(const CFont&) const override { return !m_refuseFonts; }
 
     const std::vector<Op>& Ops() const { return m_ops; }
     // The texts drawn, in order.
@@ -50,6 +53,7 @@ private:
     int m_width;
     int m_height;
     int m_dpi;
+    bool m_refuseFonts = false;
     std::vector<Op> m_ops;
 };
 

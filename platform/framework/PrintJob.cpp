@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <memory>
+#include <thread>
 
 #include "framework/CDocument.h"
 #include "framework/CRecordingDC.h"
@@ -40,6 +44,9 @@ struct Pending {
 };
 std::deque<Pending> g_pending;
 
+// How long (program time) a printer may take to take a job before the job fails.
+constexpr uint32_t kPrinterDeadlineMs = 60000;
+
 std::string PrintToFolder() {
     const char* folder = std::getenv("RVK_PRINT_TO");
     return folder && *folder ? folder : "";
@@ -47,6 +54,48 @@ std::string PrintToFolder() {
 
 void ReportFailure(const PrintTarget& target, const std::string& reason) {
     AfxMessageBox("Cannot print to " + target.Name() + ": " + reason, MB_ICONSTOP);
+}
+
+// Whether the print system answers (not asked when jobs go to RVK_PRINT_TO). One that does not
+// would hold the default printer's lookup, the dialogs' lists of printers, a preview's printer
+// and the job: reported here instead.
+bool PrintSystemAnswers() {
+    std::string error;
+    if (!PrintToFolder().empty() || !g_system || g_system->Answers(error)) return true;
+    PrintTarget asked;
+    asked.printer = AppPrinterSettings().printer;
+    if (asked.printer.empty()) asked.printer = "the default printer";
+    ReportFailure(asked, error);
+    return false;
+}
+
+// Ends the job (a failed end is aborted). False with the reason in error on a failure; the
+// surface is null afterwards when it was left with the helper of a printer that did not answer,
+// which releases it whenever the printer returns.
+bool EndJob(std::unique_ptr<PrintSurface>& surface, std::string& error) {
+    if (!surface->EndMayStall()) {
+        if (surface->End(error)) return true;
+        surface->Abort();
+        return false;
+    }
+    struct Ending {
+        std::unique_ptr<PrintSurface> surface;
+        std::string error;
+        bool ok = false;
+    };
+    auto ending = std::make_shared<Ending>();
+    ending->surface = std::move(surface);
+    // A print asked for meanwhile waits behind this job.
+    if (!RunWithinPrinterDeadline(
+            [ending] {
+                ending->ok = ending->surface->End(ending->error);
+                if (!ending->ok) ending->surface->Abort();
+            },
+            "the printer", error))
+        return false;
+    surface = std::move(ending->surface);
+    error = ending->error;
+    return ending->ok;
 }
 
 void RunPrint(Job& job) {
@@ -91,9 +140,15 @@ void RunPrint(Job& job) {
         if (job.gone) break;
     }
     if (job.gone) return surface->Abort();
-    if (!failed) failed = !surface->End(error);
-    if (failed) surface->Abort();
-    view.OnEndPrinting(&dc, &info);
+    if (failed)
+        surface->Abort();
+    else
+        failed = !EndJob(surface, error);
+    // The view may have closed while the printer was waited for.
+    if (!job.gone) {
+        CRecordingDC standIn = CRecordingDC::Paper();
+        view.OnEndPrinting(surface ? &surface->DC() : &standIn, &info);
+    }
     if (failed) ReportFailure(info.m_target, error);
 }
 
@@ -137,6 +192,21 @@ void RunPreview(Job& job) {
 
 } // namespace
 
+bool RunWithinPrinterDeadline(std::function<void()> work, const std::string& who,
+                              std::string& error) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([work = std::move(work), done] {
+        work();
+        *done = true;
+    }).detach();
+    if (WaitAndPumpUntil([&] { return done->load(); }, kPrinterDeadlineMs)) return true;
+    char limit[48];
+    std::snprintf(limit, sizeof limit, " did not answer within %g seconds",
+                  kPrinterDeadlineMs / 1000.0);
+    error = who + limit;
+    return false;
+}
+
 PrintSystem* SetPrintSystem(PrintSystem* system) {
     PrintSystem* previous = g_system;
     g_system = system;
@@ -177,6 +247,7 @@ PrinterSettings& AppPrinterSettings() {
 }
 
 bool RunPrintSetup() {
+    if (!PrintSystemAnswers()) return false;
     PrintDialogRequest request;
     request.kind = PrintDialogRequest::Kind::PageSetup;
     request.target.printer = AppPrinterSettings().printer;
@@ -282,6 +353,7 @@ bool CView::OnPreparePrinting(CPrintInfo* info) {
 }
 
 bool CView::DoPreparePrinting(CPrintInfo* info) {
+    if (!PrintSystemAnswers()) return false;
     std::string error;
     PrintTarget target = DefaultPrintTarget(GetPrintTitle(), error);
     if (info->m_bPreview) {

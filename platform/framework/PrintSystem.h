@@ -21,17 +21,29 @@ public:
     virtual bool End(std::string& error) = 0;
     // Ends the job without output (a PDF file is removed).
     virtual void Abort() = 0;
+    // True when End hands the job to a spooler that may never answer: the job then ends on a
+    // helper thread and fails when the printer's deadline passes first.
+    virtual bool EndMayStall() const { return false; }
 };
 
 class PrintSystem {
 public:
     virtual ~PrintSystem() = default;
+    // Whether the system's printers can be asked now: false with the reason when their
+    // scheduler does not answer, since every question to it would then wait for ever.
+    virtual bool Answers(std::string&) { return true; }
     // The system's default printer; empty when there is none.
     virtual std::string DefaultPrinter() = 0;
     // Null with the reason when the target cannot take a job.
     virtual std::unique_ptr<PrintSurface> Open(const PrintTarget& target,
                                                const std::string& docName, std::string& error) = 0;
 };
+
+// Runs work on a helper thread while the windows go on, for a printer's deadline (a minute of
+// program time) at most. False when work has not returned by then, with the reason in error
+// ("<who> did not answer within ..."): work goes on alone, so it must own what it uses.
+bool RunWithinPrinterDeadline(std::function<void()> work, const std::string& who,
+                              std::string& error);
 
 // Installs the system (not owned; null: none, every job fails) and returns the previous one.
 PrintSystem* SetPrintSystem(PrintSystem* system);

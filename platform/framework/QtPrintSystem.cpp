@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cups/cups.h>
+
 #include <cstdio>
 
 #include "framework/CPainterDC.h"
@@ -98,9 +100,18 @@ public:
     ~PrinterSurface() override {
         if (m_painter.isActive()) m_printer.abort();
     }
+    // Qt hands the job to the spooler inside the painter's end, where a queue can stall.
+    bool EndMayStall() const override { return true; }
+    // Run on a fresh helper thread: the spooler's last answer, which the client library keeps
+    // per thread, is then the answer to this job, which Qt does not check.
     bool End(std::string& error) override {
         if (!m_painter.end() || m_printer.printerState() == QPrinter::Error) {
             error = "the printer did not take the job";
+            return false;
+        }
+        if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            const char* reason = cupsLastErrorString();
+            error = reason && *reason ? reason : "the printer did not take the job";
             return false;
         }
         return true;
@@ -119,6 +130,16 @@ private:
 };
 
 } // namespace
+
+bool QtPrintSystem::Answers(std::string& error) {
+    // Any answer will do, an error too: it shows the scheduler answers, or that there is none.
+    return RunWithinPrinterDeadline(
+        [] {
+            cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+            cupsFreeDests(dest ? 1 : 0, dest);
+        },
+        "the print system", error);
+}
 
 std::string QtPrintSystem::DefaultPrinter() {
     return QPrinterInfo::defaultPrinterName().toStdString();

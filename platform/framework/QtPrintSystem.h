@@ -12,6 +12,7 @@ namespace rvk::framework {
 
 class QtPrintSystem : public PrintSystem {
 public:
+    bool Answers(std::string& error) override;
     std::string DefaultPrinter() override;
     std::unique_ptr<PrintSurface> Open(const PrintTarget& target, const std::string& docName,
                                        std::string& error) override;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "CDVDDoc.h"
@@ -16,6 +18,7 @@
 #include "ViewHint.h"
 #include "chartkit/QCAxis.h"
 #include "chartkit/QCAxisLabels.h"
+#include "chartkit/QCColorTable.h"
 
 namespace summary_test {
 namespace {
@@ -316,6 +319,109 @@ TEST_F(SingleChartTest, ADvdDocumentAsksWithTheDvdDialog) {
     EXPECT_TRUE(v->m_opened);
     v->OnDestroy();
     dvd->RemoveView(v.get());
+}
+
+// The chart on screen: known series drawn at 800 x 600 pixels and reduced to 40 x 30 cells,
+// each marked with the series colours found in it, against cells worked out from the plot
+// area's fractions and the axis ranges of the record (no rescale: no disc). The values keep
+// every level, end and step away from cell borders, so each cell has one right answer.
+TEST_F(SingleChartTest, TheChartShowsItsSeriesWhereTheFractionsAndRangesPutThem) {
+    constexpr int kWidth = 800, kHeight = 600, kCols = 40, kRows = 30;
+    ChartAxes r;
+    r.xmin = -10, r.xmax = 112, r.ymin = -20, r.ymax = 100;
+    r.xtik = 20, r.ytik = 20, r.xsmtik = 1, r.ysmtik = 1;
+    r.xintcpt = -10, r.yintcpt = -20; // the axes on the plot's left and bottom edges
+    frame.settings.SingleCharts[5] = r;
+    doc->DiscInfo.DiscPresent = 0;
+    // E22 steps down from 30 to 10 at 40 minutes; REF stays at 60. One point a second.
+    constexpr int kStep = 2400;
+    for (int i = 0; i < 5940; ++i) {
+        doc->ChannelSeries[5]->AppendPoint(i < kStep ? 30 : 10);
+        doc->ChannelSeries[7]->AppendPoint(60);
+    }
+    Opened({5, 7});
+    view->resize(kWidth, kHeight);
+    const QImage image = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
+
+    // What the image shows: per cell, 'E' E22's colour, 'R' REF's, 'k' the axes' black, '*'
+    // more than one, '.' none.
+    const QRgb e22 = rvk::chartkit::QCColor(6).rgb(), ref = rvk::chartkit::QCColor(8).rgb();
+    const QRgb black = rvk::chartkit::QCColor(0).rgb();
+    std::vector<std::string> seen(kRows, std::string(kCols, '.'));
+    auto mark = [](char& cell, char ink) { cell = cell == '.' || cell == ink ? ink : '*'; };
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgb p = image.pixel(x, y) | 0xff000000;
+            char& cell = seen[size_t(y * kRows / kHeight)][size_t(x * kCols / kWidth)];
+            if (p == e22) mark(cell, 'E');
+            if (p == ref) mark(cell, 'R');
+            if (p == black) mark(cell, 'k');
+        }
+
+    // What the chart should show: the plot area (0.12, 0.15, 0.95, 0.85) of the window, the
+    // record's ranges across it; the paths sampled finely and marked in their cells. Cells the
+    // legend box (0.84, 0.15, 0.95, 0.55) or its frame touches are left out ('?'): the legend
+    // lies on top.
+    const double left = 0.12 * kWidth, right = 0.95 * kWidth;
+    const double top = 0.15 * kHeight, bottom = 0.85 * kHeight;
+    auto px = [&](double x) { return left + (x - r.xmin) / (r.xmax - r.xmin) * (right - left); };
+    auto py = [&](double y) { return bottom - (y - r.ymin) / (r.ymax - r.ymin) * (bottom - top); };
+    std::vector<std::string> model(kRows, std::string(kCols, '.'));
+    auto path = [&](double x1, double y1, double x2, double y2, char ink) {
+        for (int k = 0; k <= 10000; ++k) {
+            const double x = px(x1 + (x2 - x1) * k / 10000), y = py(y1 + (y2 - y1) * k / 10000);
+            mark(model[size_t(y * kRows / kHeight)][size_t(x * kCols / kWidth)], ink);
+        }
+    };
+    const double last = 5939 / 60.0, step = kStep / 60.0;
+    path(0, 30, step, 30, 'E');
+    path(step, 30, step, 10, 'E');
+    path(step, 10, last, 10, 'E');
+    path(0, 60, last, 60, 'R');
+    // The axes on the plot's left and bottom edges; outside the plot their ticks, numbers and
+    // title are not modelled, nor the plot's right edge, which falls on a cell border.
+    const int leftCol = int(left) * kCols / kWidth, rightCol = int(right) * kCols / kWidth;
+    const int topRow = int(top) * kRows / kHeight, bottomRow = int(bottom) * kRows / kHeight;
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kCols; ++col) {
+            char& want = model[size_t(row)][size_t(col)];
+            const bool across =
+                col > leftCol && col<rightCol, down = row> topRow && row < bottomRow;
+            if (across && down) continue;
+            if ((col == leftCol && row >= topRow && row <= bottomRow) ||
+                (row == bottomRow && col >= leftCol && col < rightCol))
+                want = 'k';
+            else if (!(across && row == topRow) && !(down && col == rightCol))
+                want = '?';
+        }
+    const QRectF legend(0.84 * kWidth, 0.15 * kHeight, 0.11 * kWidth, 0.40 * kHeight);
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kCols; ++col) {
+            const QRectF cell(col * kWidth / kCols, row * kHeight / kRows, kWidth / kCols,
+                              kHeight / kRows);
+            if (cell.intersects(legend.adjusted(-1, -1, 1, 1)))
+                model[size_t(row)][size_t(col)] = '?';
+        }
+
+    std::string shown, expected;
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kCols; ++col)
+            if (model[size_t(row)][size_t(col)] == '?') seen[size_t(row)][size_t(col)] = '?';
+        shown += seen[size_t(row)] + "\n";
+        expected += model[size_t(row)] + "\n";
+    }
+    EXPECT_EQ(shown, expected);
+    // The legend's samples in the series' colours inside its box, E22's above REF's.
+    int e22At = kHeight, refAt = kHeight;
+    for (int y = int(legend.top()); y < int(legend.bottom()); ++y)
+        for (int x = int(legend.left()); x < int(legend.right()); ++x) {
+            const QRgb p = image.pixel(x, y) | 0xff000000;
+            if (p == e22) e22At = std::min(e22At, y);
+            if (p == ref) refAt = std::min(refAt, y);
+        }
+    EXPECT_LT(e22At, refAt);
+    EXPECT_LT(refAt, kHeight);
 }
 
 class SingleChartPrintTest : public SingleChartTest {};

@@ -2,14 +2,29 @@
 // job at a time, a view closed during its job, preview; and real PDF files through Qt.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
+#include <cups/cups.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "PdfTools.h"
 #include "TempFolder.h"
 #include "framework/CPrintInfo.h"
@@ -21,6 +36,7 @@
 #include "framework/PrintJob.h"
 #include "framework/PrintSystem.h"
 #include "framework/QtPrintSystem.h"
+#include "sync/Clock.h"
 
 namespace {
 
@@ -28,25 +44,57 @@ using namespace rvk::framework;
 using rvk::test::TempFolder;
 
 std::vector<std::string> g_events;
+std::mutex g_eventsMutex;
+
+// Events come from a printer's helper thread too.
+void Record(const std::string& event) {
+    const std::lock_guard lock(g_eventsMutex);
+    g_events.push_back(event);
+}
 
 // A printing system whose jobs draw into recording DCs; a failure can be planted per step.
 class RecordingPrintSystem : public PrintSystem {
 public:
     enum class Fail { None, Open, Begin, NewPage, End };
     Fail fail = Fail::None;
+    // A spooler that may stall: the job ends on a helper thread, whose End runs whileEnding
+    // on the user-interface thread (while it pumps) and then waits until released.
+    bool spooled = false;
+    std::function<void()> whileEnding;
+    std::mutex gate;
+    std::condition_variable gateChanged;
+    bool released = false;
+    std::atomic<int> surfaces{0};
+
+    void Release() {
+        const std::lock_guard lock(gate);
+        released = true;
+        gateChanged.notify_all();
+    }
 
     class Surface : public PrintSurface {
     public:
-        explicit Surface(RecordingPrintSystem& owner) : m_owner(owner) {}
+        explicit Surface(RecordingPrintSystem& owner) : m_owner(owner) { ++m_owner.surfaces; }
+        ~Surface() override { --m_owner.surfaces; }
         CDC& DC() override { return m_dc; }
         bool Begin(std::string& error) override { return Step("begin doc", Fail::Begin, error); }
         bool NewPage(std::string& error) override { return Step("new page", Fail::NewPage, error); }
-        bool End(std::string& error) override { return Step("end doc", Fail::End, error); }
-        void Abort() override { g_events.push_back("abort doc"); }
+        bool End(std::string& error) override {
+            if (m_owner.spooled) {
+                // Once: a later job's end must not post into a finished test.
+                if (auto then = std::exchange(m_owner.whileEnding, nullptr))
+                    QMetaObject::invokeMethod(qApp, then, Qt::QueuedConnection);
+                std::unique_lock lock(m_owner.gate);
+                m_owner.gateChanged.wait(lock, [&] { return m_owner.released; });
+            }
+            return Step("end doc", Fail::End, error);
+        }
+        void Abort() override { Record("abort doc"); }
+        bool EndMayStall() const override { return m_owner.spooled; }
 
     private:
         bool Step(const char* what, Fail at, std::string& error) {
-            g_events.push_back(what);
+            Record(what);
             if (m_owner.fail != at) return true;
             error = "paper jam";
             return false;
@@ -58,7 +106,7 @@ public:
     std::string DefaultPrinter() override { return "Office"; }
     std::unique_ptr<PrintSurface> Open(const PrintTarget& target, const std::string&,
                                        std::string& error) override {
-        g_events.push_back("open " + target.Name());
+        Record("open " + target.Name());
         if (fail == Fail::Open) {
             error = "the printer is offline";
             return nullptr;
@@ -75,26 +123,26 @@ public:
     std::function<void(CDC*, CPrintInfo*)> onPrint;
 
     bool OnPreparePrinting(CPrintInfo* info) override {
-        g_events.push_back("prepare");
+        Record("prepare");
         if (pages) info->SetMaxPage(pages);
         info->m_bDirect = direct;
         return DoPreparePrinting(info);
     }
     void OnBeginPrinting(CDC*, CPrintInfo* info) override {
-        g_events.push_back("begin");
+        Record("begin");
         if (onBegin) onBegin(info);
     }
     void OnPrepareDC(CDC* dc, CPrintInfo* info) override {
-        g_events.push_back("prepare dc " + std::to_string(info->m_nCurPage));
+        Record("prepare dc " + std::to_string(info->m_nCurPage));
         CViewWidget::OnPrepareDC(dc, info);
     }
     void OnPrint(CDC* dc, CPrintInfo* info) override {
-        g_events.push_back("print " + std::to_string(info->m_nCurPage));
+        Record("print " + std::to_string(info->m_nCurPage));
         dc->TextOut(info->m_rectDraw.Width() / 10, 600,
                     "Page " + std::to_string(info->m_nCurPage) + " of " + GetPrintTitle());
         if (onPrint) onPrint(dc, info);
     }
-    void OnEndPrinting(CDC*, CPrintInfo*) override { g_events.push_back("end"); }
+    void OnEndPrinting(CDC*, CPrintInfo*) override { Record("end"); }
     std::string GetPrintTitle() const override { return title; }
     std::string title = "Report";
 };
@@ -191,6 +239,73 @@ TEST_F(PrintJobTest, AFailingPrinterEndsTheJobWithAMessage) {
         ASSERT_EQ(m_boxes.Count(), boxes + 1);
         EXPECT_EQ(m_boxes.Texts().back(), "Cannot print to Office: " + c.reason);
         EXPECT_FALSE(PrintJobRunning());
+    }
+}
+
+// A printer's spooler gets the job on a helper thread while the windows go on. One that
+// answers ends the job as usual, and a print asked for meanwhile follows it; one that never
+// answers fails the job at the deadline with the message, and a view closed meanwhile is left
+// out of the job's end.
+TEST_F(PrintJobTest, AStallingPrinterFailsTheJobAtTheDeadlineWhileTheWindowsGoOn) {
+    enum class Then { Answers, Stalls, ClosesAndStalls };
+    struct Case {
+        Then then;
+        Events events;
+        std::vector<std::string> boxes;
+    };
+    const Events printed{"prepare",      "open Office", "begin", "begin doc",
+                         "prepare dc 1", "print 1",     "pumped"};
+    auto with = [&](Events tail) {
+        Events all = printed;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    const std::string stalled =
+        "Cannot print to Office: the printer did not answer within 60 seconds";
+    const Case cases[] = {
+        {Then::Answers,
+         with({"end doc", "end", "prepare", "open Office", "begin", "begin doc", "prepare dc 1",
+               "print 1", "end doc", "end"}),
+         {}},
+        {Then::Stalls, with({"end"}), {stalled}},
+        {Then::ClosesAndStalls, with({}), {stalled}},
+    };
+    rvk::sync::Clock& clock = rvk::sync::Clock::Instance();
+    const double scale = clock.Scale();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.then));
+        g_events.clear();
+        const size_t shown = m_boxes.Count();
+        m_system.spooled = true;
+        m_system.released = false;
+        auto* view = new PrintingView;
+        PrintingView next;
+        view->direct = next.direct = true;
+        view->pages = next.pages = 1;
+        m_system.whileEnding = [&, view] {
+            Record("pumped");
+            if (c.then == Then::Answers) {
+                next.OnFilePrint();
+                m_system.Release();
+                return;
+            }
+            if (c.then == Then::ClosesAndStalls) delete view;
+            // The deadline's minute passes in an instant.
+            clock.SetScale(1e6);
+        };
+        view->OnFilePrint();
+        clock.SetScale(scale);
+        {
+            const std::lock_guard lock(g_eventsMutex);
+            EXPECT_EQ(g_events, c.events);
+        }
+        const std::vector<std::string> texts = m_boxes.Texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + shown, texts.end()), c.boxes);
+        EXPECT_FALSE(PrintJobRunning());
+        // The stalled printer comes back later: its helper releases the job then.
+        m_system.Release();
+        EXPECT_TRUE(WaitAndPumpUntil([&] { return m_system.surfaces == 0; }, 60000));
+        if (c.then != Then::ClosesAndStalls) delete view;
     }
 }
 
@@ -338,6 +453,137 @@ TEST_F(PdfPrintTest, AnUnknownPrinterFailsWithAMessage) {
     EXPECT_EQ(g_events, (Events{"prepare", "begin", "end"}));
     ASSERT_EQ(m_boxes.Count(), 1u);
     EXPECT_EQ(m_boxes.Texts()[0], "Cannot print to NoSuchQueue: no such printer");
+}
+
+// A print system that takes connections and never answers: a job or a preview ends with the
+// message before it begins, and neither Print Setup nor a job shows a dialog, since listing its
+// printers would wait for ever too.
+TEST_F(PdfPrintTest, AStalledPrintSystemEndsTheJobBeforeItBegins) {
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = m_folder.File("stalled.sock");
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 16), 0);
+    setenv("CUPS_SERVER", path.c_str(), 1);
+    rvk::sync::Clock& clock = rvk::sync::Clock::Instance();
+    const double scale = clock.Scale();
+    PrintingView view;
+    enum class Ask { Direct, WithTheDialog, Preview, PrintSetup };
+    for (const Ask ask : {Ask::Direct, Ask::WithTheDialog, Ask::Preview, Ask::PrintSetup}) {
+        SCOPED_TRACE(static_cast<int>(ask));
+        g_events.clear();
+        view.direct = ask == Ask::Direct;
+        // Once the windows go on while the system is asked, its minute passes in an instant.
+        QTimer::singleShot(0, [&] { clock.SetScale(1e6); });
+        if (ask == Ask::PrintSetup)
+            EXPECT_FALSE(RunPrintSetup());
+        else if (ask == Ask::Preview)
+            view.OnFilePrintPreview();
+        else
+            view.OnFilePrint();
+        clock.SetScale(scale);
+        EXPECT_EQ(g_events, ask == Ask::PrintSetup ? Events{} : Events{"prepare"});
+    }
+    EXPECT_TRUE(m_dialogs.Dialogs().empty());
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>(4, "Cannot print to the default printer: "
+                                                           "the print system did not answer "
+                                                           "within 60 seconds"));
+    // The helpers still asking it are let go.
+    close(listener);
+    unsetenv("CUPS_SERVER");
+}
+
+// A system printer: a private scheduler (its own configuration, socket and spool in a
+// temporary folder, no system service) with the queue "Nowhere" to an address that refuses.
+class PrivateCupsTest : public PdfPrintTest {
+protected:
+    void SetUp() override {
+        PdfPrintTest::SetUp();
+        for (const char* program : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/bin/lpstat"})
+            if (access(program, X_OK) != 0)
+                GTEST_SKIP() << "cups-daemon and cups-client are not installed";
+        const std::string root = m_cups.Path();
+        for (const char* folder : {"spool", "cache", "state", "tmp", "log", "ssl"})
+            m_cups.AddFolder(folder);
+        chmod(root.c_str(), 0755);
+        m_socket = root + "/cups.sock";
+        std::ofstream(root + "/cupsd.conf") << "Listen " << m_socket << "\n"
+                                            << "LogLevel warn\n"
+                                               "<Location />\n  Order allow,deny\n  Allow all\n"
+                                               "</Location>\n"
+                                               "<Policy default>\n  <Limit All>\n"
+                                               "    Order allow,deny\n    Allow all\n"
+                                               "  </Limit>\n</Policy>\n";
+        std::ofstream(root + "/cups-files.conf")
+            << "ServerRoot " << root << "\nRequestRoot " << root << "/spool\nCacheDir " << root
+            << "/cache\nStateDir " << root << "/state\nTempDir " << root << "/tmp\nErrorLog "
+            << root << "/log/error_log\nAccessLog " << root << "/log/access_log\nPageLog " << root
+            << "/log/page_log\nServerKeychain " << root << "/ssl\nSandboxing Relaxed\n";
+        // The client library reads the variable once per thread: the helper threads that
+        // end jobs read it, this thread is told.
+        setenv("CUPS_SERVER", m_socket.c_str(), 1);
+        cupsSetServer(m_socket.c_str());
+        m_daemon = std::make_unique<rvk::test::ChildProcess>(
+            "/usr/sbin/cupsd", std::vector<std::string>{"-f", "-c", root + "/cupsd.conf", "-s",
+                                                        root + "/cups-files.conf"});
+        bool running = false;
+        for (int i = 0; i < 300 && !running; ++i) {
+            running = Cups({"/usr/bin/lpstat", "-r"}).find("scheduler is running") == 0;
+            if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(running) << Cups({"/usr/bin/cat", root + "/log/error_log"});
+        Cups({"/usr/sbin/lpadmin", "-p", "Nowhere", "-E", "-v", "ipp://127.0.0.1:9/ipp/print", "-m",
+              "raw"});
+        ASSERT_NE(Cups({"/usr/bin/lpstat", "-p", "Nowhere"}).find("enabled"), std::string::npos);
+    }
+    void TearDown() override {
+        if (m_daemon) {
+            // Asked to stop, the scheduler ends its jobs' backends too.
+            kill(m_daemon->Pid(), SIGTERM);
+            m_daemon->Wait();
+        }
+        unsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+        PdfPrintTest::TearDown();
+    }
+    static std::string Cups(const std::vector<std::string>& args) {
+        return rvk::test::RunChild(args).output;
+    }
+    TempFolder m_cups{"rvk-cups"};
+    std::string m_socket;
+    std::unique_ptr<rvk::test::ChildProcess> m_daemon;
+};
+
+// The queue takes the job: the program has printed, and the job with its pages waits in the
+// scheduler, which fails it later on its own (the printer never answers); a queue that does
+// not accept jobs refuses it, and that refusal is the job's failure.
+TEST_F(PrivateCupsTest, AQueueToNowhereTakesTheJobAndOneNotAcceptingFailsIt) {
+    PrintingView view;
+    view.pages = 2;
+    const PrintTarget nowhere{"Nowhere", "", "", DMORIENT_PORTRAIT};
+    m_dialogs.Answer({IDOK, 0, 0, nowhere});
+    view.OnFilePrint();
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{});
+    EXPECT_EQ(g_events, (Events{"prepare", "begin", "prepare dc 1", "print 1", "prepare dc 2",
+                                "print 2", "end"}));
+    EXPECT_NE(Cups({"/usr/bin/lpstat", "-o", "Nowhere"}).find("Nowhere-1 "), std::string::npos);
+    const std::string spooled = m_cups.File("spool/d00001-001");
+    EXPECT_EQ(rvk::test::ReadPdfInfo(spooled).pages, 2);
+    EXPECT_NE(rvk::test::PdfText(spooled, 2).find("Page 2 of Report"), std::string::npos);
+
+    Cups({"/usr/sbin/cupsreject", "Nowhere"});
+    g_events.clear();
+    m_dialogs.Answer({IDOK, 0, 0, nowhere});
+    view.OnFilePrint();
+    EXPECT_EQ(g_events, (Events{"prepare", "begin", "prepare dc 1", "print 1", "prepare dc 2",
+                                "print 2", "end"}));
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Texts()[0].rfind("Cannot print to Nowhere: ", 0), 0u) << m_boxes.Texts()[0];
+    EXPECT_NE(m_boxes.Texts()[0].find("not accepting jobs"), std::string::npos)
+        << m_boxes.Texts()[0];
 }
 
 } // namespace

@@ -32,10 +32,12 @@
 #include "TestEndReceiver.h"
 #include "TestThreadBlock.h"
 #include "chartkit/QCRTPlot.h"
+#include "framework/CRecordingDC.h"
 #include "framework/MessagePump.h"
 #include "framework/MessageTarget.h"
 #include "framework/Messages.h"
 #include "framework/PrintDialogScript.h"
+#include "framework/PrintSystem.h"
 #include "framework/WorkerThread.h"
 #include "sync/Clock.h"
 
@@ -352,6 +354,48 @@ TEST_F(MainViewTest, TheViewPrintsItsHeaderAndPictureOnOnePage) {
     EXPECT_NEAR(picture.xPpi, picture.yPpi, 1);
     // The logo is the first image, a third of the page wide (A4 less its margins).
     EXPECT_NEAR(images[0].width * 1.0 / images[0].xPpi, (210 - 2 * 6.35) / 25.4 / 3, 0.05);
+}
+
+// A printer that can make none of the header's fonts: "Cannot Load Font" (no icon) for each,
+// and the page still prints, in the printer's own font.
+TEST_F(MainViewTest, FontsThePrinterCannotMakeAreReportedAndThePageStillPrints) {
+    StartWith(kAudioDisc);
+    struct FontlessPrinter : fw::PrintSystem {
+        struct Surface : fw::PrintSurface {
+            explicit Surface(fw::CDC& dc) : dc(dc) {}
+            fw::CDC& DC() override { return dc; }
+            bool Begin(std::string&) override { return true; }
+            bool NewPage(std::string&) override { return true; }
+            bool End(std::string&) override { return true; }
+            void Abort() override {}
+            fw::CDC& dc;
+        };
+        std::string DefaultPrinter() override { return "Office"; }
+        std::unique_ptr<fw::PrintSurface> Open(const fw::PrintTarget&, const std::string&,
+                                               std::string&) override {
+            return std::make_unique<Surface>(dc);
+        }
+        fw::CRecordingDC dc = fw::CRecordingDC::Paper();
+    } printer;
+    printer.dc.RefuseFonts(true);
+    fw::PrintSystem* previous = fw::SetPrintSystem(&printer);
+    Frame()->AutoPrintErrorView = 1;
+    const size_t shown = boxes.Boxes().size();
+    view->OnCmdMsg(ID_FILE_PRINT, nullptr);
+    Frame()->AutoPrintErrorView = 0;
+    fw::SetPrintSystem(previous);
+
+    const auto all = boxes.Boxes();
+    ASSERT_EQ(all.size(), shown + 3);
+    for (size_t i = shown; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].text, "Cannot Load Font");
+        EXPECT_EQ(all[i].type & fw::MB_ICONMASK, 0u);
+    }
+    const std::vector<std::string> texts = printer.dc.Texts();
+    for (const char* line : {"Main View", "v2.4.3"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
+    for (const auto& op : printer.dc.Ops())
+        if (op.kind == fw::CRecordingDC::Kind::Text) EXPECT_EQ(op.pointTenths, 100) << op.text;
 }
 
 // After an emulated test, Print All and the summary go to RVK_PRINT_TO: the error chart page
