@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "Benches.h"
+#include "CDVDDoc.h"
 #include "CLoader.h"
 #include "CRVKApp.h"
 #include "CRVKDevice.h"
@@ -24,6 +25,8 @@
 #include "CSelectPlotsDVD.h"
 #include "CommandIds.h"
 #include "DialogDriver.h"
+#include "DvdParity.h"
+#include "ErrorRateStatistics.h"
 #include "Grade.h"
 #include "MainFrameSettings.h"
 #include "SettingsPassword.h"
@@ -499,6 +502,7 @@ TEST_F(PreferencesTest, NewLimitsReachARunningTestsMarksAndVerdict) {
     Preferences([](QDialog& d) {
         ShowTab(d, kC1C2Tab);
         Type(d, "Av BLER", "20");
+        Type(d, "GRADE", "");
         ShowTab(d, kAnalogAlarmsTab);
         Type(d, "Min REF", "70");
         Click(d, "OK");
@@ -507,10 +511,36 @@ TEST_F(PreferencesTest, NewLimitsReachARunningTestsMarksAndVerdict) {
     reached();
     EXPECT_TRUE(doc->ErrorRates->IsHighAlarm(0));
     EXPECT_TRUE(doc->AnalogValues->IsLowAlarm(kMinRef));
+    // No grade letter: no grade limit, an F is no alarm.
+    doc->ErrorRates->SetItemValue(rvk::measure::kGradeItem, rvk::measure::kGradeF);
+    EXPECT_FALSE(doc->ErrorRates->IsHighAlarm(rvk::measure::kGradeItem));
     doc->TestOutcomes[kErrorTestStatus] = rvk::measure::kStatusRunning;
     doc->EvaluateAlarms();
     EXPECT_EQ(doc->TestOutcomes[kErrorTestStatus], kStatusFail);
     doc->TestState = 0;
+}
+
+TEST_F(PreferencesTest, ADvdTestTakesTheDvdFormOfTheLimits) {
+    namespace measure = rvk::measure;
+    MediaMode = kMediaDvd;
+    auto dvd = std::make_unique<CDVDDoc>();
+    dvd->m_bAutoDelete = false;
+    dvd->CreateChartData();
+    frame->SetActiveDocument(dvd.get());
+    auto passwords = Passwords({"Secret7"});
+    Preferences([](QDialog& d) {
+        ShowTab(d, kC1C2Tab);
+        Type(d, "Tot E22", "7351");
+        Type(d, "GRADE", "b");
+        Click(d, "OK");
+    });
+    frame->SetActiveDocument(doc);
+    MediaMode = kMediaCd;
+    dvd->OnCloseDocument(); // its timers and drive; the object stays for the checks
+    EXPECT_EQ(*passwords, 1);
+    // The item where a CD has Tot E22 is the DVD's first peak: it keeps its DVD limit.
+    EXPECT_EQ(dvd->ErrorRates->GetHighLimit(measure::kDvdPeak), float(frame->AlarmLimits.PKPIB));
+    EXPECT_EQ(dvd->ErrorRates->GetHighLimit(measure::kDvdGrade), measure::GradeLimit('B'));
 }
 
 // The controls the Tab key visits in owner, in order: buttons by their text, the others by
