@@ -693,6 +693,18 @@ protected:
     }
 };
 
+TEST_F(PreferencesLoaderTest, TabVisitsDisableRejectInTableOrderWithALoader) {
+    Preferences([](QDialog& d) {
+        auto* tabs = d.findChild<QTabWidget*>();
+        ShowTab(d, kAutomationTab);
+        // Model 1 does not shake: Shake Disc stays out of the chain.
+        EXPECT_EQ(TabChain(*tabs->widget(kAutomationTab)),
+                  (std::vector<std::string>{"Enable Automation", "Prompt for Filename",
+                                            "Disable Reject", "Enable AutoPrint", "Max. Pages"}));
+        Click(d, "Cancel");
+    });
+}
+
 TEST_F(PreferencesLoaderTest, ANewLoaderPortMakesTheLoaderAgainOrDropsIt) {
     // Nothing answers on COM4: the loader that failed there is dropped, not kept as model 0.
     Preferences([](QDialog& d) {
