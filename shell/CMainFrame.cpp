@@ -9,8 +9,11 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
+#include "CAnalogAlarms.h"
 #include "CAutomation.h"
+#include "CC1C2Alarms.h"
 #include "CCalResult.h"
 #include "CCalibrate.h"
 #include "CLoader.h"
@@ -517,6 +520,10 @@ void CMainFrame::OnPreferences() {
     options->Px32Mode = m_pApp->CommandLine.Px32Mode;
     options->LotusFormat = m_pApp->CommandLine.LotusFormat;
     options->OnConfirm = [this] { ApplyPreferences(); };
+    auto c1c2Alarms = std::make_unique<CC1C2Alarms>();
+    c1c2Alarms->Load(AlarmLimits);
+    auto analogAlarms = std::make_unique<CAnalogAlarms>();
+    analogAlarms->Load(AlarmLimits);
     calibrate->Values = Calibration;
     auto automation = std::make_unique<CAutomation>();
     automation->Automation = Automation;
@@ -532,13 +539,19 @@ void CMainFrame::OnPreferences() {
     automation->LoaderPresent = Loader != nullptr;
     automation->LoaderModel = Loader ? int(Loader->m_model) : 0;
     sheet.AddPage(options.get());
+    sheet.AddPage(c1c2Alarms.get());
+    sheet.AddPage(analogAlarms.get());
     sheet.AddPage(calibrate.get());
     sheet.AddPage(automation.get());
     OptionsPage = options.get();
+    C1C2AlarmsPage = c1c2Alarms.get();
+    AnalogAlarmsPage = analogAlarms.get();
     CalibratePage = calibrate.get();
     AutomationPage = automation.get();
     sheet.DoModal();
     OptionsPage = nullptr;
+    C1C2AlarmsPage = nullptr;
+    AnalogAlarmsPage = nullptr;
     CalibratePage = nullptr;
     AutomationPage = nullptr;
 }
@@ -561,7 +574,30 @@ bool PasswordGiven() {
     AfxMessageBox("Cannot Change Alarms", MB_OK);
     return false;
 }
+
+// A guarded page changed: its values go into force with the password (take); either way the
+// page then shows the settings in force (reload) and is no longer modified.
+void ApplyGuarded(fw::CPropertyPage& page, int& modified, const std::function<void()>& take,
+                  const std::function<void()>& reload) {
+    if (!modified) return;
+    modified = 0;
+    if (PasswordGiven()) take();
+    reload();
+    page.UpdateData(false);
+    page.SetModified(false);
+}
 } // namespace
+
+void CMainFrame::SendAlarmLimits() {
+    if (!ActiveDocument) return;
+    // A DVD document's "Error Rates" holds the DVD items.
+    if (MediaMode == kMediaDvd)
+        ActiveDocument->SetDvdAlarmLimits();
+    else
+        ActiveDocument->SetCircAlarmLimits();
+    ActiveDocument->SetAnalogAlarmLimits();
+    ActiveDocument->UpdateAllViews(nullptr, HINT_GRADE);
+}
 
 void CMainFrame::ApplyAutomation(CAutomation& page) {
     page.Modified = 0;
@@ -677,16 +713,23 @@ void CMainFrame::ApplyPreferences() {
             ActiveDocument->PendingSpeed = MediaMode == kMediaCd ? CDSpeed : DVDSpeed;
         if (m_pApp->MainTestView) m_pApp->MainTestView->EnableControls();
     }
-    if (CCalibrate* page = CalibratePage; page && page->Modified) {
-        page->Modified = 0;
-        if (PasswordGiven()) {
-            Calibration = page->Values;
-        } else {
-            page->Values = Calibration;
-            page->UpdateData(false);
-        }
-        page->SetModified(false);
-    }
+    // The two alarm pages in page order, each behind its own password.
+    auto applyAlarms = [this](auto* page) {
+        if (!page) return;
+        ApplyGuarded(
+            *page, page->Modified,
+            [&] {
+                page->Store(AlarmLimits);
+                SendAlarmLimits();
+            },
+            [&] { page->Load(AlarmLimits); });
+    };
+    applyAlarms(C1C2AlarmsPage);
+    applyAlarms(AnalogAlarmsPage);
+    if (CCalibrate* page = CalibratePage)
+        ApplyGuarded(
+            *page, page->Modified, [&] { Calibration = page->Values; },
+            [&] { page->Values = Calibration; });
     if (CAutomation* page = AutomationPage; page && page->Modified) ApplyAutomation(*page);
     if (OptionsPage) OptionsPage->SetModified(false);
     if (fw::Profile* profile = m_pApp->GetProfile()) SaveSettings(*profile, m_pApp->Password);

@@ -20,7 +20,9 @@ class CLoader;
 class CSha;
 class CISO9660;
 class CCalResult;
+class CAnalogAlarms;
 class CAutomation;
+class CC1C2Alarms;
 class CCalibrate;
 class COptions;
 
@@ -145,6 +147,8 @@ public:
     CCalResult* CalResultDlg = nullptr;
     // The Preferences pages while the sheet is open.
     COptions* OptionsPage = nullptr;
+    CC1C2Alarms* C1C2AlarmsPage = nullptr;
+    CAnalogAlarms* AnalogAlarmsPage = nullptr;
     CCalibrate* CalibratePage = nullptr;
     CAutomation* AutomationPage = nullptr;
     rvk::framework::CView* AnalogView = nullptr;
@@ -168,6 +172,9 @@ private:
     void ShowView(rvk::framework::CDocTemplate* docTemplate, const char* viewClass);
 
     void ApplyAutomation(CAutomation& page);
+    // New alarm limits reach the active document's result objects, a running test's too, and
+    // its views show the marks again.
+    void SendAlarmLimits();
     // One busy box for a confirmation, whichever pages it refused.
     bool m_busyShown = false;
 

@@ -60,7 +60,7 @@ const double kHundredth = static_cast<double>(0.01f);
 
 // ---- alarm limits ------------------------------------------------------------------------
 
-enum class Form { Max, Min01, Min001 };
+using Form = LimitForm;
 
 struct FloatLimit {
     const char* key;
@@ -126,30 +126,6 @@ const IntLimit kIntLimits[] = {
     {"TOTPOF", &A::TOTPOF, 0},   {"TOTUNCR", &A::TOTUNCR, 0},
 };
 
-float ToComparison(double plain, Form form) {
-    switch (form) {
-    case Form::Max:
-        return ToFloat(plain + kTenth);
-    case Form::Min01:
-        return ToFloat(plain - kTenth);
-    case Form::Min001:
-        return ToFloat(plain - kHundredth);
-    }
-    return 0;
-}
-
-double ToPlain(float comparison, Form form) {
-    switch (form) {
-    case Form::Max:
-        return static_cast<double>(comparison) - kTenth;
-    case Form::Min01:
-        return static_cast<double>(comparison) + kTenth;
-    case Form::Min001:
-        return static_cast<double>(comparison) + kHundredth;
-    }
-    return 0;
-}
-
 // A negative count (or 4294967295, which reads as -1) is no limit anyone meant: it takes the
 // key's default. The + 1 saturates, so the largest count stays the largest limit.
 std::int32_t IntToComparison(int stored, int def) {
@@ -161,6 +137,42 @@ int IntToPlain(std::int32_t comparison) {
     if (comparison == INT_MAX || comparison == INT_MIN) return comparison;
     return comparison - 1;
 }
+
+} // namespace
+
+float ToComparison(double plain, LimitForm form) {
+    switch (form) {
+    case LimitForm::Max:
+        return ToFloat(plain + kTenth);
+    case LimitForm::Min01:
+        return ToFloat(plain - kTenth);
+    case LimitForm::Min001:
+        return ToFloat(plain - kHundredth);
+    }
+    return 0;
+}
+
+double ToPlain(float comparison, LimitForm form) {
+    switch (form) {
+    case LimitForm::Max:
+        return static_cast<double>(comparison) - kTenth;
+    case LimitForm::Min01:
+        return static_cast<double>(comparison) + kTenth;
+    case LimitForm::Min001:
+        return static_cast<double>(comparison) + kHundredth;
+    }
+    return 0;
+}
+
+float PagePlain(float comparison, LimitForm form) {
+    return ToFloat(ToPlain(comparison, form));
+}
+
+float PageComparison(float plain, float shownFrom, LimitForm form) {
+    return plain == PagePlain(shownFrom, form) ? shownFrom : ToComparison(plain, form);
+}
+
+namespace {
 
 void LoadAlarms(const Profile& p, AlarmLimits& a) {
     const std::string sec = "ALARMS";

@@ -21,6 +21,16 @@ namespace rvk::shell {
 
 using rvk::measure::AlarmLimits;
 
+// The alarm limits' two forms: the plain value the profile and the Preferences pages hold,
+// and the comparison value of AlarmLimits (maxima + 0.1, minima - 0.1 or - 0.01).
+enum class LimitForm { Max, Min01, Min001 };
+float ToComparison(double plain, LimitForm form);
+double ToPlain(float comparison, LimitForm form);
+// The Preferences pages' side: the plain value a page shows, and its value back in comparison
+// form; a page value still the one shown gives back the limit it came from, bit for bit.
+float PagePlain(float comparison, LimitForm form);
+float PageComparison(float plain, float shownFrom, LimitForm form);
+
 inline constexpr int kUserFieldCount = 10;
 inline constexpr int kChartChannelCount = 14;
 inline constexpr std::size_t kWindowPlacementSize = 44;

@@ -92,7 +92,8 @@ bool CPropertySheet::SetActivePage(int index) {
 }
 
 void CPropertySheet::OnTabChanged(int index) {
-    if (m_switching) return;
+    // A closed sheet's tabs change only as its pages go: nothing is left or shown then.
+    if (m_switching || !isVisible()) return;
     if (CPropertyPage* page = GetPage(m_current); page && !page->OnKillActive()) {
         // The page refuses to be left: its tab comes back to the front.
         SelectTab(m_current);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include "framework/CAnimateCtrl.h"
 #include "framework/CDialog.h"
 #include "framework/MessageBox.h"
+#include "framework/MessageBoxScript.h"
 
 using namespace rvk::framework;
 
@@ -72,6 +74,115 @@ TEST(CDialogTest, EndingDuringInitialisationNeverShowsTheDialog) {
     EXPECT_EQ(dialog.DoModal(), 42);
     EXPECT_FALSE(*shown);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// A whole number from 5 to 10 behind the labelled edit "Count", and one without a range, named
+// only, last in the exchange.
+class CountDialog : public CDialog {
+public:
+    CountDialog() : CDialog(302) {
+        count = new QLineEdit(this);
+        auto* label = new QLabel("&Count", this);
+        label->setBuddy(count);
+        any = new QLineEdit(this);
+        any->setObjectName("Any");
+    }
+    uint32_t countValue = 7, anyValue = 0;
+    QLineEdit* count;
+    QLineEdit* any;
+
+protected:
+    void DoDataExchange(CDataExchange& dx) override {
+        DDX_Text(dx, count, countValue);
+        DDV_MinMaxUInt(dx, countValue, 5, 10);
+        DDX_Text(dx, any, anyValue);
+    }
+};
+
+TEST(CDataExchangeTest, WholeNumbersAreDigitsOnlyAndARangeNamesItsField) {
+    MessageBoxScript boxes;
+    CountDialog dialog;
+    dialog.UpdateData(false);
+    EXPECT_EQ(dialog.count->text(), "7");
+    const char* const range = "Count: enter a whole number from 5 to 10.";
+    const char* const whole = "Any: enter a whole number.";
+    const struct {
+        const char* count;
+        const char* any;
+        const char* prompt; // none: taken
+        uint32_t countValue, anyValue;
+    } cases[] = {
+        {" 9 ", "4294967295", nullptr, 9, 4294967295u},
+        {"007", "0", nullptr, 7, 0},
+        // A number read is taken before its range refuses it; the dialog stays open on it.
+        {"4", "0", range, 4, 0},
+        {"11", "0", range, 11, 0},
+        {"+5", "0", range, 7, 0},
+        {"0x6", "0", range, 7, 0},
+        {"6 1", "0", range, 7, 0},
+        {"", "0", range, 7, 0},
+        // The last field's unread text is refused when the exchange ends.
+        {"8", "-1", whole, 8, 0},
+        {"8", "4294967296", whole, 8, 0},
+        {"8", "1.0", whole, 8, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.count) + " / " + c.any);
+        dialog.countValue = 7;
+        dialog.anyValue = 0;
+        dialog.count->setText(c.count);
+        dialog.any->setText(c.any);
+        const size_t before = boxes.Count();
+        EXPECT_EQ(dialog.UpdateData(true), c.prompt == nullptr);
+        if (c.prompt) {
+            ASSERT_EQ(boxes.Count(), before + 1);
+            EXPECT_EQ(boxes.Texts().back(), c.prompt);
+        } else {
+            EXPECT_EQ(boxes.Count(), before);
+        }
+        EXPECT_EQ(dialog.countValue, c.countValue);
+        EXPECT_EQ(dialog.anyValue, c.anyValue);
+    }
+}
+
+TEST(CDataExchangeTest, AFloatRangeAndMaximumCharacters) {
+    MessageBoxScript boxes;
+    struct Dialog : CDialog {
+        Dialog() : CDialog(303) {
+            rate = new QLineEdit(this);
+            rate->setObjectName("Rate");
+            letter = new QLineEdit(this);
+            letter->setObjectName("Letter");
+        }
+        void DoDataExchange(CDataExchange& dx) override {
+            DDX_Text(dx, rate, rateValue);
+            DDV_MinMaxFloat(dx, rateValue, 0, 7350);
+            DDX_Text(dx, letter, letterValue);
+            DDV_MaxChars(dx, letterValue, 1);
+        }
+        float rateValue = 0.1f;
+        std::string letterValue = "D";
+        QLineEdit* rate;
+        QLineEdit* letter;
+    } dialog;
+    dialog.UpdateData(false);
+    // Shown, the edit takes one character.
+    dialog.letter->setText("AB");
+    EXPECT_EQ(dialog.letter->text(), "A");
+    for (const char* text : {"7350.01", "-0.5", "nan", "1,5"}) {
+        dialog.rate->setText(text);
+        EXPECT_FALSE(dialog.UpdateData(true)) << text;
+        EXPECT_EQ(boxes.Texts().back(), "Rate: enter a number from 0 to 7350.") << text;
+    }
+    dialog.rate->setText("1e3");
+    EXPECT_TRUE(dialog.UpdateData(true));
+    EXPECT_EQ(dialog.rateValue, 1000.0f);
+    EXPECT_EQ(dialog.letterValue, "A");
+    // A value longer than the field allows, set past the edit, is refused.
+    dialog.letter->setMaxLength(5);
+    dialog.letter->setText("AB");
+    EXPECT_FALSE(dialog.UpdateData(true));
+    EXPECT_EQ(boxes.Texts().back(), "Letter: enter at most 1 characters.");
 }
 
 // A modeless dialog that frees itself once its window is destroyed.

@@ -234,7 +234,7 @@ TEST_F(CCalibrateTest, RefusesWhatIsNoFiniteNumber) {
         Edit("CD I3 Gain")->setText(text);
         EXPECT_FALSE(page.OnKillActive());
         ASSERT_EQ(boxes.Count(), before + 1);
-        EXPECT_EQ(boxes.Texts().back(), "Please enter a number.");
+        EXPECT_EQ(boxes.Texts().back(), "CD I3 Gain: enter a number.");
         EXPECT_EQ(page.Values[rvk::measure::CalCdI3].gain, kept);
         EXPECT_TRUE(std::isfinite(page.Values[rvk::measure::CalCdI3].gain));
     }
