@@ -16,11 +16,13 @@
 #include "CLoader.h"
 #include "COptions.h"
 #include "CPassword.h"
+#include "CPostGap.h"
 #include "CRVKApp.h"
 #include "CRVKDevice.h"
 #include "CRVKStatusBar.h"
 #include "CSha.h"
 #include "CSingleChartView.h"
+#include "CSkew.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
 #include "Resources.h"
@@ -451,12 +453,14 @@ void CMainFrame::OnCheckIso9660() {
 
 void CMainFrame::OnCheckPostgap() {
     if (!HaveActiveDocument() || !DataDiscReady()) return;
-    // The postgap dialog arrives with the disc tools.
+    CPostGap dialog(this);
+    dialog.DoModal();
 }
 
 void CMainFrame::OnCheckSkew() {
     if (!HaveActiveDocument() || !DataDiscReady()) return;
-    // The skew dialog arrives with the disc tools.
+    CSkew dialog(this);
+    dialog.DoModal();
 }
 
 void CMainFrame::OnTestVerify() {
