@@ -77,3 +77,11 @@ void CMeasureDialog::OnClose() {
     if (m_pDoc) m_pDoc->UpdateAllViews(nullptr, m_hint);
     EndDialog(fw::IDOK);
 }
+
+rvk::tools::RawSectorRead CMeasureDialog::RawReader() const {
+    CRVKDevice* device = m_pDevice;
+    return [device](int64_t lba) -> const uint8_t* {
+        if (lba < 0 || device->ReadRaw12(uint32_t(lba), 1) != SCSI_OK) return nullptr;
+        return device->m_pTransferBuffer;
+    };
+}

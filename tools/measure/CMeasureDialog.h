@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "PostgapWalk.h"
 #include "framework/CDialog.h"
 
 class QLabel;
@@ -34,6 +35,8 @@ protected:
     // Marks the measurement stored and the document changed; the focus goes to Close.
     void Stored(int outcome);
     void OnClose();
+    // One raw sector read into the drive's transfer buffer; null when the read failed.
+    rvk::tools::RawSectorRead RawReader() const;
 
 private:
     const char* m_prompt;

@@ -1,5 +1,7 @@
 #include "CPostGap.h"
 
+#include <algorithm>
+
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
 #include "PostgapWalk.h"
@@ -24,18 +26,17 @@ int CPostGap::MeasurePostgap() {
     CRVKDoc& doc = *m_pDoc;
     const uint8_t kind = doc.DiscInfo.DiscKind;
     const int row = kind == kDiscKindMultiSession || kind == kDiscKindCdEnhanced ? 1 : 0;
-    const int64_t first = doc.TrackTable[0][doc.DiscInfo.FirstTrack].Start;
+    const int64_t first = doc.TrackTable[0][std::clamp<int>(doc.DiscInfo.FirstTrack, 1, 99)].Start;
     const int64_t leadOut = int64_t(doc.TrackTable[row][kLeadOutEntry].Start) - first;
-    int lastTrack = doc.SessionTable[row].LastTrack;
-    if (lastTrack < 1 || lastTrack >= kLeadOutEntry) lastTrack = doc.DiscInfo.LastTrack;
-    const int64_t lastTrackStart = int64_t(doc.TrackTable[row][lastTrack].Start) - first;
+    // Track numbers from a loaded file are not trusted as indexes; without one the walk may
+    // go down to the start of the disc.
+    const int lastTrack = doc.SessionTable[row].LastTrack;
+    const int64_t lastTrackStart = lastTrack >= 1 && lastTrack < kLeadOutEntry
+                                       ? int64_t(doc.TrackTable[row][lastTrack].Start) - first
+                                       : 0;
 
-    CRVKDevice& device = *m_pDevice;
-    const auto read = [&device](int64_t lba) -> const uint8_t* {
-        if (lba < 0 || device.ReadRaw12(uint32_t(lba), 1) != SCSI_OK) return nullptr;
-        return device.m_pTransferBuffer;
-    };
-    const rvk::tools::PostgapResult walk = rvk::tools::WalkPostgap(read, leadOut, lastTrackStart);
+    const rvk::tools::PostgapResult walk =
+        rvk::tools::WalkPostgap(RawReader(), leadOut, lastTrackStart);
     if (walk.readError) {
         m_result = "Read Error";
         return -1;

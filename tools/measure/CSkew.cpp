@@ -30,15 +30,11 @@ std::optional<int> CSkew::MeasureSkew() {
     const int row = doc.DiscInfo.DiscKind == kDiscKindMultiSession ? 1 : 0;
     const int64_t inner = doc.SessionTable[row].Start;
     const int64_t outer = int64_t(doc.TrackTable[row][kLeadOutEntry].Start) - 225;
-    const auto read = [&device](int64_t lba) -> const uint8_t* {
-        if (lba < 0 || device.ReadRaw12(uint32_t(lba), 1) != SCSI_OK) return nullptr;
-        return device.m_pTransferBuffer;
-    };
     const auto position = [&device]() -> const uint8_t* {
         return device.ReadPosition() == SCSI_OK ? device.m_position : nullptr;
     };
     const auto skew =
-        rvk::tools::MeasureSkews(read, position, inner, outer, doc.TrackTable[0][1].Start);
+        rvk::tools::MeasureSkews(RawReader(), position, inner, outer, doc.TrackTable[0][1].Start);
 
     device.m_speedIndex = speed;
     device.SetSpeed();
