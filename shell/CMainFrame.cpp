@@ -20,6 +20,7 @@
 #include "CRVKApp.h"
 #include "CRVKDevice.h"
 #include "CRVKStatusBar.h"
+#include "CSCSIView.h"
 #include "CSha.h"
 #include "CSingleChartView.h"
 #include "CSkew.h"
@@ -442,7 +443,10 @@ void CMainFrame::OnViewDataFile() {
 }
 
 void CMainFrame::OnViewDrives() {
-    // The drives list arrives with the disc tools.
+    CSCSIView dialog(this);
+    dialog.DeviceList = m_pApp->DeviceList.get();
+    dialog.Devices = &m_pApp->Devices;
+    dialog.DoModal();
 }
 
 void CMainFrame::OnCheckIso9660() {
