@@ -24,6 +24,7 @@
 #include "CSha.h"
 #include "CSingleChartView.h"
 #include "CSkew.h"
+#include "CViewFile.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
 #include "Resources.h"
@@ -438,7 +439,14 @@ void CMainFrame::OnViewDataDisc() {
 void CMainFrame::OnViewDataFile() {
     fw::CMDIChildWnd* child = MDIGetActive();
     if (!child || !child->GetActiveDocument()) return;
-    // With an image viewer open, that viewer asks for a new file; it arrives with the tools.
+    // An image viewer open on the document closes its image and asks for a new one.
+    fw::CDocument* document = child->GetActiveDocument();
+    for (fw::POSITION pos = document->GetFirstViewPosition(); pos;)
+        if (auto* viewer = dynamic_cast<CViewFile*>(document->GetNextView(pos))) {
+            viewer->CloseImageFile();
+            viewer->OnInitialUpdate();
+            return;
+        }
     ShowView(m_pApp->FileDataTemplate, "CViewFile");
 }
 
