@@ -22,6 +22,7 @@
 #include "PdfTools.h"
 #include "SectorDump.h"
 #include "TempFolder.h"
+#include "ViewContext.h"
 #include "framework/CFrameWnd.h"
 #include "framework/MessageBox.h"
 #include "framework/PrintDialogScript.h"
@@ -353,6 +354,20 @@ TEST_F(SectorViewerTest, ADvdImageHasBlocksOf2048Bytes) {
     EXPECT_EQ(view->m_sectorSize, 2048u);
     EXPECT_EQ(view->ShownLines(),
               DumpLines(std::vector<uint8_t>(image.begin() + 2048, image.begin() + 4096)));
+}
+
+// Before a test reads the drive the disc viewers on its document close; an image viewer stays.
+TEST_F(SectorViewerTest, ATestClosesTheDiscViewersFirst) {
+    StartWith(kDataDisc);
+    const std::string path = out.File("one.bin");
+    const auto raw = Raw(3);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(raw.data()), std::streamsize(raw.size()));
+    ASSERT_NE(OpenFile(path), nullptr);
+    ASSERT_NE(Find<CViewDisc>(), nullptr);
+    rvk::views::GetViewContext().CloseDiscViewers(*doc);
+    EXPECT_EQ(Find<CViewDisc>(), nullptr);
+    EXPECT_NE(Find<CViewFile>(), nullptr);
 }
 
 } // namespace
