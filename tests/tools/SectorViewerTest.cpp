@@ -266,6 +266,12 @@ TEST_F(SectorViewerTest, AnImageOfThreeSectorsEndsAfterItsLastAndStaysAtZero) {
     CViewFile* view = OpenFile(path);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetImageFileName(), "three.bin");
+    // The open dialog lists every file.
+    ASSERT_FALSE(fileDialogs.Requests().empty());
+    EXPECT_TRUE(fileDialogs.Requests().back().open);
+    EXPECT_EQ(fileDialogs.Requests().back().defaultExtension, "iso");
+    ASSERT_EQ(fileDialogs.Requests().back().filters.size(), 1u);
+    EXPECT_EQ(fileDialogs.Requests().back().filters[0].second, "*");
     EXPECT_EQ(view->GetParentFrame()->GetWindowText(), " Sector Data: three.bin");
     EXPECT_EQ(view->ShownLines(), DumpLines(Raw(20)));
     fw::MessageBoxScript script;
@@ -365,8 +371,11 @@ TEST_F(SectorViewerTest, ATestClosesTheDiscViewersFirst) {
         .write(reinterpret_cast<const char*>(raw.data()), std::streamsize(raw.size()));
     ASSERT_NE(OpenFile(path), nullptr);
     ASSERT_NE(Find<CViewDisc>(), nullptr);
+    ClearLog();
     rvk::views::GetViewContext().CloseDiscViewers(*doc);
     EXPECT_EQ(Find<CViewDisc>(), nullptr);
+    // The viewer ends the drive's measure mode as it goes.
+    EXPECT_NE(emulator->Ctl({"log", "D"}).find("cdb=ea17"), std::string::npos);
     EXPECT_NE(Find<CViewFile>(), nullptr);
 }
 
