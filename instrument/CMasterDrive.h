@@ -23,6 +23,9 @@ public:
     uint32_t PollDiscState();
 
     uint32_t m_state = 0;
+    // The analyzer's speed index, taken at the start of a verification; kept only, never sent
+    // to the drive.
+    uint32_t m_speedIndex = 0;
     ASPI32BUFF m_bufferRequest{};
     uint8_t* m_pTransferBuffer = nullptr;
 

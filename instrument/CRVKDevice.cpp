@@ -76,6 +76,34 @@ ScsiResult CRVKDevice::Read10(uint32_t lba, uint32_t count) {
     return rvk::CdCommands::Read10(*this, m_pTransferBuffer, lba, count, m_shortTimeout);
 }
 
+namespace {
+bool Holds(CRVKDevice& device, std::span<uint8_t> into, uint32_t count, uint32_t blockSize) {
+    if (uint64_t(count) * blockSize <= into.size()) return true;
+    device.m_result = SCSI_DRIVER_ERROR;
+    return false;
+}
+} // namespace
+
+ScsiResult CRVKDevice::ReadRaw12(uint32_t lba, uint32_t count, std::span<uint8_t> into) {
+    if (!Holds(*this, into, count, kRawSectorSize)) return m_result;
+    return rvk::CdCommands::ReadRaw12(*this, into.data(), lba, count, m_longTimeout);
+}
+
+ScsiResult CRVKDevice::Read10(uint32_t lba, uint32_t count, std::span<uint8_t> into) {
+    if (!Holds(*this, into, count & 0xFFFF, kDataSectorSize)) return m_result;
+    return rvk::CdCommands::Read10(*this, into.data(), lba, count, m_shortTimeout);
+}
+
+ScsiResult CRVKDevice::ReadCdda(uint32_t lba, uint32_t count, bool showError,
+                                std::span<uint8_t> into) {
+    const ScsiResult result =
+        Holds(*this, into, count, kRawSectorSize)
+            ? ReadVendorAudio(*this, into.data(), lba, count, 0x00, kRawSectorSize)
+            : m_result;
+    if (showError && result != SCSI_OK) ShowSenseText(result);
+    return result;
+}
+
 ScsiResult CRVKDevice::Seek(uint32_t lba) {
     uint8_t cdb[10] = {0x2B, 0};
     rvk::PutBe32(cdb + 2, lba);

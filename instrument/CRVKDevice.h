@@ -2,6 +2,7 @@
 // The analyzer drive: an optical drive with measurement firmware. Standard and vendor command
 // blocks, the disc poll, and the one-byte commands of its serial link.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "ScsiBaseDevice.h"
@@ -45,6 +46,12 @@ public:
     ScsiResult ReadCdText();
     ScsiResult ReadRaw12(uint32_t lba, uint32_t count);
     ScsiResult Read10(uint32_t lba, uint32_t count);
+    // The same reads into a caller's buffer in place of the transfer buffer, so that what a
+    // worker reads meanwhile cannot overwrite it; a buffer too small for the count is refused
+    // as a driver error and nothing is sent.
+    ScsiResult ReadRaw12(uint32_t lba, uint32_t count, std::span<uint8_t> into);
+    ScsiResult Read10(uint32_t lba, uint32_t count, std::span<uint8_t> into);
+    ScsiResult ReadCdda(uint32_t lba, uint32_t count, bool showError, std::span<uint8_t> into);
     ScsiResult Seek(uint32_t lba);
     ScsiResult ReadMcn();
     ScsiResult ReadPosition();

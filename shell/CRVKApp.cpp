@@ -17,6 +17,8 @@
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
 #include "CSingleChartView.h"
+#include "CViewDisc.h"
+#include "CViewFile.h"
 #include "CViewSummary.h"
 #include "CYRNMainView.h"
 #include "CommandIds.h"
@@ -129,6 +131,10 @@ void CRVKApp::CreateTemplates() {
     AnalogChartsTemplate = m_viewTemplates.back().get();
     m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CSingleChartView)));
     SingleChartTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CViewDisc)));
+    DiscDataTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CViewFile)));
+    FileDataTemplate = m_viewTemplates.back().get();
     // The DVD views, on the DVD document. Its main view's template is not offered by File/New:
     // File/Open, the recent files and DDE open ".yrn" through it.
     const std::string yrnDoc = rvk::res::LoadString(rvk::res::IDS_YRN_DOCSTRING, InstanceNumber);

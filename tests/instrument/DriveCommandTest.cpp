@@ -265,6 +265,46 @@ TEST_F(DriveTest, ReadsLargerThanTheTransferBufferAreRefused) {
     EXPECT_EQ(drive.ReadCdda(0, 27, false), 0u);
 }
 
+TEST_F(DriveTest, ReadsIntoTheCallersBufferLeaveTheTransferBuffer) {
+    CRVKDevice drive(rvk::serial::kInvalidPort);
+    ASSERT_EQ(drive.Attach(list->GetDevice(0)), 0u);
+    std::memset(drive.m_pTransferBuffer, 0x5A, 2352);
+    struct Case {
+        const char* name;
+        uint8_t opcode;
+        std::function<ScsiResult(CRVKDevice&, std::span<uint8_t>)> read;
+        const char* cdb;
+    };
+    const Case cases[] = {
+        {"raw", 0xA8, [](CRVKDevice& d, std::span<uint8_t> b) { return d.ReadRaw12(7, 1, b); },
+         "A8 00 00 00 00 07 00 00 00 01 00 00"},
+        {"data", 0x28, [](CRVKDevice& d, std::span<uint8_t> b) { return d.Read10(7, 1, b); },
+         "28 00 00 00 00 07 00 00 01 00"},
+        {"audio", 0xD8,
+         [](CRVKDevice& d, std::span<uint8_t> b) { return d.ReadCdda(7, 1, false, b); },
+         "D8 00 00 00 00 07 00 00 00 01 00 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReply reply = StatusReply(SS_COMP, 0, 0);
+        reply.opcode = c.opcode;
+        reply.dataLength = 4;
+        std::memcpy(reply.data, "\x01\x02\x03\x04", 4);
+        m.QueueReply(&reply);
+        std::vector<uint8_t> own(2352, 0);
+        EXPECT_EQ(c.read(drive, own), 0u);
+        EXPECT_EQ(LastCdb(), c.cdb);
+        EXPECT_EQ(own[0], 1);
+        EXPECT_EQ(own[3], 4);
+        EXPECT_EQ(drive.m_pTransferBuffer[0], 0x5A);
+        const int sent = m.LogCount();
+        std::vector<uint8_t> small(100);
+        EXPECT_EQ(c.read(drive, small), 0x140000u);
+        EXPECT_EQ(drive.m_result, 0x140000u);
+        EXPECT_EQ(m.LogCount(), sent);
+    }
+}
+
 struct PollStep {
     int replyKind; // 0 good, else the ASC of a NOT READY, or -1 a transport failure
     uint32_t expected;
