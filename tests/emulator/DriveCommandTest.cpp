@@ -611,6 +611,48 @@ TEST_F(Drive, BlankDvdRecordables) {
     }
 }
 
+// The shipped DVDs: kind, layers and path, protection and region, media id, blank.
+TEST_F(Drive, ShippedDvds) {
+    const struct {
+        const char* name;
+        uint16_t profile;
+        uint8_t layerByte;
+        uint32_t sectors;
+        uint8_t copyright[2]; // protection, regions kept out
+        const char* mediaId;  // from format 0x0E or 0x11; "" for none
+        uint8_t status;       // disc information byte 2, low bits
+    } cases[] = {
+        {"dvd-demo", 0x10, 0x01, 1000000, {0, 0}, "", 2},
+        {"dvd-video", 0x10, 0x01, 600000, {1, 0xFD}, "", 2},
+        {"dvd9-otp", 0x10, 0x31, 4171712, {0, 0}, "", 2},
+        {"dvd+r-dl", 0x2B, 0x22, 4173824, {0, 0}, "RVKMEDIAD01", 2},
+        {"dvd-r-blank", 0x11, 0x02, 2298496, {0, 0}, "RVKDVDR-0101", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive.InsertDisc(Shipped(c.name), true);
+        EXPECT_EQ(Run({0x46, 1, 0, 0, 0, 0, 0, 0x01, 0, 0}).dataIn[7], c.profile);
+        auto pf = Run(DvdStructure(0)).dataIn;
+        ASSERT_EQ(pf.size(), 2052u);
+        EXPECT_EQ(pf[6], c.layerByte);
+        auto cap = Run({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}).dataIn;
+        if (c.status) EXPECT_EQ(Be24At(cap, 1) + 1, c.sectors);
+        auto copyright = Run(DvdStructure(0x01)).dataIn;
+        EXPECT_EQ(copyright[4], c.copyright[0]);
+        EXPECT_EQ(copyright[5], c.copyright[1]);
+        EXPECT_EQ(Run({0x51, 0, 0, 0, 0, 0, 0, 0, 0x24, 0}).dataIn[2] & 3, c.status);
+        std::string id;
+        for (uint8_t format : {0x0E, 0x11}) {
+            auto s = Run(DvdStructure(format));
+            if (s.targetStatus) continue;
+            for (size_t at : format == 0x0E ? std::vector<size_t>{21, 29} : std::vector<size_t>{23, 31})
+                for (size_t i = 0; i < (format == 0x11 && at == 31 ? 3u : format == 0x11 ? 8u : 6u); ++i)
+                    if (s.dataIn[at + i]) id += char(s.dataIn[at + i]);
+        }
+        EXPECT_EQ(id, c.mediaId);
+    }
+}
+
 // What a DVD description refuses.
 TEST(DvdDescription, Refusals) {
     const struct {
