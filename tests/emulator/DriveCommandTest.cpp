@@ -645,8 +645,12 @@ TEST_F(Drive, ShippedDvds) {
         for (uint8_t format : {0x0E, 0x11}) {
             auto s = Run(DvdStructure(format));
             if (s.targetStatus) continue;
-            for (size_t at : format == 0x0E ? std::vector<size_t>{21, 29} : std::vector<size_t>{23, 31})
-                for (size_t i = 0; i < (format == 0x11 && at == 31 ? 3u : format == 0x11 ? 8u : 6u); ++i)
+            for (size_t at :
+                 format == 0x0E ? std::vector<size_t>{21, 29} : std::vector<size_t>{23, 31})
+                for (size_t i = 0; i < (format == 0x11 && at == 31 ? 3u
+                                        : format == 0x11           ? 8u
+                                                                   : 6u);
+                     ++i)
                     if (s.dataIn[at + i]) id += char(s.dataIn[at + i]);
         }
         EXPECT_EQ(id, c.mediaId);
