@@ -98,4 +98,33 @@ TEST_F(DvdIdentificationTest, EveryDvdOfTheSetAsItsFactsSay) {
     }
 }
 
+// The disc read leaves the drive at the DVD speed of the settings, kept at most 16X (index 4);
+// a CD document at the CD speed.
+TEST_F(DvdIdentificationTest, TheReadSetsTheDvdSpeed) {
+    setenv("RVK_TIME_SCALE", "50", 1);
+    StartWith("disc name=CD\ntrack mode1 length=3000\n", false);
+    unsetenv("RVK_TIME_SCALE");
+    Insert("id-dvd-rom");
+    const struct {
+        int cdSpeed, dvdSpeed;
+        const char* shown; // the emulator's speed after the read
+        int kept;          // DVDSpeed after it
+    } cases[] = {{5, 2, "speed=8X", 2},
+                 {0, 1, "speed=5X", 1},
+                 {1, 5, "speed=16X", 4},
+                 {5, 3, "speed=12X", 3}};
+    dvd = new CDVDDoc();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dvdSpeed);
+        Frame()->CDSpeed = c.cdSpeed;
+        Frame()->DVDSpeed = c.dvdSpeed;
+        dvd->ReadDiscInfo();
+        ASSERT_EQ(dvd->TestState, kStateReady);
+        EXPECT_NE(emulator->Ctl({"disc", "D", "show"}).find(c.shown), std::string::npos)
+            << emulator->Ctl({"disc", "D", "show"});
+        EXPECT_EQ(Frame()->DVDSpeed, c.kept);
+        EXPECT_EQ(dvd->DiscInfo.ReadSpeed, uint32_t(c.dvdSpeed));
+    }
+}
+
 } // namespace
