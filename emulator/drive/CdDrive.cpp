@@ -229,7 +229,7 @@ void CdDrive::Execute(const ScsiCommand& raw, ScsiResponse& response) {
     std::function<void(uint32_t)> sleep;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        m_readPending = false;
+        m_readPending = m_refusedRead = false;
         const uint8_t op = command.Opcode();
         if (op == kInquiry || op == kRequestSense) {
             ScsiDevice::Execute(raw, response);
@@ -279,7 +279,7 @@ void CdDrive::Execute(const ScsiCommand& raw, ScsiResponse& response) {
                 if (!ExecuteModel(command, response)) ScsiDevice::Execute(raw, response);
             }
         }
-        if (m_readPending && response.targetStatus == 0) {
+        if (m_readPending && (response.targetStatus == 0 || m_refusedRead)) {
             read = true;
             lba = m_readLba;
             count = m_readCount;
@@ -307,9 +307,6 @@ bool CdDrive::CheckReadRange(const ScsiCommand& command, int32_t lba, uint32_t c
                              ScsiResponse& response) {
     if (count > kMaxSectorsPerRead) return Fail(response, 5, 0x24), false;
     if (m_disc->blank) return Fail(response, 5, 0x21), false;
-    const DvdLayout& dvd = m_disc->dvd;
-    if (m_disc->IsDvd() && count && lba <= dvd.cssLast && lba + int64_t(count) - 1 >= dvd.cssFirst)
-        return Fail(response, 5, 0x6F, 0x03), false; // scrambled, not authenticated
     for (uint32_t i = 0; i < count; ++i) {
         if (!m_disc->TrackAt(lba + int32_t(i))) {
             SenseData sense;
@@ -332,6 +329,15 @@ bool CdDrive::CheckReadRange(const ScsiCommand& command, int32_t lba, uint32_t c
         CheckCondition(response, sense);
         if (f.remaining && --f.remaining == 0) f.first = 1, f.last = 0; // spent
         return false;
+    }
+    const DvdLayout& dvd = m_disc->dvd;
+    if (m_disc->IsDvd() && count && lba <= dvd.cssLast &&
+        lba + int64_t(count) - 1 >= dvd.cssFirst) {
+        // Scrambled and not authenticated: refused, yet the drive has read the blocks, so the
+        // read takes its time and the analyzer measures them.
+        ScheduleRead(lba, count);
+        m_refusedRead = true;
+        return Fail(response, 5, 0x6F, 0x03), false;
     }
     return true;
 }

@@ -111,6 +111,7 @@ private:
     std::vector<LbaFault> m_lbaFaults;
     // The read of the command running now, timed after the lock is released.
     bool m_readPending = false;
+    bool m_refusedRead = false; // the pending read was refused after the drive read it
     int32_t m_readLba = 0;
     uint32_t m_readCount = 0;
     std::function<uint64_t()> m_nowMs;

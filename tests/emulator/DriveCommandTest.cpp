@@ -580,10 +580,12 @@ TEST_F(Drive, DvdSpeedsAndScrambledSectors) {
             << int(c.code);
     }
     using S = std::vector<uint8_t>;
+    time.sleeps.clear();
     EXPECT_EQ(Sense(Run({0x28, 0, 0, 0, 0x01, 0xF0, 0, 0, 16, 0})), (S{5, 0x6F, 0x03})); // 496
-    EXPECT_EQ(Sense(Run({0x28, 0, 0, 0, 0x02, 0x57, 0, 0, 1, 0})), (S{5, 0x6F, 0x03}));  // 599
-    EXPECT_EQ(Run({0x28, 0, 0, 0, 0x02, 0x58, 0, 0, 16, 0}).targetStatus, 0);            // 600
-    EXPECT_EQ(Run({0x28, 0, 0, 0, 0x01, 0xE0, 0, 0, 16, 0}).targetStatus, 0);            // 480
+    EXPECT_EQ(time.sleeps.size(), 1u) << "a refused scrambled read still reads the disc";
+    EXPECT_EQ(Sense(Run({0x28, 0, 0, 0, 0x02, 0x57, 0, 0, 1, 0})), (S{5, 0x6F, 0x03})); // 599
+    EXPECT_EQ(Run({0x28, 0, 0, 0, 0x02, 0x58, 0, 0, 16, 0}).targetStatus, 0);           // 600
+    EXPECT_EQ(Run({0x28, 0, 0, 0, 0x01, 0xE0, 0, 0, 16, 0}).targetStatus, 0);           // 480
 }
 
 // A blank -R or +R: empty disc information, one blank track of the kind's capacity, no reads.
