@@ -27,8 +27,8 @@ bool PhysicalFormat(const CdDisc& d, uint8_t layer, std::vector<uint8_t>& out) {
     const bool two = d.dvd.layers > 1;
     if (layer > (two ? 1 : 0)) return false;
     Header(out, 2048);
-    out[4] = uint8_t(d.BookType() << 4 | (d.IsPlusDvd() ? 1 : 5));
-    out[5] = 0x02; // 120 mm, 10.08 Mbit/s
+    out[4] = uint8_t(d.BookType() << 4 | (d.IsDashDvd() ? 5 : 1)); // the book's version
+    out[5] = 0x02;                                                 // 120 mm, 10.08 Mbit/s
     const uint8_t layerType = d.medium == MediumType::DvdRom ? 0x01 : d.Rewritable() ? 0x04 : 0x02;
     out[6] = uint8_t((two ? 0x20 : 0) | (two && d.dvd.oppositePath ? 0x10 : 0) | layerType);
     const uint32_t total = uint32_t(d.LeadOut());
