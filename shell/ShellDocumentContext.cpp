@@ -86,9 +86,10 @@ std::optional<DocumentSettings> ShellDocumentContext::Settings() {
     CMainFrame* f = m_app.m_pMainWnd;
     if (!f) return std::nullopt;
     return DocumentSettings{
-        f->CDSpeed,         f->CDTests,   f->WriteMode,         f->Automation,  f->EnterUser,
-        f->DoSignatureTest, f->BlankTest, f->ExpectedSignature, f->RVKSerialNo, f->ComPort,
-        f->AlarmLimits,     f->QS,        f->Calibration,       f->CSVType,     f->UserValues};
+        f->CDSpeed,     f->CDTests,         f->WriteMode,   f->Automation,
+        f->EnterUser,   f->DoSignatureTest, f->BlankTest,   f->ExpectedSignature,
+        f->RVKSerialNo, f->ComPort,         f->AlarmLimits, f->QS,
+        f->Calibration, f->CSVType,         f->UserValues,  f->DVDSpeed};
 }
 
 StatusOutput* ShellDocumentContext::Status() {

@@ -228,7 +228,7 @@ void AnalyzerMeasurement::BlankScanCommand(const ScsiCommand& command, ScsiRespo
         IllegalRequest(response);
         return;
     }
-    int32_t blockLength = BlankScan::BlockLengthFor(dvd, m_medium.LeadOutLba());
+    int32_t blockLength = BlankScan::BlockLengthFor(dvd, m_medium.Layers());
     std::lock_guard lock(m_mutex);
     m_scan.Start(start, end, blockLength, BlankScan::FirstEntryFor(dvd, start, blockLength), Now());
     Answer(response, {}, 0);

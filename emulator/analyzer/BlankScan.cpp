@@ -4,9 +4,9 @@
 
 namespace rvk::emulator {
 
-int32_t BlankScan::BlockLengthFor(bool dvd, int32_t leadOutLba) {
+int32_t BlankScan::BlockLengthFor(bool dvd, int layers) {
     if (!dvd) return kCdBlock;
-    return int64_t(leadOutLba) <= int64_t(kMaxEntries) * kDvdBlock ? kDvdBlock : kDvdLargeBlock;
+    return layers > 1 ? kDvdLargeBlock : kDvdBlock;
 }
 
 size_t BlankScan::FirstEntryFor(bool dvd, int32_t start, int32_t blockLength) {

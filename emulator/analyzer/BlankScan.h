@@ -29,9 +29,9 @@ public:
         int32_t sampleLba = 0;
     };
 
-    // The block length of a disc: 4500 on CD; on DVD the smaller length whose blocks fit the
-    // results (the two lengths the program uses for one and two layers).
-    static int32_t BlockLengthFor(bool dvd, int32_t leadOutLba);
+    // The block length of a disc: 4500 on CD; on DVD 51200 sectors on two layers, else 25600
+    // (as the program counts its progress).
+    static int32_t BlockLengthFor(bool dvd, int layers);
 
     // The entry of a scan's first block.
     static size_t FirstEntryFor(bool dvd, int32_t start, int32_t blockLength);

@@ -37,6 +37,8 @@ public:
     virtual bool IsBlank() const = 0;
     // First sector past the recorded area (a blank disc: past its recordable area).
     virtual int32_t LeadOutLba() const = 0;
+    // The disc's recording layers (a DVD may have two).
+    virtual int Layers() const = 0;
     virtual ErrorCounts ErrorsAt(int32_t lba) const = 0;
     virtual ParityCounts ParityAt(int32_t lba) const = 0;
     virtual AnalogSample AnalogAt(int32_t lba) const = 0;

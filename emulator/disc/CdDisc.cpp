@@ -91,7 +91,74 @@ int CdDisc::LastTrackNumber() const {
                : sessions.back().tracks.back().number;
 }
 
+bool CdDisc::IsDashDvd() const {
+    return medium == MediumType::DvdR || medium == MediumType::DvdRw ||
+           medium == MediumType::DvdRDl;
+}
+
+bool CdDisc::IsPlusDvd() const {
+    return medium == MediumType::DvdPlusR || medium == MediumType::DvdPlusRw ||
+           medium == MediumType::DvdPlusRDl;
+}
+
+bool CdDisc::Rewritable() const {
+    return medium == MediumType::CdRw || medium == MediumType::DvdRw ||
+           medium == MediumType::DvdPlusRw;
+}
+
+uint16_t CdDisc::Profile() const {
+    switch (medium) {
+    case MediumType::CdRom:
+        return 0x08;
+    case MediumType::CdR:
+        return 0x09;
+    case MediumType::CdRw:
+        return 0x0A;
+    case MediumType::DvdRom:
+        return 0x10;
+    case MediumType::DvdR:
+        return 0x11;
+    case MediumType::DvdRw:
+        return 0x13; // restricted overwrite
+    case MediumType::DvdPlusR:
+        return 0x1B;
+    case MediumType::DvdPlusRw:
+        return 0x1A;
+    case MediumType::DvdRDl:
+        return 0x15;
+    case MediumType::DvdPlusRDl:
+        return 0x2B;
+    }
+    return 0;
+}
+
+uint8_t CdDisc::BookType() const {
+    switch (medium) {
+    case MediumType::DvdR:
+    case MediumType::DvdRDl:
+        return 2;
+    case MediumType::DvdRw:
+        return 3;
+    case MediumType::DvdPlusRw:
+        return 9;
+    case MediumType::DvdPlusR:
+        return 10;
+    case MediumType::DvdPlusRDl:
+        return 14;
+    default:
+        return 0;
+    }
+}
+
+int32_t CdDisc::Layer0Sectors() const {
+    const int32_t total = LeadOut();
+    if (dvd.layers < 2) return total;
+    return dvd.layer0Sectors > 0 ? std::min(dvd.layer0Sectors, total) : (total + 1) / 2;
+}
+
 int32_t CdDisc::LeadOut() const {
+    if (blank && IsDvd())
+        return dvd.capacity > 0 ? dvd.capacity : dvd.layers > 1 ? 4173824 : 2298496;
     if (blank) return atip.lastLeadOutMinute * kFramesPerMinute + 59 * 75 + 74 - kMsfOffset;
     return sessions.empty() ? 0 : sessions.back().leadOut;
 }
@@ -208,6 +275,18 @@ void CdDisc::GeneratedData(const CdTrack& track, int32_t lba, uint8_t out[2048])
     }
     if (rel == 18) {
         PutDirRecord(out, uint32_t(track.start + 18), 0);
+        PutDirRecord(out + 34, uint32_t(track.start + 18), 1);
+        if (dvd.video) {
+            // A DVD-Video volume: the VIDEO_TS folder (sector 19, empty) in the root.
+            PutDirRecord(out + 68, uint32_t(track.start + 19), 0);
+            out[68] = 33 + 8 + 1;
+            out[68 + 32] = 8;
+            std::memcpy(out + 68 + 33, "VIDEO_TS", 8);
+        }
+        return;
+    }
+    if (rel == 19 && dvd.video) {
+        PutDirRecord(out, uint32_t(track.start + 19), 0);
         PutDirRecord(out + 34, uint32_t(track.start + 18), 1);
         return;
     }

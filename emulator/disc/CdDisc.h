@@ -29,7 +29,34 @@ static_assert(99 * (3 * int64_t(kMaxDiscSectors) + 6750 + 4500) < INT32_MAX);
 
 enum class TrackMode : uint8_t { Audio, Mode1, Mode2Xa };
 enum class RecordingMode : uint8_t { Pressed, Dao, Tao, FixedPacket, VariablePacket };
-enum class MediumType : uint8_t { CdRom, CdR, CdRw, DvdRom };
+enum class MediumType : uint8_t {
+    CdRom,
+    CdR,
+    CdRw,
+    DvdRom,
+    DvdR,
+    DvdRw,
+    DvdPlusR,
+    DvdPlusRw,
+    DvdRDl,
+    DvdPlusRDl
+};
+
+// What only a DVD has: its layers and their track path, copy protection, the media id of a
+// recordable and, when blank, its recordable capacity.
+struct DvdLayout {
+    int layers = 1;
+    bool oppositePath = false;
+    int32_t layer0Sectors = 0; // two layers: the data sectors of layer 0 (0: half the disc)
+    bool css = false;
+    uint8_t regionMask = 0; // bit r set: not playable in region r + 1
+    // A -R kind: up to 12 characters; a + kind: maker (8), media type (3) and revision.
+    std::string mediaId, mediaType;
+    uint8_t mediaRevision = 0;
+    int32_t cssFirst = 0, cssLast = -1; // scrambled sectors, refused without authentication
+    int32_t capacity = 0;               // a blank disc's recordable sectors (0: the kind's)
+    bool video = false;                 // the generated volume's root holds a VIDEO_TS folder
+};
 
 // Where a track's sectors come from.
 struct TrackSource {
@@ -111,7 +138,19 @@ public:
     static constexpr size_t kVolumeFieldLength = 40;
     static constexpr size_t kVolumeIdLength = 32;
 
-    bool IsDvd() const { return medium == MediumType::DvdRom; }
+    DvdLayout dvd;
+
+    bool IsDvd() const { return medium >= MediumType::DvdRom; }
+    // A DVD of the -R family (DVD-R, DVD-RW, DVD-R DL): its media id is pre-recorded.
+    bool IsDashDvd() const;
+    // A DVD of the +R family: its media id is in the ADIP.
+    bool IsPlusDvd() const;
+    bool Rewritable() const;
+    // The MMC profile of the medium and the physical format's book type.
+    uint16_t Profile() const;
+    uint8_t BookType() const;
+    // Two layers: the data sectors of layer 0.
+    int32_t Layer0Sectors() const;
     // This disc with its generated volume identifier (bytes 40-71) replaced by id, blanks after
     // it; bytes 72-79 stay as they were. id is at most kVolumeIdLength bytes.
     std::shared_ptr<const CdDisc> WithVolumeId(const std::string& id) const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <sstream>
 
 namespace rvk::emulator {
@@ -39,6 +40,17 @@ template <size_t N> int IndexOf(const char* const (&names)[N], const std::string
     return -1;
 }
 
+std::optional<MediumType> DvdMedium(const std::string& name) {
+    static const std::pair<const char*, MediumType> kDvds[] = {
+        {"dvd-rom", MediumType::DvdRom},     {"dvd-r", MediumType::DvdR},
+        {"dvd-rw", MediumType::DvdRw},       {"dvd+r", MediumType::DvdPlusR},
+        {"dvd+rw", MediumType::DvdPlusRw},   {"dvd-r-dl", MediumType::DvdRDl},
+        {"dvd+r-dl", MediumType::DvdPlusRDl}};
+    for (const auto& [text, medium] : kDvds)
+        if (name == text) return medium;
+    return std::nullopt;
+}
+
 class Parser {
 public:
     Parser(std::string baseDir) : m_baseDir(std::move(baseDir)) {}
@@ -46,10 +58,14 @@ public:
     // number: the line's number, for errors found only once the disc is laid out.
     bool Line(int number, const std::vector<std::string>& w, std::string& error);
     bool Finish(std::string& error);
+    bool FinishDvd(std::string& error);
     std::shared_ptr<CdDisc> disc = std::make_shared<CdDisc>();
 
 private:
     bool Disc(const std::vector<std::string>& w, std::string& error);
+    // The settings only a DVD takes; false when the key is none of them.
+    bool DvdSetting(const KeyValue& kv, bool& ok, std::string& error);
+    bool m_dvdSettings = false, m_layersGiven = false;
     bool Track(const std::vector<std::string>& w, std::string& error);
     bool Text(const std::vector<std::string>& w, std::string& error);
     template <size_t N>
@@ -145,8 +161,8 @@ bool Parser::Disc(const std::vector<std::string>& w, std::string& error) {
                 disc->medium = MediumType::CdR;
             else if (kv.value == "cd-rw")
                 disc->medium = MediumType::CdRw;
-            else if (kv.value == "dvd-rom")
-                disc->medium = MediumType::DvdRom;
+            else if (auto dvd = DvdMedium(kv.value))
+                disc->medium = *dvd;
             else
                 ok = false;
         } else if (kv.key == "recording") {
@@ -171,6 +187,8 @@ bool Parser::Disc(const std::vector<std::string>& w, std::string& error) {
             ok = YesNo(kv.value, disc->blank);
         } else if (kv.key == "unreadable-toc") {
             ok = YesNo(kv.value, disc->unreadableToc);
+        } else if (DvdSetting(kv, ok, error)) {
+            if (!error.empty()) return false;
         } else if (kv.key == "skew") {
             auto v = ParseNumberIn(kv.value, -1000, 1000);
             if ((ok = bool(v))) disc->skew = int32_t(*v);
@@ -179,6 +197,65 @@ bool Parser::Disc(const std::vector<std::string>& w, std::string& error) {
         }
         if (!ok) return error = "bad value in '" + w[i] + "'", false;
     }
+    return true;
+}
+
+bool Parser::DvdSetting(const KeyValue& kv, bool& ok, std::string& error) {
+    DvdLayout& d = disc->dvd;
+    const std::string& v = kv.value;
+    if (kv.key == "layers") {
+        auto n = ParseNumberIn(v, 1, 2);
+        if ((ok = bool(n))) d.layers = int(*n);
+        m_layersGiven = true;
+    } else if (kv.key == "path") {
+        ok = v == "parallel" || v == "opposite";
+        d.oppositePath = v == "opposite";
+    } else if (kv.key == "layer0") {
+        auto n = ParseNumberIn(v, 1, kMaxDiscSectors);
+        if ((ok = bool(n))) d.layer0Sectors = int32_t(*n);
+    } else if (kv.key == "css") {
+        ok = YesNo(v, d.css);
+    } else if (kv.key == "video") {
+        ok = YesNo(v, d.video);
+    } else if (kv.key == "region") {
+        // The regions the disc plays in, as 1,2,...; the structure holds those it does not.
+        d.regionMask = 0xFF;
+        std::istringstream in(v);
+        for (std::string r; ok && std::getline(in, r, ',');) {
+            auto n = ParseNumberIn(r, 1, 8);
+            if ((ok = bool(n))) d.regionMask &= uint8_t(~(1u << (*n - 1)));
+        }
+    } else if (kv.key == "media-id") {
+        // MAKER/TYPE/REVISION on the + kinds, a text of up to 12 characters on the others.
+        std::vector<std::string> parts;
+        std::istringstream in(v);
+        for (std::string p; std::getline(in, p, '/');)
+            parts.push_back(p);
+        if (parts.size() == 3) {
+            auto revision = ParseNumberIn(parts[2], 0, 255);
+            ok = revision && !parts[0].empty() && parts[0].size() <= 8 && parts[1].size() <= 3;
+            if (ok)
+                d.mediaId = parts[0], d.mediaType = parts[1], d.mediaRevision = uint8_t(*revision);
+        } else {
+            ok = !v.empty() && v.size() <= 12 && v.find('/') == std::string::npos;
+            d.mediaId = v;
+        }
+    } else if (kv.key == "css-sectors") {
+        const size_t dash = v.find('-');
+        auto first = ParseNumberIn(v.substr(0, dash), 0, kMaxDiscSectors);
+        auto last = dash == std::string::npos
+                        ? first
+                        : ParseNumberIn(v.substr(dash + 1), 0, kMaxDiscSectors);
+        if ((ok = first && last && *first <= *last))
+            d.cssFirst = int32_t(*first), d.cssLast = int32_t(*last);
+    } else if (kv.key == "capacity") {
+        auto n = ParseNumberIn(v, 1, kMaxDiscSectors);
+        if ((ok = bool(n))) d.capacity = int32_t(*n);
+    } else {
+        return false;
+    }
+    m_dvdSettings = true;
+    error.clear();
     return true;
 }
 
@@ -339,15 +416,50 @@ bool Parser::Finish(std::string& error) {
     for (auto& s : disc->sessions)
         for (auto& t : s.tracks)
             t.source.firstLba = t.source.fileFrom = t.start; // files begin at index 1
-    if (disc->blank && !disc->atip.present) disc->atip.present = true;
-    if (disc->medium == MediumType::CdRw) disc->atip.rewritable = true;
-    if ((disc->medium == MediumType::CdR || disc->medium == MediumType::CdRw))
-        disc->atip.present = true;
+    if (disc->IsDvd()) {
+        if (!FinishDvd(error)) return false;
+    } else if (m_dvdSettings) {
+        return error = "layers, css, region, media ids are for DVDs", false;
+    } else {
+        if (disc->blank && !disc->atip.present) disc->atip.present = true;
+        if (disc->medium == MediumType::CdRw) disc->atip.rewritable = true;
+        if ((disc->medium == MediumType::CdR || disc->medium == MediumType::CdRw))
+            disc->atip.present = true;
+    }
     int track = 0;
     if (disc->Validate(error, &track)) return true;
     if (track >= 1 && size_t(track) <= m_trackLines.size())
         error = LineError(m_trackLines[size_t(track) - 1], error);
     return false;
+}
+
+bool Parser::FinishDvd(std::string& error) {
+    DvdLayout& d = disc->dvd;
+    const MediumType m = disc->medium;
+    const bool dualKind = m == MediumType::DvdRDl || m == MediumType::DvdPlusRDl;
+    if (dualKind && !m_layersGiven) d.layers = 2;
+    if (d.layers == 2 && !dualKind && m != MediumType::DvdRom)
+        return error = "only dvd-rom, dvd-r-dl and dvd+r-dl have two layers", false;
+    if (dualKind && d.layers != 2) return error = "a dual-layer kind has two layers", false;
+    if (disc->blank && m != MediumType::DvdR && m != MediumType::DvdPlusR &&
+        m != MediumType::DvdRDl && m != MediumType::DvdPlusRDl)
+        return error = "a blank DVD is a -R or +R kind", false;
+    if (disc->atip.present) return error = "a DVD has no ATIP", false;
+    if ((d.css || d.regionMask) && m != MediumType::DvdRom)
+        return error = "css and region are for pressed dvd-rom discs", false;
+    if (!d.mediaId.empty() && !disc->IsDashDvd() && !disc->IsPlusDvd())
+        return error = "a dvd-rom has no media id", false;
+    if (!d.mediaType.empty() || d.mediaRevision) {
+        if (!disc->IsPlusDvd()) return error = "MAKER/TYPE/REVISION ids are for + kinds", false;
+    } else if (!d.mediaId.empty() && disc->IsPlusDvd()) {
+        return error = "a + kind's media id is MAKER/TYPE/REVISION", false;
+    }
+    if (d.mediaId.empty() && disc->IsDashDvd()) d.mediaId = "RVKEMULATED1";
+    if (d.mediaId.empty() && disc->IsPlusDvd())
+        d.mediaId = "RVKEMU", d.mediaType = "R01", d.mediaRevision = 1;
+    if (d.layers == 2 && d.layer0Sectors && d.layer0Sectors >= disc->LeadOut())
+        return error = "layer0= lies past the disc's end", false;
+    return true;
 }
 
 } // namespace

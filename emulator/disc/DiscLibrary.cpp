@@ -35,7 +35,8 @@ std::shared_ptr<const CdDisc> DiscLibrary::Find(const std::string& word, std::st
     if (word.find('/') != std::string::npos || EndsWith(word, ".disc") || EndsWith(word, ".cue"))
         return DiscDescription::Load(word, error);
     for (char c : word) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' &&
+            c != '+') {
             error = "bad disc name '" + word + "'";
             return nullptr;
         }

@@ -51,6 +51,11 @@ int32_t AnalyzerDrive::LeadOutLba() const {
     return disc ? disc->LeadOut() : 0;
 }
 
+int AnalyzerDrive::Layers() const {
+    auto disc = Disc();
+    return disc && disc->IsDvd() ? disc->dvd.layers : 1;
+}
+
 ErrorCounts AnalyzerDrive::ErrorsAt(int32_t lba) const {
     auto disc = Disc();
     return disc ? disc->ErrorsAt(lba) : ErrorCounts{};

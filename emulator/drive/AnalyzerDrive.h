@@ -37,6 +37,7 @@ public:
     bool IsDvd() const override;
     bool IsBlank() const override;
     int32_t LeadOutLba() const override;
+    int Layers() const override;
     ErrorCounts ErrorsAt(int32_t lba) const override;
     ParityCounts ParityAt(int32_t lba) const override;
     AnalogSample AnalogAt(int32_t lba) const override;

@@ -2,6 +2,7 @@
 
 #include "CdAddress.h"
 #include "CdTextPacks.h"
+#include "DvdStructure.h"
 #include "sync/Clock.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ std::string CdDrive::DescribeMedium() const {
     std::string name = m_disc ? (m_disc->name.empty() ? "unnamed" : m_disc->name) : "none";
     return std::string("tray=") + (m_trayOpen ? "open" : "closed") + " disc=\"" + name +
            "\" state=" + kStates[int(MediumStateLocked())] +
-           " speed=" + std::to_string(kSpeedFactor[m_speedCode]) + "X\n";
+           " speed=" + std::to_string(SpeedFactorLocked()) + "X\n";
 }
 
 void CdDrive::AddLbaFault(const LbaFault& fault) {
@@ -168,7 +169,17 @@ void CdDrive::ClearLbaFaults() {
 
 double CdDrive::SectorsPerSecond() const {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return 75.0 * kSpeedFactor[m_speedCode];
+    return SectorsPerSecondLocked();
+}
+
+int CdDrive::SpeedFactorLocked() const {
+    return m_disc && m_disc->IsDvd() ? DvdSpeedFactor(m_speedCode) : kSpeedFactor[m_speedCode];
+}
+
+double CdDrive::SectorsPerSecondLocked() const {
+    // CD: 75 sectors/s per X; DVD: 1,385,000 bytes/s per X in 2048-byte sectors.
+    return m_disc && m_disc->IsDvd() ? kDvdBytesPerSecondPerX * SpeedFactorLocked() / 2048.0
+                                     : 75.0 * SpeedFactorLocked();
 }
 
 int CdDrive::SpeedCode() const {
@@ -218,7 +229,7 @@ void CdDrive::Execute(const ScsiCommand& raw, ScsiResponse& response) {
     std::function<void(uint32_t)> sleep;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        m_readPending = false;
+        m_readPending = m_refusedRead = false;
         const uint8_t op = command.Opcode();
         if (op == kInquiry || op == kRequestSense) {
             ScsiDevice::Execute(raw, response);
@@ -268,11 +279,11 @@ void CdDrive::Execute(const ScsiCommand& raw, ScsiResponse& response) {
                 if (!ExecuteModel(command, response)) ScsiDevice::Execute(raw, response);
             }
         }
-        if (m_readPending && response.targetStatus == 0) {
+        if (m_readPending && (response.targetStatus == 0 || m_refusedRead)) {
             read = true;
             lba = m_readLba;
             count = m_readCount;
-            delayMs = uint32_t(std::ceil(1000.0 * count / (75.0 * kSpeedFactor[m_speedCode])));
+            delayMs = uint32_t(std::ceil(1000.0 * count / SectorsPerSecondLocked()));
             sleep = m_sleepMs;
         }
         m_readPending = false;
@@ -318,6 +329,15 @@ bool CdDrive::CheckReadRange(const ScsiCommand& command, int32_t lba, uint32_t c
         CheckCondition(response, sense);
         if (f.remaining && --f.remaining == 0) f.first = 1, f.last = 0; // spent
         return false;
+    }
+    const DvdLayout& dvd = m_disc->dvd;
+    if (m_disc->IsDvd() && count && lba <= dvd.cssLast &&
+        lba + int64_t(count) - 1 >= dvd.cssFirst) {
+        // Scrambled and not authenticated: refused, yet the drive has read the blocks, so the
+        // read takes its time and the analyzer measures them.
+        ScheduleRead(lba, count);
+        m_refusedRead = true;
+        return Fail(response, 5, 0x6F, 0x03), false;
     }
     return true;
 }
@@ -619,36 +639,48 @@ void CdDrive::ModeSelect(const ScsiCommand& c, ScsiResponse& response) {
 // ---- configuration, track information, DVD structure -------------------------------------------
 
 void CdDrive::GetConfiguration(const ScsiCommand& c, ScsiResponse& response) {
-    static const uint16_t kProfiles[] = {0x10, 0x0A, 0x09, 0x08};
+    static const uint16_t kProfiles[] = {0x2B, 0x1B, 0x1A, 0x15, 0x13,
+                                         0x11, 0x10, 0x0A, 0x09, 0x08};
     uint16_t current = 0;
     if (m_disc &&
-        (MediumStateLocked() == Medium::Ready || MediumStateLocked() == Medium::UnreadableToc)) {
-        switch (m_disc->medium) {
-        case MediumType::CdRom:
-            current = 0x08;
-            break;
-        case MediumType::CdR:
-            current = 0x09;
-            break;
-        case MediumType::CdRw:
-            current = 0x0A;
-            break;
-        case MediumType::DvdRom:
-            current = 0x10;
-            break;
+        (MediumStateLocked() == Medium::Ready || MediumStateLocked() == Medium::UnreadableToc))
+        current = m_disc->Profile();
+    const unsigned requestType = c.cdb[1] & 3;
+    if (requestType == 3) return Fail(response, 5, 0x24);
+    const uint16_t from = Be16(c.cdb, 2);
+    auto& out = response.dataIn;
+    out.assign(8, 0);
+    Put16(out, 6, current);
+    // Features: the profile list and the core (always current), CD read and DVD read
+    // (current with such a disc). Request type 0: all from the starting one; 1: the current
+    // ones from it; 2: that one alone.
+    const bool dvd = current >= 0x10, cd = current && !dvd;
+    const struct {
+        uint16_t code;
+        bool current;
+    } kFeatures[] = {{0x0000, true}, {0x0001, true}, {0x001E, cd}, {0x001F, dvd}};
+    for (const auto& f : kFeatures) {
+        if (requestType == 2 ? f.code != from : f.code < from) continue;
+        if (requestType == 1 && !f.current) continue;
+        const size_t at = out.size();
+        out.resize(at + 4, 0);
+        Put16(out, at, f.code);
+        out[at + 2] = uint8_t((f.code <= 1 ? 0x02 : 0) | (f.current ? 1 : 0));
+        if (f.code == 0x0000) {
+            out[at + 3] = uint8_t(4 * std::size(kProfiles));
+            for (const uint16_t p : kProfiles) {
+                const size_t e = out.size();
+                out.resize(e + 4, 0);
+                Put16(out, e, p);
+                out[e + 2] = p == current ? 1 : 0;
+            }
+        } else if (f.code == 0x0001) {
+            out[at + 3] = 4;
+            out.resize(out.size() + 4, 0);
+            out[at + 7] = 0x01; // SCSI
         }
     }
-    auto& out = response.dataIn;
-    out.assign(8 + 4 + 4 * std::size(kProfiles), 0);
     Put32(out, 0, uint32_t(out.size() - 4));
-    Put16(out, 6, current);
-    // Feature 0, the profile list: current, persistent, version 0.
-    out[10] = 0x03;
-    out[11] = uint8_t(4 * std::size(kProfiles));
-    for (size_t i = 0; i < std::size(kProfiles); ++i) {
-        Put16(out, 12 + 4 * i, kProfiles[i]);
-        out[14 + 4 * i] = kProfiles[i] == current ? 1 : 0;
-    }
     Cut(response, Be16(c.cdb, 7));
 }
 
@@ -660,7 +692,7 @@ void CdDrive::ReadDiscInformation(const ScsiCommand& c, ScsiResponse& response) 
     // Disc status: empty, appendable (open) or complete, its last session complete; erasable
     // media.
     const uint8_t status = d.blank ? 0x00 : d.open ? 0x01 | 0x0C : 0x02 | 0x0C;
-    out[2] = uint8_t(status | (d.medium == MediumType::CdRw ? 0x10 : 0));
+    out[2] = uint8_t(status | (d.Rewritable() ? 0x10 : 0));
     out[3] = 1;
     out[4] = uint8_t(d.blank ? 1 : d.sessions.size());
     if (!d.blank) {
@@ -688,6 +720,7 @@ void CdDrive::ReadTrackInformation(const ScsiCommand& c, ScsiResponse& response)
         out[6] = 0x40 | 0x01; // blank, data mode 1
         out[7] = 0x01;        // next writable address valid
         Put32(out, 16, uint32_t(d.LeadOut()));
+        if (d.IsDvd()) Put32(out, 24, uint32_t(d.LeadOut())); // the track's size
         return Cut(response, Be16(c.cdb, 7));
     }
     const CdTrack* t = nullptr;
@@ -711,22 +744,8 @@ void CdDrive::ReadTrackInformation(const ScsiCommand& c, ScsiResponse& response)
 void CdDrive::ReadDvdStructure(const ScsiCommand& c, ScsiResponse& response) {
     const CdDisc& d = *m_disc;
     if (!d.IsDvd()) return Fail(response, 5, 0x30, 0x02); // cannot read medium: incompatible
-    const uint8_t format = c.cdb[7];
-    auto& out = response.dataIn;
-    if (format == 0x00) {
-        out.assign(2052, 0);
-        Put16(out, 0, 2050);
-        out[4] = 0x01; // DVD-ROM, version 1
-        out[5] = 0x02; // 120 mm, 10.08 Mbit/s
-        out[6] = 0x01; // one layer, embossed
-        Put32(out, 8, 0x030000);
-        Put32(out, 12, uint32_t(0x030000 + d.LeadOut() - 1));
-    } else if (format == 0x01) {
-        out.assign(8, 0);
-        Put16(out, 0, 6);
-    } else {
+    if (!BuildDvdStructure(d, c.cdb[7], c.cdb[6], int32_t(Be32(c.cdb, 2)), response.dataIn))
         return Fail(response, 5, 0x24);
-    }
     Cut(response, Be16(c.cdb, 8));
 }
 

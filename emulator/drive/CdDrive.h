@@ -29,6 +29,7 @@ public:
     static constexpr int kSpeedCodes = 7;
     static const int kSpeedFactor[kSpeedCodes]; // 1X 2X 4X 8X 16X 20X 40X
     static constexpr uint64_t kSpinUpMs = 2000;
+    static constexpr double kDvdBytesPerSecondPerX = 1385000;
 
     explicit CdDrive(DriveIdentity identity);
     ~CdDrive() override;
@@ -96,6 +97,9 @@ private:
     void ReadDiscInformation(const ScsiCommand& command, ScsiResponse& response);
     void ReadTrackInformation(const ScsiCommand& command, ScsiResponse& response);
     void ReadDvdStructure(const ScsiCommand& command, ScsiResponse& response);
+    // The medium's speed at the speed code: CD 1X-40X, DVD 2X-16X.
+    int SpeedFactorLocked() const;
+    double SectorsPerSecondLocked() const;
 
     bool m_trayOpen = false;
     uint64_t m_readyAtMs = 0;
@@ -107,6 +111,7 @@ private:
     std::vector<LbaFault> m_lbaFaults;
     // The read of the command running now, timed after the lock is released.
     bool m_readPending = false;
+    bool m_refusedRead = false; // the pending read was refused after the drive read it
     int32_t m_readLba = 0;
     uint32_t m_readCount = 0;
     std::function<uint64_t()> m_nowMs;

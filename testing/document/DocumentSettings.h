@@ -28,6 +28,8 @@ struct DocumentSettings {
     // ten values about the disc.
     const int& CSVType;
     const std::array<std::string, 10>& UserValues;
+    // The DVD speed index; a disc read keeps it at most 4 (16X).
+    int& DVDSpeed;
 };
 
 } // namespace rvk

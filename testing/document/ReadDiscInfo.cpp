@@ -155,8 +155,9 @@ void CRVKDoc::ReadDiscInfo() {
     const bool dvd = MediaMode == kMediaDvd;
     const auto settings = context.Settings();
     if (settings) {
-        device.m_speedIndex = uint32_t(settings->CDSpeed);
-        DiscInfo.ReadSpeed = uint32_t(settings->CDSpeed);
+        const int speed = dvd ? settings->DVDSpeed : settings->CDSpeed;
+        device.m_speedIndex = uint32_t(speed);
+        DiscInfo.ReadSpeed = uint32_t(speed);
     }
 
     // The error-rate view in front, unless only the analog test is chosen.
@@ -260,7 +261,10 @@ void CRVKDoc::ReadDiscInfo() {
 
     if (!dvd && DiscInfo.DiscKind == kDiscKindBlank)
         DiscInfo.SectorCount = uint32_t(DiscInfo.CapacityMinutes) * 4500;
-    if (dvd && device.m_speedIndex > kDvdTopSpeedIndex) device.m_speedIndex = kDvdTopSpeedIndex;
+    if (dvd && device.m_speedIndex > kDvdTopSpeedIndex) {
+        device.m_speedIndex = kDvdTopSpeedIndex;
+        if (settings) settings->DVDSpeed = int(kDvdTopSpeedIndex);
+    }
 
     const uint8_t kind = DiscInfo.DiscKind;
     if (kind == kDiscKindAudio || kind == kDiscKindAudioSessions || kind == kDiscKindBlank) {
@@ -341,7 +345,7 @@ void CRVKDoc::ReadDiscInfo() {
     if (SafeDiscFound) start = 12500;
     SetTestRange(start, stop);
 
-    if (settings && !dvd) device.m_speedIndex = uint32_t(settings->CDSpeed);
+    if (settings) device.m_speedIndex = uint32_t(dvd ? settings->DVDSpeed : settings->CDSpeed);
     if (const ScsiResult result = device.SetSpeed(); result != SCSI_OK)
         rvk::CdCommands::ShowSenseText(result);
     if (ended()) return;

@@ -328,6 +328,60 @@ done
 line 'cdtext album title="A very long album title for the bound test" performer="Everyone"'
 end disc-type=0 medium=cd-rom recording=pressed mcn=none cdtext-blocks=1 cdtext-packs=256
 
+# 19: DVDs, in their own facts list (dvds.facts): the kinds, one and two layers on both paths,
+# a CSS-protected video disc, media ids, blank recordables. Sector counts are isoinfo's volume
+# size; the images are genisoimage's (a DVD-Video tree: VIDEO_TS and AUDIO_TS folders).
+DVD_FACTS="$OUT/dvds.facts.tmp"
+: >"$DVD_FACTS"
+dvd() { # dvd NAME VOLUME "disc settings" "facts" [genisoimage options...]
+    local name=$1 volume=$2 settings=$3 facts=$4; shift 4
+    tree "tree-$name"
+    if [[ " $facts " == *" filesystem=16 "* ]]; then
+        mkdir -p "$WORK/tree-$name/VIDEO_TS" "$WORK/tree-$name/AUDIO_TS"
+        head -c 6144 /dev/zero >"$WORK/tree-$name/VIDEO_TS/VIDEO_TS.IFO"
+    fi
+    iso "$name" "$volume" "tree-$name" "$@"
+    local size sectors
+    size=$(isoinfo -d -i "$OUT/$name.iso" | sed -n 's/^Volume size is: //p')
+    sectors=$(sectors "$OUT/$name.iso")
+    [ "$size" = "$sectors" ] || { echo "make-discs.sh: $name holds $sectors sectors, volume $size" >&2; exit 1; }
+    # Two layers: layer 0 holds the larger half (an opposite path's layer 1 cannot be longer).
+    [[ "$settings" == *"layer0=HALF"* ]] && settings=${settings/layer0=HALF/layer0=$(((size + 1) / 2))}
+    printf '# A %s.\ndisc name="%s" %s\ntrack mode1 image=%s.iso\n' "$name" "$name" "$settings" "$name" >"$OUT/$name.disc"
+    local l0end=$size
+    [[ "$settings" == *"layer0="* ]] && { l0end=${settings##*layer0=}; l0end=${l0end%% *}; }
+    echo "$name sectors=$size layer0-end=$l0end volume=$volume $facts" >>"$DVD_FACTS"
+}
+dvd id-dvd-rom DVD_ROM "medium=dvd-rom" "profile=16 layers=1 path=none media-id=none css=0 regions=none filesystem=2 blank=no"
+dvd id-dvd-video DVD_VIDEO "medium=dvd-rom css=yes region=2 css-sectors=300-301" \
+    "profile=16 layers=1 path=none media-id=none css=1 regions=2 filesystem=16 blank=no"
+dvd id-dvd-r DVD_R "medium=dvd-r media-id=RVKDVDR-0042" \
+    "profile=17 layers=1 path=none media-id=RVKDVDR-0042 css=0 regions=none filesystem=2 blank=no"
+dvd id-dvd-rw DVD_RW "medium=dvd-rw media-id=RVKDVDRW0007" \
+    "profile=19 layers=1 path=none media-id=RVKDVDRW0007 css=0 regions=none filesystem=2 blank=no"
+dvd id-dvd+r DVD_PLUS_R "medium=dvd+r media-id=RVKMEDIA/R04/3" \
+    "profile=27 layers=1 path=none media-id=RVKMEDIA_R04_003 css=0 regions=none filesystem=4 blank=no" -J
+dvd id-dvd+rw DVD_PLUS_RW "medium=dvd+rw media-id=RVKRW/W02/11" \
+    "profile=26 layers=1 path=none media-id=RVKRW_W02_011 css=0 regions=none filesystem=2 blank=no"
+dvd id-dvd-r-dl DVD_R_DL "medium=dvd-r-dl media-id=RVKDVDRDL001 layer0=HALF" \
+    "profile=21 layers=2 path=parallel media-id=RVKDVDRDL001 css=0 regions=none filesystem=2 blank=no"
+dvd id-dvd9-otp DVD9_OTP "medium=dvd-rom layers=2 path=opposite layer0=HALF" \
+    "profile=16 layers=2 path=opposite media-id=none css=0 regions=none filesystem=2 blank=no"
+dvd id-dvd+r-dl DVD_PLUS_R_DL "medium=dvd+r-dl path=opposite media-id=RVKMEDIA/D08/1 layer0=HALF" \
+    "profile=43 layers=2 path=opposite media-id=RVKMEDIA_D08_001 css=0 regions=none filesystem=2 blank=no"
+for entry in dvd-r-blank:dvd-r:17:1:RVKBLANK-R01:RVKBLANK-R01:2298496 \
+             dvd+r-blank:dvd+r:27:1:RVKBLANK/R01/5:RVKBLANK_R01_005:2295104; do
+    IFS=: read -r which medium profile layers id shown capacity <<<"$entry"
+    printf '# A blank %s.\ndisc name="id-%s" medium=%s blank=yes media-id=%s capacity=%s\n' \
+        "$medium" "$which" "$medium" "$id" "$capacity" >"$OUT/id-$which.disc"
+    echo "id-$which sectors=$capacity layer0-end=$capacity volume=none profile=$profile layers=$layers path=none media-id=$shown css=0 regions=none filesystem=64 blank=yes" >>"$DVD_FACTS"
+done
+{
+    echo "# One DVD a line: NAME then key=value facts (media ids as shown, blanks as _)."
+    cat "$DVD_FACTS"
+} >"$OUT/dvds.facts"
+rm -f "$DVD_FACTS"
+
 rm -rf "$WORK"
 {
     echo "# One disc a line: NAME then key=value facts (see emulator/README.md, the identification disc set)."

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
+
+#include <QCryptographicHash>
 
 #include "CDVDDoc.h"
 #include "CRVKDevice.h"
@@ -119,8 +122,9 @@ protected:
         return samples;
     }
     // A channel's points: the start's zeros, then the larger of each two samples.
-    static std::vector<float> Points(const std::vector<SampleRecord>& s, int c) {
-        std::vector<float> points(kFirstPoint, 0.0f);
+    static std::vector<float> Points(const std::vector<SampleRecord>& s, int c,
+                                     uint32_t firstPoint = kFirstPoint) {
+        std::vector<float> points(firstPoint, 0.0f);
         for (size_t i = 0; i < s.size(); i += 2)
             points.push_back(std::max(s[i].Value[c], i + 1 < s.size() ? s[i + 1].Value[c] : 0.0f));
         return points;
@@ -128,6 +132,49 @@ protected:
     std::vector<float> Series(int c) const {
         const auto& series = dvd->ChannelSeries[c];
         return {series->Data(), series->Data() + series->GetPointCount()};
+    }
+
+    // After a run of each kind over start..stop, first the one named: each run's channels as
+    // its samples give them, UNCR the larger of the two runs point by point and its item the
+    // larger of the first run's and the second's; averages over every sample.
+    void ExpectBothRunsAsModelled(uint32_t first, uint32_t start, uint32_t stop) {
+        const uint32_t firstPoint = start / 256;
+        const auto s8 = Samples(kRunSum8, start, stop), s1 = Samples(kRunSum1, start, stop);
+        ASSERT_EQ(s8.size(), (stop - start + 127) / 128);
+        const float n = float(s8.size());
+        for (int c : {1, 4})
+            EXPECT_EQ(Series(c), Points(s8, c, firstPoint)) << c;
+        for (int c : {0, 2, 3, 5})
+            EXPECT_EQ(Series(c), Points(s1, c, firstPoint)) << c;
+        std::vector<float> uncr = Points(s8, 6, firstPoint);
+        const std::vector<float> uncr1 = Points(s1, 6, firstPoint);
+        for (size_t p = 0; p < uncr.size(); ++p)
+            uncr[p] = std::max(uncr[p], uncr1[p]);
+        EXPECT_EQ(Series(6), uncr);
+
+        const float* r = dvd->ErrorRateResults;
+        float sum8[7] = {}, sum1[7] = {}, peak[7] = {};
+        for (size_t i = 0; i < s8.size(); ++i)
+            for (int c = 0; c < 7; ++c) {
+                sum8[c] += s8[i].Value[c];
+                sum1[c] += s1[i].Value[c];
+                peak[c] = std::max(peak[c], c == 1 || c == 4 ? s8[i].Value[c] : s1[i].Value[c]);
+            }
+        for (int c : {1, 4}) {
+            EXPECT_FLOAT_EQ(r[measure::kDvdAve + c], sum8[c] / n) << c;
+            EXPECT_EQ(r[measure::kDvdTotal + c], sum8[c]) << c;
+            EXPECT_EQ(r[measure::kDvdPeak + c], peak[c]) << c;
+        }
+        for (int c : {0, 2, 3, 5}) {
+            EXPECT_FLOAT_EQ(r[measure::kDvdAve + c], sum1[c] / n) << c;
+            EXPECT_EQ(r[measure::kDvdTotal + c], sum1[c]) << c;
+            EXPECT_EQ(r[measure::kDvdPeak + c], peak[c]) << c;
+        }
+        float largest1 = 0;
+        for (const SampleRecord& x : s1)
+            largest1 = std::max(largest1, x.Value[6]);
+        EXPECT_EQ(r[measure::kDvdUncr],
+                  first == kRunSum8 ? std::max(sum8[6], largest1) : std::max(sum1[6], sum8[6]));
     }
 
     CDVDDoc* dvd = nullptr;
@@ -142,42 +189,8 @@ TEST_F(DvdErrorTestTest, Sum8AndSum1OnTheSameDataInEitherOrder) {
         Run(first);
         Run(second);
         EXPECT_EQ(dvd->RunKinds, kRunSum1 | kRunSum8);
-        const auto s8 = Samples(kRunSum8), s1 = Samples(kRunSum1);
-        ASSERT_EQ(s8.size(), 19u);
-        for (int c : {1, 4})
-            EXPECT_EQ(Series(c), Points(s8, c)) << c;
-        for (int c : {0, 2, 3, 5})
-            EXPECT_EQ(Series(c), Points(s1, c)) << c;
-        std::vector<float> uncr = Points(s8, 6);
-        const std::vector<float> uncr1 = Points(s1, 6);
-        for (size_t p = 0; p < uncr.size(); ++p)
-            uncr[p] = std::max(uncr[p], uncr1[p]);
-        EXPECT_EQ(Series(6), uncr);
-
-        const float* r = dvd->ErrorRateResults;
-        float sum8[7] = {}, sum1[7] = {}, peak[7] = {};
-        for (size_t i = 0; i < s8.size(); ++i)
-            for (int c = 0; c < 7; ++c) {
-                sum8[c] += s8[i].Value[c];
-                sum1[c] += s1[i].Value[c];
-                peak[c] = std::max(peak[c], c == 1 || c == 4 ? s8[i].Value[c] : s1[i].Value[c]);
-            }
-        for (int c : {1, 4}) {
-            EXPECT_FLOAT_EQ(r[measure::kDvdAve + c], sum8[c] / 19) << c;
-            EXPECT_EQ(r[measure::kDvdTotal + c], sum8[c]) << c;
-            EXPECT_EQ(r[measure::kDvdPeak + c], peak[c]) << c;
-        }
-        for (int c : {0, 2, 3, 5}) {
-            EXPECT_FLOAT_EQ(r[measure::kDvdAve + c], sum1[c] / 19) << c;
-            EXPECT_EQ(r[measure::kDvdTotal + c], sum1[c]) << c;
-            EXPECT_EQ(r[measure::kDvdPeak + c], peak[c]) << c;
-        }
-        float largest1 = 0;
-        for (const SampleRecord& x : s1)
-            largest1 = std::max(largest1, x.Value[6]);
-        ASSERT_GT(sum8[6], 0.0f);
-        EXPECT_EQ(r[measure::kDvdUncr],
-                  first == kRunSum8 ? std::max(sum8[6], largest1) : std::max(sum1[6], sum8[6]));
+        ExpectBothRunsAsModelled(first, kStart, kStop);
+        EXPECT_GT(dvd->ErrorRateResults[measure::kDvdUncr], 0.0f); // the data has some
         EXPECT_FLOAT_EQ(dvd->ProgressPercent, 100.0f);
         TearDown();
         SetUp();
@@ -312,6 +325,129 @@ TEST_F(DvdErrorTestTest, ANewDocumentReadsADiscReportedBefore) {
     // The DVD test does not use the analyzer's serial link.
     EXPECT_EQ(dvd->PollByteTimer, 0u);
     EXPECT_NE(dvd->SampleTimer, 0u);
+}
+
+// The DVD demo disc headless, all at a raised time scale: the DVD document's poll reports the
+// disc, its read identifies it, Sum8 and Sum1 runs over the PO failure give the parity
+// profile's model and grade F, the drive-only analog test its beta and jitter, a validating run
+// the SHA-1 of the range as five words "%X", and the blank test on a blank DVD-R its focus and
+// tracking blocks.
+TEST_F(DvdErrorTestTest, HeadlessRunsOverTheShippedDvds) {
+    std::stringstream demo;
+    demo << std::ifstream(std::string(RVK_SHIPPED_DISCS) + "/dvd-demo.disc").rdbuf();
+    setenv("RVK_TIME_SCALE", "20", 1);
+    StartWith(demo.str(), false);
+    unsetenv("RVK_TIME_SCALE");
+    rvk::sync::Clock::Instance().SetScale(20);
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i)
+            fw::WaitAndPumpMessages(100);
+        return done();
+    };
+
+    // The poll tells the main view of the new disc; its handler reads it.
+    dvd = new CDVDDoc();
+    dvd->m_pDevice->m_hMainViewWnd = fw::kNoWindow;
+    ASSERT_TRUE(pumpUntil([] { return NewDiscPosted == 1; }));
+    dvd->ReadDiscInfo();
+    EXPECT_EQ(NewDiscPosted, 0u);
+    ASSERT_EQ(dvd->TestState, kStateReady);
+    EXPECT_EQ(MediaMode, kMediaDvd);
+    EXPECT_EQ(dvd->DiscInfo.DiscType, 0x10);
+    EXPECT_EQ(dvd->DiscInfo.SectorCount, 1000000u);
+    EXPECT_EQ(dvd->DiscId, "RVK_DVD_DEMO");
+
+    const uint32_t start = 399360, stop = 401664; // the PO failure at 400000-400255
+    Run(kRunSum8, start, stop);
+    Run(kRunSum1, start, stop);
+    ExpectBothRunsAsModelled(kRunSum8, start, stop);
+    EXPECT_EQ(dvd->ErrorRateResults[measure::kDvdTotal + 5], 2.0f); // two samples with a POF
+    EXPECT_EQ(dvd->ErrorRateResults[measure::kDvdGrade], 4.0f);
+
+    // Drive-only analog: beta and jitter as the drive reports the profile's values.
+    std::string error;
+    const auto disc = rvk::emulator::DiscLibrary::Find(discPath, error);
+    ASSERT_TRUE(disc) << error;
+    Frame()->Calibration[measure::CalDvdBETA] = {0.0f, 1.0f};
+    Frame()->Calibration[measure::CalDvdJITTER] = {0.0f, 1.0f};
+    ASSERT_TRUE(dvd->StartAnalogTest(start, stop));
+    ASSERT_TRUE(pumpUntil([&] { return !dvd->WorkerHandle->IsRunning(); }));
+    fw::WaitAndPumpMessages(2500);
+    float betaLow = 1e9f, betaHigh = -1e9f, jitLow = 1e9f, jitHigh = -1e9f;
+    for (uint32_t lba = start; lba < stop; ++lba) {
+        const auto a = disc->AnalogAt(int32_t(lba));
+        const float beta = float(std::round(a.beta / (0.1 * 0.852)) * 0.1 * 0.852);
+        const float jit = float((1024 - std::round(1024 - a.jitter / 0.061614297)) * 0.061614297);
+        betaLow = std::min(betaLow, beta), betaHigh = std::max(betaHigh, beta);
+        jitLow = std::min(jitLow, jit), jitHigh = std::max(jitHigh, jit);
+    }
+    const float* a = dvd->AnalogResults;
+    EXPECT_NEAR(a[kMinBeta], betaLow, 1e-3);
+    EXPECT_NEAR(a[kMaxBeta], betaHigh, 1e-3);
+    EXPECT_GE(a[kMinBeta + 7], betaLow - 1e-3f);
+    EXPECT_LE(a[kMinBeta + 7], betaHigh + 1e-3f);
+    EXPECT_NEAR(a[kMinJit], jitLow, 1e-3);
+    EXPECT_NEAR(a[kMaxJit], jitHigh, 1e-3);
+    EXPECT_GE(a[kMinJit + 7], jitLow - 1e-3f);
+    EXPECT_LE(a[kMinJit + 7], jitHigh + 1e-3f);
+    EXPECT_GT(dvd->ChannelSeries[kChannelBeta]->GetPointCount(), start / 256);
+    dvd->TestState = kStateReady;
+    dvd->m_pDevice->m_state = kStateReady;
+
+    // A validating run: the signature of the range is its SHA-1 as five words "%X".
+    const uint32_t from = 0, to = 2048;
+    QCryptographicHash sha(QCryptographicHash::Sha1);
+    std::vector<uint8_t> sector(2048);
+    for (uint32_t lba = from; lba < to; ++lba) {
+        ASSERT_TRUE(disc->UserData(int32_t(lba), sector.data()));
+        sha.addData(QByteArrayView(reinterpret_cast<const char*>(sector.data()), 2048));
+    }
+    const QByteArray digest = sha.result();
+    std::string expected;
+    for (int w = 0; w < 5; ++w) {
+        uint32_t word = 0;
+        for (int b = 0; b < 4; ++b)
+            word = word << 8 | uint8_t(digest[w * 4 + b]);
+        char text[9];
+        std::snprintf(text, sizeof text, "%X", word);
+        expected += text;
+    }
+    Frame()->DoSignatureTest = 1;
+    dvd->DiscSignature = expected;
+    Run(kRunSum8, from, to);
+    EXPECT_EQ(g_testThreadBlock.VerifyResult, 2u);
+    EXPECT_EQ(dvd->DiscSignature, expected);
+    Frame()->DoSignatureTest = 0;
+
+    // A blank DVD-R: read blank, scanned in 25600-sector blocks.
+    ASSERT_EQ(
+        emulator->Ctl({"disc", "D", "swap", std::string(RVK_SHIPPED_DISCS) + "/dvd-r-blank.disc"})
+            .rfind("error", 0),
+        std::string::npos);
+    ASSERT_TRUE(pumpUntil([] { return NewDiscPosted == 1; }));
+    dvd->ReadDiscInfo();
+    ASSERT_EQ(dvd->TestState, kStateReady);
+    EXPECT_EQ(dvd->DiscInfo.DiscKind, kDiscKindBlank);
+    EXPECT_EQ(dvd->DiscInfo.SectorCount, 2298496u);
+    EXPECT_EQ(std::string(dvd->DiscInfo.MediaId), "RVKDVDR-0101");
+    dvd->StartBlankTest(0, 2 * 25600);
+    ASSERT_EQ(dvd->TestState, 0x80u);
+    ASSERT_TRUE(pumpUntil([] { return g_testThreadBlock.Remaining < 25600; }));
+    const auto blank = rvk::emulator::DiscLibrary::Find(
+        std::string(RVK_SHIPPED_DISCS) + "/dvd-r-blank.disc", error);
+    ASSERT_TRUE(blank) << error;
+    float te[2], fe[2];
+    for (int b = 0; b < 2; ++b) {
+        const auto v = blank->AnalogAt(b * 25600 + 12800);
+        te[b] = float(std::round(v.trackingError)), fe[b] = float(std::round(v.focusError));
+    }
+    EXPECT_EQ(a[kMinTe], std::min(te[0], te[1]));
+    EXPECT_EQ(a[kMaxTe], std::max(te[0], te[1]));
+    EXPECT_EQ(a[kMinFe], std::min(fe[0], fe[1]));
+    EXPECT_EQ(a[kMaxFe], std::max(fe[0], fe[1]));
+    EXPECT_EQ(dvd->ChannelSeries[kChannelTe]->GetPointCount() % 98, 0u);
+    EXPECT_GE(dvd->ChannelSeries[kChannelTe]->GetPointCount(), 2u * 98);
+    dvd->m_pDevice->StopScan();
 }
 
 } // namespace

@@ -41,7 +41,7 @@ public:
         return rvk::DocumentSettings{CDSpeed,     CDTests,         WriteMode,   Automation,
                                      EnterUser,   DoSignatureTest, BlankTest,   ExpectedSignature,
                                      RVKSerialNo, ComPort,         AlarmLimits, QS,
-                                     Calibration, CSVType,         UserValues};
+                                     Calibration, CSVType,         UserValues,  DVDSpeed};
     }
     rvk::StatusOutput* Status() override { return nullptr; }
     void SetActiveDocument(CRVKDoc* document) override { activeDocument = document; }
@@ -74,6 +74,7 @@ public:
     bool frame = true;
     CRVKDoc* activeDocument = nullptr;
     bool driveCommandsEnabled = true;
+    int DVDSpeed = 0;
     int CDSpeed = 0, CDTests = 0, WriteMode = 0, Automation = 0, EnterUser = 0, DoSignatureTest = 0,
         BlankTest = 0, QS = 0;
     std::string ExpectedSignature, RVKSerialNo;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace rvk::emulator;
 
 namespace {
@@ -426,6 +429,288 @@ TEST(DiscControl, InsertRemoveSwapTrayAndLbaFaultsOverTheControlInterface) {
     TestBench other;
     EXPECT_FALSE(other.Load("adapter 0\ndrive 0:0 vendor=X product=Y disc=nothing-here\n", error));
     EXPECT_EQ(error.rfind("line 2: no shipped disc 'nothing-here'", 0), 0u) << error;
+}
+
+} // namespace
+
+namespace {
+// ---- DVD media ----------------------------------------------------------------------------
+
+std::shared_ptr<const CdDisc> Described(const std::string& text) {
+    std::string error;
+    auto disc = DiscDescription::Parse(text, ".", error);
+    EXPECT_TRUE(disc) << error << "\n" << text;
+    return disc;
+}
+
+uint32_t Be24At(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) << 16 | uint32_t(b[at + 1]) << 8 | b[at + 2];
+}
+
+std::vector<uint8_t> DvdStructure(uint8_t format, uint8_t layer = 0, uint32_t lba = 0) {
+    return {0xAD,
+            0,
+            uint8_t(lba >> 24),
+            uint8_t(lba >> 16),
+            uint8_t(lba >> 8),
+            uint8_t(lba),
+            layer,
+            format,
+            0x08,
+            0x04,
+            0,
+            0};
+}
+
+// Each kind: its profile (current in the list), the book type and layer byte of its physical
+// format, and the data area of each layer as physical sectors; a layer the disc does not have
+// is refused.
+TEST_F(Drive, DvdKindsGiveTheirProfileBookTypeAndLayers) {
+    struct Case {
+        const char* settings;
+        uint16_t profile;
+        uint8_t book, layerByte;
+        uint32_t end0, layer0End; // layer 0's end and layer-0 end fields
+        int64_t end1;             // layer 1's end field; -1: no layer 1
+    };
+    const Case cases[] = {
+        {"medium=dvd-rom", 0x10, 0x0, 0x01, 0x30000 + 99999, 0, -1},
+        {"medium=dvd-r", 0x11, 0x2, 0x02, 0x30000 + 99999, 0, -1},
+        {"medium=dvd-rw", 0x13, 0x3, 0x04, 0x30000 + 99999, 0, -1},
+        {"medium=dvd+r", 0x1B, 0xA, 0x02, 0x30000 + 99999, 0, -1},
+        {"medium=dvd+rw", 0x1A, 0x9, 0x04, 0x30000 + 99999, 0, -1},
+        // Parallel paths: each layer its own area; 60000 sectors on layer 0, 40000 on 1.
+        {"medium=dvd-r-dl layer0=60000", 0x15, 0x2, 0x22, 0x3EA5F, 0, 0x39C3F},
+        {"medium=dvd+r-dl path=parallel layer0=60000", 0x2B, 0xE, 0x22, 0x3EA5F, 0, 0x39C3F},
+        {"medium=dvd-rom layers=2 path=parallel", 0x10, 0x0, 0x21, 0x30000 + 49999, 0,
+         0x30000 + 49999},
+        // Opposite path: the area ends at the complement of the layer-0 sector where layer 1
+        // ends; layer 1 answers as layer 0.
+        {"medium=dvd-rom layers=2 path=opposite layer0=60000", 0x10, 0x0, 0x31, 0xFCB1DF, 0x3EA5F,
+         0xFCB1DF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        drive.InsertDisc(
+            Described(std::string("disc name=D ") + c.settings + "\ntrack mode1 length=100000\n"),
+            true);
+        auto config = Run({0x46, 1, 0, 0, 0, 0, 0, 0x01, 0, 0}).dataIn;
+        ASSERT_GE(config.size(), 8u);
+        EXPECT_EQ(config[6] << 8 | config[7], c.profile);
+        auto pf = Run(DvdStructure(0)).dataIn;
+        ASSERT_EQ(pf.size(), 2052u);
+        EXPECT_EQ(pf[4] >> 4, c.book);
+        EXPECT_EQ(pf[6], c.layerByte);
+        EXPECT_EQ(Be24At(pf, 9), 0x30000u);
+        EXPECT_EQ(Be24At(pf, 13), c.end0);
+        EXPECT_EQ(Be24At(pf, 17), c.layer0End);
+        auto layer1 = Run(DvdStructure(0, 1));
+        if (c.end1 < 0) {
+            EXPECT_EQ(Sense(layer1), (std::vector<uint8_t>{5, 0x24, 0}));
+        } else {
+            ASSERT_EQ(layer1.dataIn.size(), 2052u);
+            EXPECT_EQ(Be24At(layer1.dataIn, 13), uint32_t(c.end1));
+        }
+        auto info = Run({0x51, 0, 0, 0, 0, 0, 0, 0, 0x24, 0}).dataIn;
+        EXPECT_EQ(info[2], (c.layerByte & 0x0F) == 0x04 ? 0x1E : 0x0E); // complete; erasable
+    }
+}
+
+// The structures by format: copyright with the regions kept out, a sector's management
+// data, the media id where each family keeps it, write protection and the -R time stamp;
+// formats a kind lacks, and every format on a CD, are refused.
+TEST_F(Drive, DvdStructuresByFormatAndKind) {
+    using S = std::vector<uint8_t>;
+    drive.InsertDisc(Described("disc name=V medium=dvd-rom css=yes region=2,4 "
+                               "css-sectors=300-399\ntrack mode1 length=1000\n"),
+                     true);
+    auto copyright = Run(DvdStructure(0x01)).dataIn;
+    EXPECT_EQ(copyright, (S{0, 6, 0, 0, 0x01, 0xF5, 0, 0}));
+    EXPECT_EQ(Run(DvdStructure(0x05, 0, 299)).dataIn[4], 0x80);
+    EXPECT_EQ(Run(DvdStructure(0x05, 0, 300)).dataIn[4], 0xC0);
+    EXPECT_EQ(Run(DvdStructure(0xC0)).dataIn.size(), 8u);
+    for (uint8_t format : {0x0E, 0x0F, 0x11, 0x22})
+        EXPECT_EQ(Sense(Run(DvdStructure(format))), (S{5, 0x24, 0})) << int(format);
+
+    drive.InsertDisc(Described("disc name=R medium=dvd-r media-id=ABCDEFGHIJKL\n"
+                               "track mode1 length=1000\n"),
+                     true);
+    auto prerecorded = Run(DvdStructure(0x0E)).dataIn;
+    EXPECT_EQ(std::string(prerecorded.begin() + 21, prerecorded.begin() + 27), "ABCDEF");
+    EXPECT_EQ(std::string(prerecorded.begin() + 29, prerecorded.begin() + 35), "GHIJKL");
+    EXPECT_EQ(Run(DvdStructure(0x0F)).targetStatus, 0);
+    EXPECT_EQ(Run(DvdStructure(0x01)).dataIn[4], 0x00);
+    EXPECT_EQ(Sense(Run(DvdStructure(0x11))), (S{5, 0x24, 0}));
+
+    drive.InsertDisc(Described("disc name=P medium=dvd+r media-id=MAKERXYZ/T02/7\n"
+                               "track mode1 length=1000\n"),
+                     true);
+    auto adip = Run(DvdStructure(0x11)).dataIn;
+    EXPECT_EQ(std::string(adip.begin() + 23, adip.begin() + 31), "MAKERXYZ");
+    EXPECT_EQ(std::string(adip.begin() + 31, adip.begin() + 34), "T02");
+    EXPECT_EQ(adip[34], 7);
+    EXPECT_EQ(Sense(Run(DvdStructure(0x0E))), (S{5, 0x24, 0}));
+    EXPECT_EQ(Sense(Run(DvdStructure(0x0F))), (S{5, 0x24, 0}));
+
+    drive.InsertDisc(Shipped("data"), true);
+    EXPECT_EQ(Sense(Run(DvdStructure(0x00))), (S{5, 0x30, 0x02}));
+}
+
+// GET CONFIGURATION by request type: every feature from the starting one, the current ones,
+// or the starting one alone.
+TEST_F(Drive, GetConfigurationByRequestType) {
+    drive.InsertDisc(Described("disc name=D medium=dvd+rw\ntrack mode1 length=1000\n"), true);
+    auto features = [&](uint8_t type, uint16_t from) {
+        auto d = Run({0x46, type, uint8_t(from >> 8), uint8_t(from), 0, 0, 0, 0x04, 0, 0}).dataIn;
+        std::vector<uint16_t> codes;
+        EXPECT_EQ((size_t(d[0]) << 24 | d[1] << 16 | d[2] << 8 | d[3]) + 4, d.size());
+        for (size_t at = 8; at + 4 <= d.size(); at += 4 + d[at + 3])
+            codes.push_back(uint16_t(d[at] << 8 | d[at + 1]));
+        EXPECT_EQ(d[7], 0x1A);
+        return codes;
+    };
+    using C = std::vector<uint16_t>;
+    EXPECT_EQ(features(0, 0), (C{0x0000, 0x0001, 0x001E, 0x001F}));
+    EXPECT_EQ(features(1, 0), (C{0x0000, 0x0001, 0x001F}));
+    EXPECT_EQ(features(1, 2), (C{0x001F}));
+    EXPECT_EQ(features(2, 0x1E), (C{0x001E}));
+    EXPECT_EQ(features(2, 0x99), C{});
+    EXPECT_EQ(Sense(Run({0x46, 3, 0, 0, 0, 0, 0, 0x04, 0, 0})), (std::vector<uint8_t>{5, 0x24, 0}));
+    // The profile list names the DVD kinds and marks the current one.
+    auto list = Run({0x46, 2, 0, 0, 0, 0, 0, 0x04, 0, 0}).dataIn;
+    std::vector<std::pair<uint16_t, int>> profiles;
+    for (size_t at = 12; at + 4 <= 12 + size_t(list[11]); at += 4)
+        profiles.emplace_back(uint16_t(list[at] << 8 | list[at + 1]), list[at + 2] & 1);
+    for (uint16_t p : {0x10, 0x11, 0x13, 0x15, 0x1A, 0x1B, 0x2B, 0x08})
+        EXPECT_NE(std::find(profiles.begin(), profiles.end(), std::make_pair(p, p == 0x1A ? 1 : 0)),
+                  profiles.end())
+            << p;
+}
+
+// DVD reads take their time at 2X to 16X of 1,385,000 bytes/s; scrambled sectors are refused
+// without authentication.
+TEST_F(Drive, DvdSpeedsAndScrambledSectors) {
+    drive.InsertDisc(Described("disc name=V medium=dvd-rom css=yes region=1 css-sectors=500-599\n"
+                               "track mode1 length=10000\n"),
+                     true);
+    const struct {
+        uint8_t code;
+        int x;
+    } cases[] = {{0, 2}, {1, 5}, {2, 8}, {3, 12}, {5, 16}, {6, 16}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run({0x15, 0, 0, 0, 8, 0}, 0, {0, 0, 0, 0, 0x31, 2, c.code, 1}).targetStatus, 0);
+        EXPECT_DOUBLE_EQ(drive.SectorsPerSecond(), 1385000.0 * c.x / 2048);
+        time.sleeps.clear();
+        ASSERT_EQ(Run({0x28, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0}).targetStatus, 0); // 256 sectors
+        EXPECT_EQ(time.sleeps, std::vector<uint32_t>{uint32_t(
+                                   std::ceil(256 * 2048 * 1000.0 / (1385000.0 * c.x)))})
+            << int(c.code);
+    }
+    using S = std::vector<uint8_t>;
+    time.sleeps.clear();
+    EXPECT_EQ(Sense(Run({0x28, 0, 0, 0, 0x01, 0xF0, 0, 0, 16, 0})), (S{5, 0x6F, 0x03})); // 496
+    EXPECT_EQ(time.sleeps.size(), 1u) << "a refused scrambled read still reads the disc";
+    EXPECT_EQ(Sense(Run({0x28, 0, 0, 0, 0x02, 0x57, 0, 0, 1, 0})), (S{5, 0x6F, 0x03})); // 599
+    EXPECT_EQ(Run({0x28, 0, 0, 0, 0x02, 0x58, 0, 0, 16, 0}).targetStatus, 0);           // 600
+    EXPECT_EQ(Run({0x28, 0, 0, 0, 0x01, 0xE0, 0, 0, 16, 0}).targetStatus, 0);           // 480
+}
+
+// A blank -R or +R: empty disc information, one blank track of the kind's capacity, no reads.
+TEST_F(Drive, BlankDvdRecordables) {
+    const struct {
+        const char* settings;
+        uint32_t capacity;
+    } cases[] = {{"medium=dvd-r", 2298496},
+                 {"medium=dvd+r capacity=2295104", 2295104},
+                 {"medium=dvd+r-dl", 4173824}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        drive.InsertDisc(Described(std::string("disc name=B blank=yes ") + c.settings + "\n"),
+                         true);
+        auto info = Run({0x51, 0, 0, 0, 0, 0, 0, 0, 0x24, 0}).dataIn;
+        EXPECT_EQ(info[2] & 3, 0);
+        auto track = Run({0x52, 1, 0, 0, 0, 1, 0, 0, 0x24, 0}).dataIn;
+        EXPECT_EQ(uint32_t(track[24] << 24 | track[25] << 16 | track[26] << 8 | track[27]),
+                  c.capacity);
+        auto pf = Run(DvdStructure(0)).dataIn;
+        ASSERT_EQ(pf.size(), 2052u);
+        EXPECT_NE(pf[4] >> 4, 0);
+        EXPECT_EQ(Sense(Run({0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0})),
+                  (std::vector<uint8_t>{5, 0x21, 0}));
+    }
+}
+
+// The shipped DVDs: kind, layers and path, protection and region, media id, blank.
+TEST_F(Drive, ShippedDvds) {
+    const struct {
+        const char* name;
+        uint16_t profile;
+        uint8_t layerByte;
+        uint32_t sectors;
+        uint8_t copyright[2]; // protection, regions kept out
+        const char* mediaId;  // from format 0x0E or 0x11; "" for none
+        uint8_t status;       // disc information byte 2, low bits
+    } cases[] = {
+        {"dvd-demo", 0x10, 0x01, 1000000, {0, 0}, "", 2},
+        {"dvd-video", 0x10, 0x01, 600000, {1, 0xFD}, "", 2},
+        {"dvd9-otp", 0x10, 0x31, 4171712, {0, 0}, "", 2},
+        {"dvd+r-dl", 0x2B, 0x22, 4173824, {0, 0}, "RVKMEDIAD01", 2},
+        {"dvd-r-blank", 0x11, 0x02, 2298496, {0, 0}, "RVKDVDR-0101", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive.InsertDisc(Shipped(c.name), true);
+        EXPECT_EQ(Run({0x46, 1, 0, 0, 0, 0, 0, 0x01, 0, 0}).dataIn[7], c.profile);
+        auto pf = Run(DvdStructure(0)).dataIn;
+        ASSERT_EQ(pf.size(), 2052u);
+        EXPECT_EQ(pf[6], c.layerByte);
+        auto cap = Run({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}).dataIn;
+        if (c.status) EXPECT_EQ(Be24At(cap, 1) + 1, c.sectors);
+        auto copyright = Run(DvdStructure(0x01)).dataIn;
+        EXPECT_EQ(copyright[4], c.copyright[0]);
+        EXPECT_EQ(copyright[5], c.copyright[1]);
+        EXPECT_EQ(Run({0x51, 0, 0, 0, 0, 0, 0, 0, 0x24, 0}).dataIn[2] & 3, c.status);
+        std::string id;
+        for (uint8_t format : {0x0E, 0x11}) {
+            auto s = Run(DvdStructure(format));
+            if (s.targetStatus) continue;
+            for (size_t at :
+                 format == 0x0E ? std::vector<size_t>{21, 29} : std::vector<size_t>{23, 31})
+                for (size_t i = 0; i < (format == 0x11 && at == 31 ? 3u
+                                        : format == 0x11           ? 8u
+                                                                   : 6u);
+                     ++i)
+                    if (s.dataIn[at + i]) id += char(s.dataIn[at + i]);
+        }
+        EXPECT_EQ(id, c.mediaId);
+    }
+}
+
+// What a DVD description refuses.
+TEST(DvdDescription, Refusals) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"disc medium=dvd-r layers=2\ntrack mode1 length=10\n", "two layers"},
+        {"disc medium=dvd-r-dl layers=1\ntrack mode1 length=10\n", "dual-layer"},
+        {"disc medium=dvd-rom blank=yes\n", "blank DVD"},
+        {"disc medium=dvd-rw blank=yes\n", "blank DVD"},
+        {"disc medium=dvd-r css=yes\ntrack mode1 length=10\n", "css"},
+        {"disc medium=dvd-rom media-id=ABC\ntrack mode1 length=10\n", "media id"},
+        {"disc medium=dvd+r media-id=ABC\ntrack mode1 length=10\n", "MAKER/TYPE"},
+        {"disc medium=dvd-r media-id=A/B/1\ntrack mode1 length=10\n", "MAKER/TYPE"},
+        {"disc medium=dvd-r media-id=ABCDEFGHIJKLM\ntrack mode1 length=10\n", "bad value"},
+        {"disc medium=dvd-rom layers=2 layer0=10\ntrack mode1 length=10\n", "layer0"},
+        {"disc medium=dvd-rom css-sectors=9-3\ntrack mode1 length=10\n", "bad value"},
+        {"disc medium=cd-rom layers=2\ntrack mode1 length=10\n", "for DVDs"},
+        {"disc medium=dvd-rom path=sideways\ntrack mode1 length=10\n", "bad value"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(DiscDescription::Parse(c.text, ".", error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
+    }
 }
 
 } // namespace

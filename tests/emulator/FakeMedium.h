@@ -13,6 +13,7 @@ public:
     std::atomic<bool> ready{true};
     std::atomic<bool> dvd{false};
     std::atomic<int32_t> leadOut{360000};
+    std::atomic<int> layers{1};
     std::atomic<double> speed{1000};
     std::atomic<int> trayToggles{0};
     // Blank-scan values: tracking and focus error = base + sector / 4500.
@@ -23,6 +24,7 @@ public:
     bool IsDvd() const override { return dvd; }
     bool IsBlank() const override { return true; }
     int32_t LeadOutLba() const override { return leadOut; }
+    int Layers() const override { return layers; }
 
     // Second s of the disc: E11 = s + 1, E21 = 2s, E31 = 3, E12 = 0x0100 + s, E22 = 0xFFFF,
     // E32 = s % 7.

@@ -223,6 +223,7 @@ TEST_F(MeasurementTest, BlankScanEntriesSitAtTheBlockOfTheStartAddress) {
     struct Case {
         bool dvd;
         int32_t leadOut;
+        int layers;
         Bytes address; // start, end
         double speed;
         size_t entry;
@@ -230,16 +231,18 @@ TEST_F(MeasurementTest, BlankScanEntriesSitAtTheBlockOfTheStartAddress) {
     };
     const Case cases[] = {
         // CD 01:00:01 is sector 4501 (no offset added); its block is entry 1.
-        {false, 360000, {1, 0, 1, 3, 0, 0}, 1000, 1, {21, 41}},
+        {false, 360000, 1, {1, 0, 1, 3, 0, 0}, 1000, 1, {21, 41}},
         // DVD 25600 to 76799 in 25600-sector blocks.
-        {true, 2298496, {0x00, 0x64, 0x00, 0x01, 0x2B, 0xFF}, 25600, 1, {28, 48}},
-        // A disc whose blocks would not fit the results scans in 51200-sector blocks.
-        {true, 4171712, {0x00, 0xC8, 0x00, 0x02, 0x57, 0xFF}, 51200, 1, {37, 57}},
+        {true, 2298496, 1, {0x00, 0x64, 0x00, 0x01, 0x2B, 0xFF}, 25600, 1, {28, 48}},
+        // Two layers scan in 51200-sector blocks, however short the disc.
+        {true, 4171712, 2, {0x00, 0xC8, 0x00, 0x02, 0x57, 0xFF}, 51200, 1, {37, 57}},
+        {true, 200000, 2, {0x00, 0xC8, 0x00, 0x02, 0x57, 0xFF}, 51200, 1, {37, 57}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.leadOut);
         medium.dvd = c.dvd;
         medium.leadOut = c.leadOut;
+        medium.layers = c.layers;
         medium.speed = c.speed;
         nowMs = 0;
         const Bytes& a = c.address;
