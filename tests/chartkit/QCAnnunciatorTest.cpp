@@ -118,6 +118,40 @@ TEST(QCAnnunciatorDraw, ItemGeometryMovesOrHidesItsTexts) {
     EXPECT_EQ(inkIn(p.d.image, topRight.adjusted(cell.width() / 8, 0, 0, 0), fill), 0);
 }
 
+// A label is clipped to its place: one given a place too small for a letter leaves no ink,
+// and its place is read back until it is given its cell again.
+TEST(QCAnnunciatorDraw, ALabelInATinyPlaceLeavesNoInk) {
+    Panel p;
+    p.annun->SetValueText(0, QString());
+    p.d.Render();
+    const QRectF window = p.d.Window(*p.graph);
+    const QRectF cell = p.annun->CellRect(0, window);
+    const QRgb fill = QCColor(17).rgb();
+    // Inside the cell, clear of its frame.
+    auto ink = [&] {
+        int n = 0;
+        for (int y = int(cell.top()) + 2; y < int(cell.bottom()) - 2; ++y)
+            for (int x = int(cell.left()) + 2; x < int(cell.right()) - 2; ++x)
+                n += p.d.image.pixel(x, y) != fill;
+        return n;
+    };
+    ASSERT_GT(ink(), 0);
+    EXPECT_FALSE(p.annun->LabelGeometry(0).has_value());
+    // A thousandth of the window at the label's own middle: unclipped, the text would spread
+    // over the cell from there.
+    const double x = (cell.center().x() - window.left()) / window.width();
+    const double y = (cell.top() + cell.height() / 4 - window.top()) / window.height();
+    const QCRect tiny{x, y, x + 0.001, y + 0.001};
+    p.annun->SetLabelGeometry(0, tiny);
+    ASSERT_TRUE(p.annun->LabelGeometry(0).has_value());
+    EXPECT_EQ(p.annun->LabelGeometry(0)->left, x);
+    p.d.Render();
+    EXPECT_EQ(ink(), 0);
+    p.annun->ResetLabelGeometry(0);
+    p.d.Render();
+    EXPECT_GT(ink(), 0);
+}
+
 TEST(QCAnnunciatorDraw, DegenerateGridsDrawNothingAndColoursOutsideTheTableAreBlack) {
     QCResultData results("Analog Values", {"REF", "I11"});
     DrawnPage d;

@@ -91,7 +91,7 @@ protected:
     // Enable Automation cleared and confirmed: the loader is gone.
     void SwitchAutomationOff() {
         Preferences([](QDialog& d) {
-            ShowTab(d, 2);
+            ShowTab(d, "Automation");
             Click(d, "Enable Automation");
             Click(d, "OK");
         });
@@ -215,7 +215,7 @@ TEST_F(PreferencesRunTest, AutomationOnFindsTheLoaderAndOffClearsItsError) {
     StartWithLoader("model=3 port=3 serves=D", "Automation=0\n");
     ASSERT_EQ(Frame()->Loader, nullptr);
     Preferences([](QDialog& d) {
-        ShowTab(d, 2);
+        ShowTab(d, "Automation");
         auto* shake = d.findChild<QCheckBox*>("Shake Disc");
         EXPECT_FALSE(shake->isEnabled());
         Click(d, "Enable Automation");
@@ -276,7 +276,7 @@ TEST_F(PreferencesRunTest, LoaderChangesWaitForTheLoadCycleAndTheEndOfATest) {
     CLoader* loader = Frame()->Loader;
     const auto changeLoader = [](QDialog& d) {
         Choose(d, "Loader Port", 2);
-        ShowTab(d, 2);
+        ShowTab(d, "Automation");
         Click(d, "Enable Automation");
         Click(d, "OK");
     };

@@ -25,5 +25,11 @@ inline void Type(QDialog& d, const char* edit, const char* text) {
 inline void ShowTab(QDialog& d, int index) {
     d.findChild<QTabWidget*>()->setCurrentIndex(index);
 }
+// The page of that title, wherever the sheet has it.
+inline void ShowTab(QDialog& d, const QString& title) {
+    auto* tabs = d.findChild<QTabWidget*>();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == title) tabs->setCurrentIndex(i);
+}
 
 } // namespace rvk::test
