@@ -15,6 +15,9 @@
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
 #include "CSingleChartView.h"
+#include "CTOCView.h"
+#include "CTextView.h"
+#include "CVTOCView.h"
 #include "CViewSummary.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
@@ -126,6 +129,12 @@ void CRVKApp::CreateTemplates() {
     AnalogChartsTemplate = m_viewTemplates.back().get();
     m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CSingleChartView)));
     SingleChartTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CTOCView)));
+    TocTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CTextView)));
+    CdTextTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CVTOCView)));
+    VolDescTemplate = m_viewTemplates.back().get();
 }
 
 bool CRVKApp::InitInstance() {
