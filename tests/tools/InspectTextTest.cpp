@@ -246,19 +246,18 @@ TEST(CdTextLayout, PagingAndTexts) {
     const struct {
         std::vector<double> heights;
         double top, limit;
-        bool rowMustFit;
         std::vector<size_t> starts;
     } cases[] = {
         // Rows 1.5 lines apart that must fit: 26 under a 20-line header on 60 lines.
-        {std::vector<double>(45, 1.5), 20, 60, true, {0, 26}},
-        // A page ends once its count has reached the limit.
-        {std::vector<double>(7, 3.5), 10, 20, false, {0, 3, 6}},
+        {std::vector<double>(45, 1.5), 20, 60, {0, 26}},
+        // Tracks of several lines: the one that would pass the page's end starts the next.
+        {std::vector<double>(7, 3.5), 10, 20, {0, 2, 4, 6}},
         // A header taller than the page still prints one item a page.
-        {{1, 1}, 100, 10, true, {0, 1}},
-        {{}, 5, 10, true, {0}},
+        {{1, 1}, 100, 10, {0, 1}},
+        {{}, 5, 10, {0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PageStarts(c.heights, c.top, c.limit, c.rowMustFit), c.starts);
+        EXPECT_EQ(PageStarts(c.heights, c.top, c.limit), c.starts);
     EXPECT_EQ(SplitLines("a\r\nb\nc"), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(Latin1ToUtf8("caf\xE9 \xAF"), "caf\xC3\xA9 \xC2\xAF");
 }

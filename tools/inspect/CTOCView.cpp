@@ -251,7 +251,7 @@ void CTOCView::OnBeginPrinting(fw::CDC* dc, fw::CPrintInfo* info) {
         // Each page's first row, so that every row prints once.
         const double top = double(PrintHeader(*dc, 1, false)) / m_lh;
         const std::vector<double> heights(m_rows.size(), 1.5);
-        m_pages = PageStarts(heights, top, double(m_H) / m_lh - 6, true);
+        m_pages = PageStarts(heights, top, double(m_H) / m_lh - 6);
     }
     info->SetMaxPage(unsigned(m_pages.size()));
     CViewWidget::OnBeginPrinting(dc, info);
@@ -265,7 +265,7 @@ int CTOCView::PrintHeader(fw::CDC& dc, int page, bool draw) {
     fw::CFont* was = dc.SelectObject(&m_fonts.body);
     const int lh = m_lh;
     auto out = [&](int x, int y, const std::string& text) {
-        if (draw) TabbedOut(dc, x, y, text, {}, m_cw);
+        if (draw) TabbedOut(dc, x, y, text, {}, 4 * m_cw);
     };
     if (draw) {
         const std::string pageText = Format("Pg. %d", page);
@@ -322,9 +322,9 @@ void CTOCView::OnPrint(fw::CDC* dc, fw::CPrintInfo* info) {
     const size_t end = page < m_pages.size() ? m_pages[page] : m_rows.size();
     for (size_t r = m_pages[page - 1]; r < end; ++r) {
         const PrintedRow& row = m_rows[r];
-        TabbedOut(*dc, m_left, y, row.left, {m_lengthColumn, m_typeColumn}, m_cw);
-        if (!row.length.empty()) TabbedOut(*dc, m_lengthColumn, y, row.length, {}, m_cw);
-        if (!row.type.empty()) TabbedOut(*dc, m_typeColumn, y, row.type, {}, m_cw);
+        TabbedOut(*dc, m_left, y, row.left, {}, 4 * m_cw);
+        if (!row.length.empty()) TabbedOut(*dc, m_lengthColumn, y, row.length, {}, 4 * m_cw);
+        if (!row.type.empty()) TabbedOut(*dc, m_typeColumn, y, row.type, {}, 4 * m_cw);
         y += m_lh * 3 / 2;
     }
     dc->SelectObject(was);

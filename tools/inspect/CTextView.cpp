@@ -188,7 +188,7 @@ void CTextView::OnBeginPrinting(fw::CDC* dc, fw::CPrintInfo* info) {
         std::vector<double> heights;
         for (const auto& t : m_tracks)
             heights.push_back(double(t.lines.size()) + 1.5);
-        m_pages = PageStarts(heights, HeaderLines(*dc), m_linesPerPage, false);
+        m_pages = PageStarts(heights, HeaderLines(*dc), m_linesPerPage);
     }
     info->SetMaxPage(unsigned(m_pages.size()));
     CViewWidget::OnBeginPrinting(dc, info);

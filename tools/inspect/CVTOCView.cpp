@@ -209,7 +209,7 @@ void CVTOCView::OnPrint(fw::CDC* dc, fw::CPrintInfo* info) {
         const bool root = !line.empty() && line[0] == '\t';
         TabbedOut(*dc, m_left, y, Latin1(line).toStdString(),
                   root ? std::vector<int>{m_rootTab, m_fieldTab} : std::vector<int>{m_fieldTab},
-                  m_cw);
+                  8 * m_cw);
         y += m_lh;
     }
     if (page == 2 && !m_supplementary && none)

@@ -79,14 +79,12 @@ std::vector<CdTextPrintedTrack> CdTextPrintedTracks(const CdTextInput& in) {
     return tracks;
 }
 
-std::vector<size_t> PageStarts(const std::vector<double>& heights, double top, double limit,
-                               bool rowMustFit) {
+std::vector<size_t> PageStarts(const std::vector<double>& heights, double top, double limit) {
     std::vector<size_t> starts{0};
     double count = top;
     for (size_t i = 0; i < heights.size(); ++i) {
         const bool pageHasItems = i > starts.back();
-        const bool full = rowMustFit ? count + heights[i] > limit : count >= limit;
-        if (full && pageHasItems) {
+        if (count + heights[i] > limit && pageHasItems) {
             starts.push_back(i);
             count = top;
         }

@@ -45,10 +45,9 @@ struct CdTextPrintedTrack {
 std::vector<CdTextPrintedTrack> CdTextPrintedTracks(const CdTextInput& in);
 
 // Paging of items of the given heights (in lines) under a header of top lines: the index of
-// each page's first item. rowMustFit: an item that would pass limit starts the next page;
-// else a page ends once its count has reached limit. Every page takes at least one item.
-std::vector<size_t> PageStarts(const std::vector<double>& heights, double top, double limit,
-                               bool rowMustFit);
+// each page's first item. An item that would pass limit starts the next page, so none is cut
+// at the page's end; every page takes at least one item.
+std::vector<size_t> PageStarts(const std::vector<double>& heights, double top, double limit);
 
 // Lines and LF or CR LF line ends of a disc text: its lines.
 std::vector<std::string> SplitLines(const std::string& text);

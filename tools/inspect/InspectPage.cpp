@@ -78,7 +78,7 @@ void DrawTitle(fw::CDC& dc, PageFonts& fonts, int x, int y) {
 }
 
 void TabbedOut(fw::CDC& dc, int x, int y, const std::string& text, const std::vector<int>& stops,
-               int charWidth) {
+               int tabWidth) {
     size_t from = 0;
     int at = x;
     for (;;) {
@@ -87,7 +87,7 @@ void TabbedOut(fw::CDC& dc, int x, int y, const std::string& text, const std::ve
         if (!part.empty()) dc.TextOut(at, y, part);
         if (tab == std::string::npos) return;
         const int end = at + (part.empty() ? 0 : dc.GetTextExtent(part).cx);
-        const int step = 8 * std::max(charWidth, 1);
+        const int step = std::max(tabWidth, 1);
         int next = x + ((end - x) / step + 1) * step;
         for (int stop : stops)
             if (stop > end) {

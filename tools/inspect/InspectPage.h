@@ -38,9 +38,9 @@ void DrawLogo(rvk::framework::CDC& dc, const QImage& logo, int x, int y, int pag
 // dark red, from x on the baseline y; black after.
 void DrawTitle(rvk::framework::CDC& dc, PageFonts& fonts, int x, int y);
 // text at (x, y), each tab moving to the next of stops (device units) to its right, past them
-// to the next multiple of eight character widths from x.
+// to the next multiple of tabWidth from x.
 void TabbedOut(rvk::framework::CDC& dc, int x, int y, const std::string& text,
-               const std::vector<int>& stops, int charWidth);
+               const std::vector<int>& stops, int tabWidth);
 
 // "%B %d, %Y" of now, and "Test Date: " with "%B %d, %Y  %H:%M" of the test time (whole; the
 // bare label when the time is no local date).
