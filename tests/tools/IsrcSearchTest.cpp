@@ -3,6 +3,7 @@
 // for meanwhile ends the search early and happens after it.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <cstring>
@@ -19,10 +20,12 @@
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
 #include "CTOCView.h"
+#include "CTextView.h"
 #include "EmulatorProcess.h"
 #include "TempFolder.h"
 #include "ViewHint.h"
 #include "aspi/ManagerLibrary.h"
+#include "framework/CListCtrl.h"
 #include "framework/CloseGuard.h"
 #include "framework/MessageBoxScript.h"
 #include "framework/MessagePump.h"
@@ -50,7 +53,14 @@ protected:
             << "disc name=ISRC recording=pressed\n"
                "track audio length=00:10:00 isrc=USRVK2600001 copy=yes\n"
                "track audio length=00:10:00 pre-emphasis=yes\n"
-               "track audio length=00:10:00 isrc=USRVK2600003 isrc-fail=yes\n";
+               "track audio length=00:10:00 isrc=USRVK2600003 isrc-fail=yes\n"
+               // Every text given: cd-info's reader drops empty strings without moving
+               // on to the next track.
+               "cdtext album title=\"Caf\xE9 Album\" performer=\"The Band\" songwriter=AS "
+               "composer=AC arranger=AA\n"
+               "cdtext 1 title=First performer=One songwriter=S1 composer=C1 arranger=A1\n"
+               "cdtext 2 title=\"Second's\" performer=Two songwriter=S2 composer=C2 arranger=A2\n"
+               "cdtext 3 title=Third performer=Three songwriter=S3 composer=C3 arranger=A3\n";
         const std::string bench = "adapter 0 id=7 max-targets=8\n"
                                   "drive 0:0 type=5 removable=yes vendor=EMULATED "
                                   "product=\"PLAIN CD-ROM\" letter=D disc=demo\n"
@@ -162,4 +172,69 @@ TEST_F(IsrcSearch, ACloseAskedForMeanwhileEndsTheSearchAndHappensAfter) {
         fw::WaitAndPumpMessages(10);
     EXPECT_TRUE(closed);
     EXPECT_EQ(doc->m_pDevice->m_state, 1u);
+}
+
+namespace {
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(IsrcSearch, CdTextPacksReadByCdInfoAreTheListsRows) {
+    // The drive's packs as a CD-Text file beside a CUE sheet of the same three tracks.
+    ASSERT_EQ(doc->m_pDevice->ReadCdText(), 0u);
+    const uint8_t* reply = doc->m_pDevice->m_pTransferBuffer;
+    const size_t length = size_t(reply[0] << 8 | reply[1]) + 2;
+    ASSERT_GT(length, 4u);
+    // The packs alone, after the reply's 4-byte header.
+    std::ofstream(folder.File("disc.cdt"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(reply + 4), std::streamsize(length - 4));
+    std::ofstream(folder.File("disc.bin"), std::ios::binary)
+        << std::string(size_t(3 * 750) * 2352, '\0');
+    std::ofstream(folder.File("disc.cue")) << "CDTEXTFILE \"disc.cdt\"\nFILE \"disc.bin\" BINARY\n"
+                                              "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                              "  TRACK 02 AUDIO\n    INDEX 01 00:10:00\n"
+                                              "  TRACK 03 AUDIO\n    INDEX 01 00:20:00\n";
+    const std::string info = Output("cd-info --no-device-info --no-cddb --no-header --cue-file '" +
+                                    folder.File("disc.cue") + "' 2>&1");
+    ASSERT_NE(info.find("CD-TEXT for Disc:"), std::string::npos) << info;
+
+    CTextView list;
+    doc->AddView(&list);
+    list.OnInitialUpdate();
+    ASSERT_EQ(list.m_list->GetItemCount(), 3);
+    // cd-info's texts (UTF-8) for the disc and each track, as the view shows them.
+    auto section = [&](const std::string& head) {
+        const size_t at = info.find(head);
+        if (at == std::string::npos) return std::string();
+        const size_t end = info.find("CD-TEXT for", at + head.size());
+        return info.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    const std::string album = section("CD-TEXT for Disc:");
+    EXPECT_NE(album.find("TITLE: " + list.m_album->text().toStdString()), std::string::npos)
+        << album;
+    EXPECT_NE(album.find("PERFORMER: " + list.m_artist->text().toStdString()), std::string::npos);
+    const char* labels[] = {"TITLE: ",    "PERFORMER: ",  "",
+                            "COMPOSER: ", "SONGWRITER: ", "ARRANGER: "};
+    for (int t = 1; t <= 3; ++t) {
+        const std::string track = section("CD-TEXT for Track  " + std::to_string(t) + ":");
+        ASSERT_FALSE(track.empty()) << info;
+        for (int c = 1; c <= 6; ++c) {
+            const std::string text = list.m_list->GetItemText(t - 1, c);
+            if (c == 3 || text.empty()) continue;
+            EXPECT_NE(track.find(labels[c - 1] + text), std::string::npos) << info;
+        }
+    }
+    EXPECT_EQ(list.m_album->text(), QString::fromUtf8("Caf\xC3\xA9 Album"));
+    EXPECT_EQ(list.m_list->GetItemText(1, 1), "Second's");
+    doc->RemoveView(&list);
 }
