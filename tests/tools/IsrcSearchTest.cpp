@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "CMainFrame.h"
@@ -29,6 +30,7 @@
 #include "framework/CloseGuard.h"
 #include "framework/MessageBoxScript.h"
 #include "framework/MessagePump.h"
+#include "framework/TextFormat.h"
 #include "sync/Clock.h"
 
 namespace fw = rvk::framework;
@@ -47,8 +49,8 @@ public:
 
 class IsrcSearch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        rvk::sync::Clock::Instance().SetScale(1);
+    // The disc in the analyzer: its file.
+    virtual std::string Disc() {
         std::ofstream(folder.File("isrc.disc"))
             << "disc name=ISRC recording=pressed\n"
                "track audio length=00:10:00 isrc=USRVK2600001 copy=yes\n"
@@ -61,12 +63,17 @@ protected:
                "cdtext 1 title=First performer=One songwriter=S1 composer=C1 arranger=A1\n"
                "cdtext 2 title=\"Second's\" performer=Two songwriter=S2 composer=C2 arranger=A2\n"
                "cdtext 3 title=Third performer=Three songwriter=S3 composer=C3 arranger=A3\n";
+        return folder.File("isrc.disc");
+    }
+    void SetUp() override {
+        rvk::sync::Clock::Instance().SetScale(1);
+        const std::string disc = Disc();
         const std::string bench = "adapter 0 id=7 max-targets=8\n"
                                   "drive 0:0 type=5 removable=yes vendor=EMULATED "
                                   "product=\"PLAIN CD-ROM\" letter=D disc=demo\n"
                                   "drive 0:1 type=5 removable=yes vendor=\"VARNET  \" "
                                   "product=\"RVK CD ANALYZER \" letter=E disc=" +
-                                  folder.File("isrc.disc") + "\n";
+                                  disc + "\n";
         emulator = std::make_unique<rvk::emulator::EmulatorProcess>(bench);
         ASSERT_TRUE(emulator->Started()) << emulator->StartError();
         const std::string letters = rvk::aspi::CdromDriveLetters();
@@ -97,7 +104,7 @@ protected:
         ASSERT_EQ(doc->m_pDevice->m_state, 1u);
         // The disc read as the document reads a new disc.
         doc->ReadDiscInfo();
-        ASSERT_EQ(doc->DiscInfo.AudioTracks, 3) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
+        ASSERT_GE(doc->DiscInfo.AudioTracks, 3) << (boxes.Texts().empty() ? "" : boxes.Texts()[0]);
         doc->TestState = 1;
         doc->AddView(&hook);
         view = std::make_unique<CTOCView>();
@@ -237,4 +244,58 @@ TEST_F(IsrcSearch, CdTextPacksReadByCdInfoAreTheListsRows) {
     EXPECT_EQ(list.m_album->text(), QString::fromUtf8("Caf\xC3\xA9 Album"));
     EXPECT_EQ(list.m_list->GetItemText(1, 1), "Second's");
     doc->RemoveView(&list);
+}
+
+namespace {
+
+// A CUE sheet of four audio tracks with each combination of the copy and pre-emphasis flags.
+class CueDisc : public IsrcSearch {
+protected:
+    std::string Disc() override {
+        std::ofstream(folder.File("flags.bin"), std::ios::binary)
+            << std::string(size_t(4 * 600) * 2352, '\0');
+        std::ofstream(folder.File("flags.cue"))
+            << "FILE \"flags.bin\" BINARY\n"
+               "  TRACK 01 AUDIO\n    FLAGS DCP\n    INDEX 01 00:00:00\n"
+               "  TRACK 02 AUDIO\n    FLAGS PRE\n    ISRC GBRVK2600002\n    INDEX 01 00:08:00\n"
+               "  TRACK 03 AUDIO\n    FLAGS DCP PRE\n    INDEX 01 00:16:00\n"
+               "  TRACK 04 AUDIO\n    INDEX 01 00:24:00\n";
+        return folder.File("flags.cue");
+    }
+};
+
+} // namespace
+
+TEST_F(CueDisc, FlagsAndTimesAreCdInfosReadingOfTheSheet) {
+    const std::string info = Output("cd-info --no-device-info --no-cddb --no-header "
+                                    "--no-analyze --cue-file '" +
+                                    folder.File("flags.cue") + "' 2>&1");
+    view->OnIsrc();
+    const std::string text = view->m_text->toPlainText().toStdString();
+    std::istringstream lines(info);
+    int tracks = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int number = 0;
+        char msf[16] = {}, lsn[16] = {}, type[16] = {}, green[16] = {}, copy[16] = {};
+        char premphasis[16] = {};
+        int channels = 0;
+        if (std::sscanf(line.c_str(), " %d: %15s %15s %15s %15s %15s %d %15s", &number, msf, lsn,
+                        type, green, copy, &channels, premphasis) != 8 ||
+            number > 99)
+            continue;
+        ++tracks;
+        // The view's row: session, track, start in MSF, type, copy, pre-emphasis.
+        const std::string row = rvk::framework::Format("\t01\t%.2d\t%s\t", number, msf);
+        const size_t at = text.find(row);
+        ASSERT_NE(at, std::string::npos) << row << "\n" << text << info;
+        const std::string rest =
+            text.substr(at + row.size(), text.find('\n', at) - at - row.size());
+        const std::string flags = std::string(std::strcmp(copy, "yes") ? "No" : "Yes") + "\t" +
+                                  (std::strcmp(premphasis, "yes") ? "No" : "Yes");
+        EXPECT_NE(rest.find(std::string(type) + "\t" + flags + "\t"), std::string::npos)
+            << rest << " | " << line;
+    }
+    EXPECT_EQ(tracks, 4) << info;
+    EXPECT_NE(text.find("\t01\t02\t"), std::string::npos);
+    EXPECT_NE(text.find("GB-RVK-26-00002"), std::string::npos) << text;
 }
