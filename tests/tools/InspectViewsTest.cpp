@@ -184,6 +184,34 @@ TEST_F(InspectViews, IsrcRefusalsAndTheCdTextCommand) {
     EXPECT_EQ(frame.commands, (std::vector<unsigned>{ID_VIEW_CDTEXT}));
 }
 
+TEST_F(InspectViews, EditCommandsGoThroughTheFocusedControl) {
+    Tracks({2});
+    CTOCView& view = Open<CTOCView>();
+    CTextView& list = Open<CTextView>();
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.m_text->setFocus();
+    view.m_text->selectAll();
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(view.OnCmdMsg(ID_EDIT_COPY, nullptr));
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("\t01\t01\t"));
+    // Cut and Paste through the box; Copy in the CD-Text view copies nothing while its list
+    // has no focus.
+    EXPECT_TRUE(view.OnCmdMsg(ID_EDIT_CUT, nullptr));
+    EXPECT_TRUE(view.m_text->toPlainText().isEmpty());
+    EXPECT_TRUE(view.OnCmdMsg(ID_EDIT_PASTE, nullptr));
+    EXPECT_TRUE(view.m_text->toPlainText().startsWith("\t01\t01\t"));
+    list.m_list->topLevelItem(1)->setSelected(true);
+    QApplication::clipboard()->clear();
+    list.OnEditCopy();
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+    list.show();
+    QApplication::setActiveWindow(&list);
+    list.m_list->setFocus();
+    EXPECT_TRUE(list.OnCmdMsg(ID_EDIT_COPY, nullptr));
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "2\t\t\t\t\t\t\r\n");
+}
+
 TEST_F(InspectViews, TocOfFortyFiveTracksInTwoSessionsPrintsEachRowOnce) {
     Tracks({25, 20});
     CTOCView& view = Open<CTOCView>();
@@ -284,6 +312,10 @@ TEST_F(InspectViews, VolumeDescriptorsOnScreenAndOnTwoPages) {
     EXPECT_NE(first.find("Page 1"), std::string::npos);
     EXPECT_NE(second.find("Primary Volume Descriptor (cont'd):"), std::string::npos);
     EXPECT_NE(second.find("This Disc has no Supplementary Volume Descriptor"), std::string::npos);
+
+    // A time that is no local date prints the bare label.
+    EXPECT_EQ(rvk::inspect::TestDateText(INT64_MAX), "Test Date: ");
+    EXPECT_EQ(rvk::inspect::TestDateText(1789056000), "Test Date: September 10, 2026  16:00");
 
     // An audio disc has none.
     doc->DiscInfo.DiscKind = kDiscKindAudio;
