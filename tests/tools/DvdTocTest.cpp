@@ -26,17 +26,6 @@ using discbytes::Layer;
 
 namespace {
 
-ScriptedReply DataReply(uint8_t opcode, const uint8_t* data, uint32_t length) {
-    ScriptedReply r{};
-    r.opcode = opcode;
-    r.status = SS_COMP;
-    r.dataLength = length;
-    if (length) std::memcpy(r.data, data, length);
-    r.signal = 1;
-    r.repeat = 1;
-    return r;
-}
-
 class DvdToc : public ScriptedTest {
 protected:
     void SetUp() override {

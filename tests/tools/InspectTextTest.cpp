@@ -3,6 +3,8 @@
 // genisoimage made.
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -266,15 +268,9 @@ TEST(CdTextLayout, PagingAndTexts) {
 
 namespace {
 
+// A shell command's output (stdout and stderr).
 std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    return rvk::test::RunChild({"/bin/sh", "-c", command}).output;
 }
 
 std::string Field(const std::string& text, const std::string& label) {

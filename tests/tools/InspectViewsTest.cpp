@@ -3,6 +3,8 @@
 // into a workbook gnumeric made, read back by xlrd and ssconvert.
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -56,15 +58,9 @@ size_t Count(const std::string& text, const std::string& word) {
     return n;
 }
 
+// A shell command's output (stdout and stderr).
 std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    return rvk::test::RunChild({"/bin/sh", "-c", command}).output;
 }
 
 class InspectViews : public testing::Test {

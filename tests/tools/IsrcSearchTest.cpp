@@ -3,6 +3,8 @@
 // for meanwhile ends the search early and happens after it.
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -183,15 +185,9 @@ TEST_F(IsrcSearch, ACloseAskedForMeanwhileEndsTheSearchAndHappensAfter) {
 
 namespace {
 
+// A shell command's output (stdout and stderr).
 std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    return rvk::test::RunChild({"/bin/sh", "-c", command}).output;
 }
 
 } // namespace
