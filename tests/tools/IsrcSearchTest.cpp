@@ -167,6 +167,23 @@ TEST_F(IsrcSearch, ABusyValueSetMeanwhileStays) {
     EXPECT_STREQ(doc->TrackTable[0][3].Isrc, "None");
 }
 
+TEST_F(IsrcSearch, WithATestFileLoadedTheDocumentStaysAndABusyDriveRefuses) {
+    doc->LoadedFromFile = 1;
+    doc->TestState = 1;
+    int nested = 0;
+    hook.step = [&](int n) {
+        // A second search asked for inside the first one.
+        if (n == 1) view->OnIsrc();
+        ++nested;
+    };
+    view->OnIsrc();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Drive Busy!"});
+    EXPECT_EQ(nested, 3); // one search, three tracks
+    EXPECT_EQ(doc->TestState, 1u);
+    EXPECT_STREQ(doc->TrackTable[0][1].Isrc, "USRVK2600001");
+    EXPECT_EQ(doc->m_pDevice->m_state, 1u);
+}
+
 TEST_F(IsrcSearch, ACloseAskedForMeanwhileEndsTheSearchAndHappensAfter) {
     bool closed = false, closedDuring = false;
     hook.step = [&](int n) {

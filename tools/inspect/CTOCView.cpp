@@ -181,7 +181,9 @@ void CTOCView::OnDisplayUnits() {
 void CTOCView::OnIsrc() {
     if (MediaMode == kMediaDvd || !m_pDoc) return;
     CRVKDoc& doc = *m_pDoc;
-    if (doc.TestState >= 32) {
+    // The drive's own busy value too: with a test file loaded the document's state is not the
+    // drive's, and a search already running must not start again inside itself.
+    if (doc.TestState >= 32 || (doc.m_pDevice && doc.m_pDevice->m_state >= kStateBusy)) {
         fw::AfxMessageBox("Drive Busy!");
         return;
     }
