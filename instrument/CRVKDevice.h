@@ -25,6 +25,8 @@ enum : uint32_t {
     kStateBusy = 32,
     // The disc is being read and identified; the poll passes it through untouched.
     kStateReadingDisc = 0x4000,
+    // The ISRC search runs; the poll passes it through untouched.
+    kStateIsrc = 0x400,
 };
 
 // One-byte commands on the analyzer's serial link.

@@ -323,6 +323,8 @@ bool CMainFrame::IsActionAvailable(unsigned id) const {
         return app.TocTemplate != nullptr;
     case ID_VIEW_VOLDESC:
         return app.VolDescTemplate != nullptr;
+    case ID_VIEW_CDTEXT:
+        return app.CdTextTemplate != nullptr;
     case ID_VIEW_DATA_DISC:
         return app.DiscDataTemplate != nullptr;
     case ID_VIEW_DATA_FILE:
@@ -424,6 +426,10 @@ void CMainFrame::OnViewToc() {
 void CMainFrame::OnViewVolDesc() {
     if (!HaveActiveDocument(true) || !NotBlank()) return;
     ShowView(m_pApp->VolDescTemplate, "CVTOCView");
+}
+
+void CMainFrame::OnViewCdText() {
+    ShowView(m_pApp->CdTextTemplate, "CTextView");
 }
 
 void CMainFrame::OnViewDataDisc() {
@@ -844,6 +850,7 @@ void CMainFrame::AddCommands() {
         {ID_VIEW_SUMMARY, &CMainFrame::OnViewSummary},
         {ID_VIEW_TOC, &CMainFrame::OnViewToc},
         {ID_VIEW_VOLDESC, &CMainFrame::OnViewVolDesc},
+        {ID_VIEW_CDTEXT, &CMainFrame::OnViewCdText},
         {ID_VIEW_DATA_DISC, &CMainFrame::OnViewDataDisc},
         {ID_VIEW_DATA_FILE, &CMainFrame::OnViewDataFile},
         {ID_VIEW_DRIVES, &CMainFrame::OnViewDrives},

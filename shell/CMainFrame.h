@@ -97,6 +97,7 @@ public:
     void OnViewSummary();
     void OnViewToc();
     void OnViewVolDesc();
+    void OnViewCdText();
     void OnViewDataDisc();
     void OnViewDataFile();
     void OnViewDrives();

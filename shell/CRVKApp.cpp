@@ -17,6 +17,9 @@
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
 #include "CSingleChartView.h"
+#include "CTOCView.h"
+#include "CTextView.h"
+#include "CVTOCView.h"
 #include "CViewDisc.h"
 #include "CViewFile.h"
 #include "CViewSummary.h"
@@ -146,6 +149,12 @@ void CRVKApp::CreateTemplates() {
     YrnMainViewTemplate = m_viewTemplates.back().get();
     m_viewTemplates.push_back(makeDvd(RUNTIME_CLASS(CDVDAnalogView)));
     DvdAnalogViewTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CTOCView)));
+    TocTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CTextView)));
+    CdTextTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CVTOCView)));
+    VolDescTemplate = m_viewTemplates.back().get();
 }
 
 bool CRVKApp::InitInstance() {

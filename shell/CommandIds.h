@@ -32,6 +32,8 @@ inline constexpr unsigned ID_EJECT = 32786;
 inline constexpr unsigned ID_VIEW_DATA_DISC = 32798;
 inline constexpr unsigned ID_VIEW_DATA_FILE = 32799;
 inline constexpr unsigned ID_VIEW_VOLDESC = 32800;
+// The table of contents view's "View CD Text" button, carried out by the main frame.
+inline constexpr unsigned ID_VIEW_CDTEXT = 1222;
 inline constexpr unsigned ID_VIEW_SUMMARY = 32801;
 inline constexpr unsigned ID_FILE_PRINT_ALL = 32803;
 inline constexpr unsigned ID_VIEW_DRIVES = 32808;

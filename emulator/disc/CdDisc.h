@@ -71,13 +71,14 @@ struct TrackSource {
 struct CdTrack {
     int number = 1;
     TrackMode mode = TrackMode::Audio;
-    int32_t start = 0;   // LBA of index 1
-    int32_t length = 0;  // index 1 up to the next track's pregap or the lead-out
-    int32_t pregap = 0;  // index 0 sectors before start
-    int32_t postgap = 0; // generated data tracks: empty sectors at the end
-    uint8_t control = 0; // Q control nibble: 4 data, 2 copy permitted, 1 pre-emphasis
-    std::string isrc;    // 12 characters or empty
-    int tocPoint = -1;   // a raw POINT byte for the full TOC in place of the BCD number (-1: none)
+    int32_t start = 0;     // LBA of index 1
+    int32_t length = 0;    // index 1 up to the next track's pregap or the lead-out
+    int32_t pregap = 0;    // index 0 sectors before start
+    int32_t postgap = 0;   // generated data tracks: empty sectors at the end
+    uint8_t control = 0;   // Q control nibble: 4 data, 2 copy permitted, 1 pre-emphasis
+    std::string isrc;      // 12 characters or empty
+    bool isrcFail = false; // its ISRC read fails (a medium error)
+    int tocPoint = -1; // a raw POINT byte for the full TOC in place of the BCD number (-1: none)
     TrackSource source;
 
     bool IsData() const { return mode != TrackMode::Audio; }

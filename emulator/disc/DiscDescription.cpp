@@ -306,6 +306,8 @@ bool Parser::Track(const std::vector<std::string>& w, std::string& error) {
             if ((ok = YesNo(kv.value, flag)) && flag) t.control |= 1;
         } else if (kv.key == "isrc") {
             t.isrc = kv.value;
+        } else if (kv.key == "isrc-fail") {
+            ok = YesNo(kv.value, t.isrcFail);
         } else if (kv.key == "point") {
             auto v = ParseNumberIn(kv.value, 0, 255);
             if ((ok = bool(v))) t.tocPoint = int(*v);

@@ -582,6 +582,7 @@ void CdDrive::ReadSubChannel(const ScsiCommand& c, ScsiResponse& response) {
     if (format == 3) {
         const CdTrack* t = d.FindTrack(c.cdb[6]);
         if (!t) return Fail(response, 5, 0x24);
+        if (t->isrcFail) return Fail(response, 3, 0x11); // unrecovered read error
         out.assign(24, 0);
         out[1] = 0x15;
         Put16(out, 2, 20);

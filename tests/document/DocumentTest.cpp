@@ -315,6 +315,9 @@ TEST_F(DocumentTest, IsrcsOfTheAudioTracksGoIntoTheTableWithProgress) {
         if (doc->m_pDevice->TestUnitReady() == 0) break;
         rvk::sync::SleepMs(250);
     }
+    // The poll's state, which the loop gives back when it ends: ready.
+    for (int i = 0; i < 3 && doc->m_pDevice->m_state != 1; ++i)
+        doc->m_pDevice->PollDiscState();
     EXPECT_EQ(doc->m_pDevice->ReadIsrcs(1), 0u);
     EXPECT_STREQ(doc->TrackTable[0][1].Isrc, "None"); // the data track has none
     EXPECT_STREQ(doc->TrackTable[0][2].Isrc, "USRVK0400001");

@@ -18,17 +18,6 @@
 
 namespace {
 
-ScriptedReply DataReply(uint8_t opcode, const uint8_t* data, uint32_t length) {
-    ScriptedReply r{};
-    r.opcode = opcode;
-    r.status = SS_COMP;
-    r.dataLength = length;
-    if (length) std::memcpy(r.data, data, length);
-    r.signal = 1;
-    r.repeat = 1;
-    return r;
-}
-
 class ScriptedIdentificationTest : public ScriptedTest {
 protected:
     void Queue(const ScriptedReply& reply) { m.QueueReply(&reply); }

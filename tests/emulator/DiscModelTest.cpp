@@ -285,8 +285,8 @@ TEST(CdText, PacksAreNumberedCarryTracksAndValidCrcs) {
     std::vector<uint8_t> packs = CdTextPacks::Build(*disc);
     ASSERT_EQ(packs.size() % 18, 0u);
     // Titles "Album\0One\0Second\0Third song\0" = 28 bytes: 3 packs; performers "P\0\0\0\0":
-    // 1 pack; genre 1 pack.
-    ASSERT_EQ(packs.size() / 18, 5u);
+    // 1 pack; genre 1 pack; the three size-information packs.
+    ASSERT_EQ(packs.size() / 18, 8u);
     for (size_t k = 0; k < packs.size() / 18; ++k) {
         const uint8_t* p = packs.data() + 18 * k;
         EXPECT_EQ(p[2], k);
@@ -305,6 +305,25 @@ TEST(CdText, PacksAreNumberedCarryTracksAndValidCrcs) {
     EXPECT_EQ(genre[0], 0x87);
     EXPECT_EQ(genre[4], 0);
     EXPECT_EQ(genre[5], 20);
+    // Size information: ISO 8859-1, tracks 1 to 3, packs per type, block 0's last sequence
+    // number, English.
+    uint8_t info[36];
+    for (int i = 0; i < 3; ++i) {
+        const uint8_t* p = packs.data() + (5 + i) * 18;
+        EXPECT_EQ(p[0], 0x8F);
+        EXPECT_EQ(p[1], i);
+        std::copy(p + 4, p + 16, info + 12 * i);
+    }
+    EXPECT_EQ(info[0], 0);
+    EXPECT_EQ(info[1], 1);
+    EXPECT_EQ(info[2], 3);
+    EXPECT_EQ(info[4], 3);  // titles
+    EXPECT_EQ(info[5], 1);  // performers
+    EXPECT_EQ(info[11], 1); // genre
+    EXPECT_EQ(info[19], 3); // size information
+    EXPECT_EQ(info[20], 7);
+    EXPECT_EQ(info[21], 0);
+    EXPECT_EQ(info[28], 0x09);
 }
 
 class CueFiles : public ::testing::Test {

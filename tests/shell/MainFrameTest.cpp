@@ -207,6 +207,23 @@ TEST_F(MainFrameTest, CommandsRefuseOnceTheDocumentHasClosed) {
     }
 }
 
+TEST_F(MainFrameTest, InspectionCommandsOpenTheirViewsOnTheDocument) {
+    doc->DiscInfo.DiscPresent = 1;
+    doc->TestState = 1;
+    doc->DiscInfo.DiscKind = kDiscKindData;
+    const struct {
+        unsigned id;
+        const char* view;
+    } cases[] = {
+        {ID_VIEW_TOC, "CTOCView"}, {ID_VIEW_CDTEXT, "CTextView"}, {ID_VIEW_VOLDESC, "CVTOCView"}};
+    for (const auto& c : cases) {
+        fw::MessageBoxScript script;
+        frame->OnCmdMsg(c.id);
+        EXPECT_TRUE(CMainFrame::HasView(*doc, c.view)) << c.view;
+        EXPECT_EQ(script.Count(), 0u) << c.view;
+    }
+}
+
 TEST_F(MainFrameTest, DiscDataReadsTheDocumentStateAndNeverPollsTheDrive) {
     ASSERT_EQ(emulator->Ctl({"clear-log", "D"}), "ok");
     Run(ID_VIEW_DATA_DISC, 0, kDiscKindData);
@@ -249,10 +266,8 @@ TEST_F(MainFrameTest, CommandStates) {
     EXPECT_TRUE(frame->IsCommandEnabled(ID_FILE_OPEN));
     EXPECT_TRUE(frame->IsCommandEnabled(ID_APP_ABOUT));
     EXPECT_TRUE(frame->IsCommandEnabled(ID_PREFERENCES));
-    for (unsigned id : {ID_VIEW_TOC})
-        EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
-    for (unsigned id :
-         {ID_VIEW_DATA_DISC, ID_VIEW_DATA_FILE, ID_VIEW_DRIVES, ID_CHECK_POSTGAP, ID_CHECK_SKEW})
+    for (unsigned id : {ID_VIEW_TOC, ID_VIEW_VOLDESC, ID_VIEW_DATA_DISC, ID_VIEW_DATA_FILE,
+                        ID_VIEW_DRIVES, ID_CHECK_POSTGAP, ID_CHECK_SKEW})
         EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
     // Postgap and skew are CD measurements.
     MediaMode = kMediaDvd;
@@ -265,7 +280,8 @@ TEST_F(MainFrameTest, CommandStates) {
     // The toolbar follows the handlers.
     frame->OnIdleUpdateCmdUI();
     EXPECT_TRUE(frame->GetToolBar()->ButtonAction(ID_SHOW_ERROR_RATES)->isEnabled());
-    EXPECT_FALSE(frame->GetToolBar()->ButtonAction(ID_VIEW_TOC)->isEnabled());
+    EXPECT_FALSE(frame->GetToolBar()->ButtonAction(ID_VIEW_DATA_DISC)->isEnabled());
+    EXPECT_TRUE(frame->GetToolBar()->ButtonAction(ID_VIEW_TOC)->isEnabled());
 }
 
 TEST_F(MainFrameTest, ShowErrorRatesActivatesTheMainView) {

@@ -62,6 +62,17 @@ std::array<uint8_t, 96> MakeInquiry(uint8_t type, const char* vendor8, const cha
     return d;
 }
 
+ScriptedReply DataReply(uint8_t opcode, const uint8_t* data, uint32_t length) {
+    ScriptedReply r{};
+    r.opcode = opcode;
+    r.status = SS_COMP;
+    r.dataLength = length;
+    if (length) std::memcpy(r.data, data, length);
+    r.signal = 1;
+    r.repeat = 1;
+    return r;
+}
+
 ScriptedReply SenseReply(uint8_t key, uint8_t asc, uint8_t ascq, int repeat, uint8_t responseCode) {
     ScriptedReply r{};
     r.opcode = 0xFF;

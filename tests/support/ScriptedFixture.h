@@ -38,6 +38,8 @@ std::array<uint8_t, 96> MakeInquiry(uint8_t type, const char* vendor8, const cha
 // A reply that ends with check condition and fixed-format sense.
 ScriptedReply SenseReply(uint8_t key, uint8_t asc, uint8_t ascq, int repeat = 1,
                          uint8_t responseCode = 0x70);
+// A good reply to opcode with these data bytes, once.
+ScriptedReply DataReply(uint8_t opcode, const uint8_t* data, uint32_t length);
 ScriptedReply StatusReply(uint8_t status, uint8_t haStat, uint8_t targStat, int repeat = 1);
 
 // Program time runs this much faster, in the test and in the manager alike.
