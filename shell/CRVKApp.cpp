@@ -294,7 +294,7 @@ bool CRVKApp::InitInstance() {
             processed = m_pDocManager->OnFileNew() != nullptr;
             break;
         case fw::CCommandLineInfo::FileOpen:
-            processed = m_pDocManager->OpenDocumentFile(CommandLine.m_strFileName) != nullptr;
+            processed = OpenStartupFile(CommandLine.m_strFileName);
             break;
         default:
             // Printing from the shell is not registered; nothing else opens a document.

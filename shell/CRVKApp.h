@@ -130,6 +130,9 @@ public:
     // through YrnMainViewTemplate or "Wrong file type!"; other files open nothing. False only
     // when a template's open failed.
     bool OpenTestFile(const std::string& path);
+    // The file named on the command line: a DVD test through its template, any other through
+    // the document manager, which refuses what is no CD test. False when it did not open.
+    bool OpenStartupFile(const std::string& path);
     // The shell's open command, handed over by a second start: [open("path")] opens the file
     // as a recent file does, after the main window is shown; false for any other command.
     bool OnDDECommand(const std::string& command);

@@ -115,6 +115,12 @@ bool CRVKApp::OpenTestFile(const std::string& path) {
     return true;
 }
 
+bool CRVKApp::OpenStartupFile(const std::string& path) {
+    // The manager offers only the CD template: it would refuse a DVD test as a CD one.
+    if (LowerExtension(path) == ".yrn") return OpenTestFile(path);
+    return m_pDocManager->OpenDocumentFile(path) != nullptr;
+}
+
 void CRVKApp::OnFileOpen() {
     if (!CloseCurrentTest(true)) return;
     fw::FileDialogRequest request;

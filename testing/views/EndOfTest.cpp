@@ -371,9 +371,16 @@ void CRVKMainView::FinishTest(uint32_t state) {
         return;
     }
     if (frame.NoAutoloader()) {
-        // The operator changes the disc: no save, no print; the tail closes the tray.
+        // The operator changes the disc; the tail closes the tray. A CD test is not saved
+        // here, a DVD test is saved and printed while the tray is open.
         fw::WaitAndPumpMessages(2500);
         views::OpenTray(drive, true);
+        if (DvdForm()) {
+            drive.m_state = kEjected;
+            StopDiscPoll(doc);
+            saveAndPrint();
+            RestartDiscPoll(doc);
+        }
         return;
     }
     if (!frame.Loader()) {

@@ -279,8 +279,10 @@ TEST_F(MainFrameTest, CommandStates) {
     EXPECT_FALSE(frame->IsCommandEnabled(ID_LOADER_COMMAND));
     // The toolbar follows the handlers.
     frame->OnIdleUpdateCmdUI();
-    EXPECT_TRUE(frame->GetToolBar()->ButtonAction(ID_SHOW_ERROR_RATES)->isEnabled());
-    EXPECT_FALSE(frame->GetToolBar()->ButtonAction(ID_VIEW_DATA_DISC)->isEnabled());
+    for (unsigned id : {ID_FILE_SAVE, ID_FILE_PRINT, ID_SHOW_ERROR_RATES, ID_SHOW_ANALOG, ID_CHART,
+                        ID_VIEW_TOC, ID_VIEW_VOLDESC, ID_VIEW_DATA_DISC, ID_VIEW_SUMMARY})
+        EXPECT_EQ(frame->GetToolBar()->ButtonAction(id)->isEnabled(), frame->IsCommandEnabled(id))
+            << id;
     EXPECT_TRUE(frame->GetToolBar()->ButtonAction(ID_VIEW_TOC)->isEnabled());
 }
 
