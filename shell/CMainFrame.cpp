@@ -13,6 +13,7 @@
 #include "CAutomation.h"
 #include "CCalResult.h"
 #include "CCalibrate.h"
+#include "CCreateImage.h"
 #include "CLoader.h"
 #include "COptions.h"
 #include "CPassword.h"
@@ -390,7 +391,8 @@ void CMainFrame::OnEject() {
 
 void CMainFrame::OnFileCreateImage() {
     if (!HaveActiveDocument() || !NotBlank()) return;
-    // The image-creation dialog arrives with the disc tools.
+    CCreateImage dialog(this);
+    dialog.DoModal();
 }
 
 void CMainFrame::OnFilePrintAll() {
