@@ -17,11 +17,15 @@
 #include "CLoader.h"
 #include "COptions.h"
 #include "CPassword.h"
+#include "CPostGap.h"
 #include "CRVKApp.h"
 #include "CRVKDevice.h"
 #include "CRVKStatusBar.h"
+#include "CSCSIView.h"
 #include "CSha.h"
 #include "CSingleChartView.h"
+#include "CSkew.h"
+#include "CViewFile.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
 #include "Resources.h"
@@ -437,12 +441,22 @@ void CMainFrame::OnViewDataDisc() {
 void CMainFrame::OnViewDataFile() {
     fw::CMDIChildWnd* child = MDIGetActive();
     if (!child || !child->GetActiveDocument()) return;
-    // With an image viewer open, that viewer asks for a new file; it arrives with the tools.
+    // An image viewer open on the document closes its image and asks for a new one.
+    fw::CDocument* document = child->GetActiveDocument();
+    for (fw::POSITION pos = document->GetFirstViewPosition(); pos;)
+        if (auto* viewer = dynamic_cast<CViewFile*>(document->GetNextView(pos))) {
+            viewer->CloseImageFile();
+            viewer->OnInitialUpdate();
+            return;
+        }
     ShowView(m_pApp->FileDataTemplate, "CViewFile");
 }
 
 void CMainFrame::OnViewDrives() {
-    // The drives list arrives with the disc tools.
+    CSCSIView dialog(this);
+    dialog.DeviceList = m_pApp->DeviceList.get();
+    dialog.Devices = &m_pApp->Devices;
+    dialog.DoModal();
 }
 
 void CMainFrame::OnCheckIso9660() {
@@ -453,12 +467,14 @@ void CMainFrame::OnCheckIso9660() {
 
 void CMainFrame::OnCheckPostgap() {
     if (!HaveActiveDocument() || !DataDiscReady()) return;
-    // The postgap dialog arrives with the disc tools.
+    CPostGap dialog(this);
+    dialog.DoModal();
 }
 
 void CMainFrame::OnCheckSkew() {
     if (!HaveActiveDocument() || !DataDiscReady()) return;
-    // The skew dialog arrives with the disc tools.
+    CSkew dialog(this);
+    dialog.DoModal();
 }
 
 void CMainFrame::OnTestVerify() {

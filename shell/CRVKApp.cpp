@@ -15,6 +15,8 @@
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
 #include "CSingleChartView.h"
+#include "CViewDisc.h"
+#include "CViewFile.h"
 #include "CViewSummary.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
@@ -126,6 +128,10 @@ void CRVKApp::CreateTemplates() {
     AnalogChartsTemplate = m_viewTemplates.back().get();
     m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CSingleChartView)));
     SingleChartTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CViewDisc)));
+    DiscDataTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CViewFile)));
+    FileDataTemplate = m_viewTemplates.back().get();
 }
 
 bool CRVKApp::InitInstance() {

@@ -81,6 +81,13 @@ const CdSession* CdDisc::SessionOf(const CdTrack& track) const {
     return nullptr;
 }
 
+int32_t CdDisc::SkewAt(int32_t lba) const {
+    int32_t value = skew;
+    for (const auto& [from, n] : skewFrom)
+        if (lba >= from) value = n;
+    return value;
+}
+
 int CdDisc::FirstTrackNumber() const {
     return sessions.empty() || sessions.front().tracks.empty()
                ? 1

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rvk::emulator {
@@ -103,7 +104,9 @@ public:
     bool open = false;               // another session can follow: B0 in the last session
     bool blank = false;
     bool unreadableToc = false;
-    int32_t skew = 0;                 // sub-channel address ahead of the sector headers, in sectors
+    int32_t skew = 0; // sub-channel address ahead of the sector headers, in sectors
+    // From an LBA on, another skew (in LBA order): what a disc with a drifting clock shows.
+    std::vector<std::pair<int32_t, int32_t>> skewFrom;
     CdText cdText;                    // block 0
     std::vector<CdText> cdTextBlocks; // blocks 1 to 7, further languages; empty ones are left out
     Atip atip;
@@ -120,6 +123,8 @@ public:
     // The track an LBA belongs to, its pregap included; null outside every track.
     const CdTrack* TrackAt(int32_t lba) const;
     const CdSession* SessionOf(const CdTrack& track) const;
+    // The sub-channel's lead over the sector headers at an LBA.
+    int32_t SkewAt(int32_t lba) const;
     int FirstTrackNumber() const;
     int LastTrackNumber() const;
     // The last session's lead-out (a blank disc: its recordable capacity).

@@ -104,6 +104,19 @@ bool Parser::Line(int number, const std::vector<std::string>& w, std::string& er
         return true;
     }
     if (what == "cdtext") return Text(w, error);
+    if (what == "skew") {
+        int32_t lba = 0;
+        auto v = w.size() == 3 ? ParseNumberIn(w[2], -1000, 1000) : std::nullopt;
+        if (!v || !ParseSectorTime(w[1], lba) || lba < -kMsfOffset || lba > kMaxDiscSectors)
+            return error = "skew needs an LBA and a skew of -1000 to 1000", false;
+        auto& list = disc->skewFrom;
+        auto at = std::find_if(list.begin(), list.end(), [&](auto& e) { return e.first >= lba; });
+        if (at != list.end() && at->first == lba)
+            at->second = int32_t(*v);
+        else
+            list.insert(at, {lba, int32_t(*v)});
+        return true;
+    }
     if (what == "errors")
         return Profile(w, kErrorNames, disc->profiles.errors.data(), false, error);
     if (what == "parity")

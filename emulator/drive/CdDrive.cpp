@@ -550,7 +550,7 @@ void CdDrive::ReadSubChannel(const ScsiCommand& c, ScsiResponse& response) {
         return Cut(response, allocation);
     }
     if (format == 1) {
-        const int32_t lba = m_position + d.skew;
+        const int32_t lba = m_position + d.SkewAt(m_position);
         out.assign(16, 0);
         out[1] = 0x15; // no current audio status
         Put16(out, 2, 12);

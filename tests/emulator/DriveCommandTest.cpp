@@ -187,6 +187,33 @@ TEST_F(Drive, RawAndUserDataReadsAndThePositionAfterThem) {
     }
 }
 
+// A disc's skew, and skew lines from an LBA on, move the position sub-channel ahead of the
+// sector last read; a line before it in the file but at a later LBA still applies later.
+TEST_F(Drive, SkewLinesMoveThePositionFromTheirLbaOn) {
+    std::string error;
+    auto disc = DiscDescription::Parse("disc skew=2\nskew 3000 -7\nskew 1000 5\n"
+                                       "track mode1 length=4000\n",
+                                       ".", error);
+    ASSERT_TRUE(disc) << error;
+    drive.InsertDisc(disc, true);
+    const struct {
+        int32_t read, position;
+    } cases[] = {{0, 1 + 2},       {998, 999 + 2},   {999, 1000 + 5},
+                 {2998, 2999 + 5}, {2999, 3000 - 7}, {3500, 3501 - 7}};
+    for (const auto& c : cases) {
+        const int32_t x = c.read;
+        uint8_t b[4] = {uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x)};
+        ASSERT_EQ(Run({0xA8, 0, b[0], b[1], b[2], b[3], 0, 0, 0, 1, 0, 0}).targetStatus, 0);
+        auto pos = Run({0x42, 0, 0x40, 1, 0, 0, 0, 0, 0x10, 0}).dataIn;
+        ASSERT_EQ(pos.size(), 16u);
+        EXPECT_EQ(int32_t(pos[8] << 24 | pos[9] << 16 | pos[10] << 8 | pos[11]), c.position) << x;
+    }
+    for (const char* bad : {"skew 100\n", "skew 100 1001\n", "skew x 1\n", "skew 1 2 3\n"})
+        EXPECT_FALSE(
+            DiscDescription::Parse(std::string(bad) + "track mode1 length=10\n", ".", error))
+            << bad;
+}
+
 TEST_F(Drive, McnAndIsrcSubChannel) {
     drive.InsertDisc(Shipped("audio"), true);
     auto mcn = Run({0x42, 0, 0x40, 2, 0, 0, 0, 0, 0x18, 0}).dataIn;
