@@ -1,6 +1,7 @@
 #include "CRVKApp.h"
 
 #include <QImage>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "CScsiDevice.h"
 #include "CScsiDeviceList.h"
 #include "CSingleChartView.h"
+#include "CVerify.h"
 #include "CViewDisc.h"
 #include "CViewFile.h"
 #include "CViewSummary.h"
@@ -132,6 +134,19 @@ void CRVKApp::CreateTemplates() {
     DiscDataTemplate = m_viewTemplates.back().get();
     m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CViewFile)));
     FileDataTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CVerify)));
+    VerifyTemplate = m_viewTemplates.back().get();
+    CVerify::MachineSource = [this] {
+        CVerify::Machine machine;
+        machine.devices = DeviceList.get();
+        machine.cdromLetters.assign(CdromLetters, size_t(std::max(0, CdromCount)));
+        if (m_pMainWnd) {
+            machine.masterDriveReadCd = &m_pMainWnd->MasterDriveReadCd;
+            CMainFrame* frame = m_pMainWnd;
+            machine.frameCommand = [frame](unsigned id) { frame->OnCmdMsg(id); };
+        }
+        return machine;
+    };
 }
 
 bool CRVKApp::InitInstance() {
