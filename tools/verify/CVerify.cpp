@@ -468,6 +468,8 @@ uint32_t CVerify::ImageVerifyThread(Run& run) {
 }
 
 intptr_t CVerify::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    // A view going away ends its run itself.
+    if (m_destroyed) return 0;
     if (msg == fw::WM_COMMAND && wParam == uintptr_t(IDC_STOP)) {
         if (lParam == kFromWorker)
             OnWorkerEnded();
