@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "CRVKDoc.h"
 #include "CRVKMainView.h"
 #include "CVerify.h"
+#include "CViewDisc.h"
 #include "CommandIds.h"
 #include "DiscLibrary.h"
 #include "StartupFixture.h"
@@ -135,6 +137,16 @@ TEST_F(VerifyViewTest, CorruptedBytesAreCountedAndTheirBlocksListed) {
         EXPECT_LE(p, 100.0f);
     EXPECT_EQ(doc->ProgressPercent, 100.0f);
     EXPECT_EQ(boxes.Texts().back(), "Verify Test Finished");
+    // A listed block double-clicked: the disc viewer shows it.
+    auto* list = v->findChild<QListWidget*>(QString::number(CVerify::IDC_BAD_BLOCKS));
+    list->setCurrentRow(1);
+    v->OnDblclkBadBlocks();
+    CViewDisc* viewer = nullptr;
+    for (fw::POSITION pos = doc->GetFirstViewPosition(); pos;)
+        if (auto* d = dynamic_cast<CViewDisc*>(doc->GetNextView(pos))) viewer = d;
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->m_currentBlock, 5000u);
+    EXPECT_EQ(viewer->BlockFieldText(), "0005000");
 
     // Without the corruption the copy passes.
     ASSERT_EQ(emulator->Ctl({"clear-corrupt", "D"}), "ok");
