@@ -42,7 +42,9 @@ protected:
         StartupFixture::TearDown();
     }
     // The disc in the analyzer (D) and in a plain drive (E) with the further settings.
-    void StartBoth(const std::string& description, const std::string& master = {}) {
+    // read: the disc is read as a newly loaded one and must then be ready.
+    void StartBoth(const std::string& description, const std::string& master = {},
+                   bool read = true) {
         discPath = Dir() + "/disc.disc";
         std::ofstream(discPath) << description;
         using namespace rvk::test::benches;
@@ -54,6 +56,7 @@ protected:
         ASSERT_NE(doc, nullptr);
         mainView = std::make_unique<CRVKMainView>();
         theApp.MainTestView = mainView.get();
+        if (!read) return;
         doc->ReadDiscInfo();
         ASSERT_EQ(doc->TestState, 1u);
         doc->StartAt = doc->TrackTable[0][doc->SessionTable[0].FirstTrack].Start;
@@ -269,6 +272,47 @@ TEST_F(VerifyViewTest, StopThenStartAndClosingTheViewMidRun) {
     }));
     EXPECT_EQ(doc->TestState, 1u);
     EXPECT_EQ(doc->m_pDevice->m_state, 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VerifyViewTest, ADvdIsComparedAsDataWithoutAnAudioProbe) {
+    StartBoth("disc name=\"VERIFY DVD\" medium=dvd-rom\nsession\ntrack mode1 length=400\n", {},
+              false);
+    // The DVD document's tables, on 2048-byte blocks.
+    MediaMode = kMediaDvd;
+    doc->DiscInfo = DiscInfoBlock{};
+    doc->DiscInfo.DiscKind = 2;
+    doc->DiscInfo.SessionCount = 1;
+    doc->DiscInfo.SectorCount = 400;
+    doc->SessionTable[0].FirstTrack = 1;
+    doc->TrackTable[0][1].Start = 0;
+    doc->TrackTable[0][kLeadOutEntry].Start = 400;
+    doc->StartAt = 0;
+    doc->StopAt = 400;
+    doc->TestState = 1;
+    ASSERT_EQ(emulator->Ctl({"corrupt", "D", "300", "offset=2047", "xor=2"}), "ok");
+    CVerify* v = Open();
+    Choose(v, "E:");
+    const size_t before = boxes.Count();
+    const int readCd = Frame()->MasterDriveReadCd;
+    ASSERT_EQ(emulator->Ctl({"clear-log", "E"}), "ok");
+    RunToEnd(v);
+    EXPECT_EQ(Status(), 3u);
+    EXPECT_EQ(doc->DiscInfo.VerifyByteErrors, 1u);
+    EXPECT_EQ(v->BadBlockLines(), std::vector<std::string>{"300"});
+    // Only the end of the run was shown, and the master was asked for no audio.
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_EQ(boxes.Texts().back(), "Verify Test Finished");
+    EXPECT_EQ(Frame()->MasterDriveReadCd, readCd);
+    std::string log = emulator->Ctl({"log", "E"});
+    for (char& c : log)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(log.find("cdb=be"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cdb=d8"), std::string::npos) << log;
+    EXPECT_NE(log.find("cdb=28"), std::string::npos) << log;
 }
 
 } // namespace
