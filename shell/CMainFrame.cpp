@@ -331,6 +331,10 @@ bool CMainFrame::IsActionAvailable(unsigned id) const {
     case ID_SIGNATURE_CREATE:
     case ID_SIGNATURE_VALIDATE:
         return true;
+    case ID_VIEW_DRIVES:
+    case ID_CHECK_POSTGAP:
+    case ID_CHECK_SKEW:
+        return true;
     default:
         // The dialogs (image creation, drives list, ISO 9660, postgap, skew, Preferences)
         // join with their tools.

@@ -1,9 +1,12 @@
 #include "ShellDocumentContext.h"
 
+#include <vector>
+
 #include "CDiscInfo.h"
 #include "CMainFrame.h"
 #include "CRVKApp.h"
 #include "CSha.h"
+#include "CViewDisc.h"
 #include "CViewSummary.h"
 #include "CommandIds.h"
 #include "MediaMode.h"
@@ -191,8 +194,15 @@ framework::WindowHandle ShellDocumentContext::MainWindow() const {
     return m_app.m_pMainWnd ? m_app.m_pMainWnd->GetSafeHwnd() : framework::kNoWindow;
 }
 
-// The sector viewers join with the disc tools; none is open before them.
-void ShellDocumentContext::CloseDiscViewers(CRVKDoc&) {}
+// A test reads the analyzer drive: the disc sector viewers on its document close first.
+void ShellDocumentContext::CloseDiscViewers(CRVKDoc& document) {
+    std::vector<framework::CFrameWnd*> frames;
+    for (framework::POSITION pos = document.GetFirstViewPosition(); pos;)
+        if (auto* viewer = dynamic_cast<CViewDisc*>(document.GetNextView(pos)))
+            if (viewer->GetParentFrame()) frames.push_back(viewer->GetParentFrame());
+    for (framework::CFrameWnd* frame : frames)
+        frame->DestroyWindow();
+}
 
 } // namespace rvk
 

@@ -30,6 +30,7 @@
 #include "CommandIds.h"
 #include "DialogDriver.h"
 #include "DiscInfoBlock.h"
+#include "MediaMode.h"
 #include "PdfTools.h"
 #include "StartupFixture.h"
 #include "TempFolder.h"
@@ -208,10 +209,12 @@ TEST_F(MainFrameTest, CommandsRefuseOnceTheDocumentHasClosed) {
 
 TEST_F(MainFrameTest, DiscDataReadsTheDocumentStateAndNeverPollsTheDrive) {
     ASSERT_EQ(emulator->Ctl({"clear-log", "D"}), "ok");
-    Run(ID_VIEW_DATA_DISC, 1, kDiscKindData);
     Run(ID_VIEW_DATA_DISC, 0, kDiscKindData);
     // A poll here could take the drive's one report of a new disc.
     EXPECT_EQ(emulator->Ctl({"log", "D"}), "ok");
+    // Opened, the viewer reads its first block and nothing else.
+    Run(ID_VIEW_DATA_DISC, 1, kDiscKindData);
+    EXPECT_EQ(emulator->Ctl({"log", "D"}), "cdb=a80000000010000000010000 dir=in len=2352\n");
 }
 
 TEST_F(MainFrameTest, EjectStopsARunningTestElseMovesTheTray) {
@@ -246,8 +249,17 @@ TEST_F(MainFrameTest, CommandStates) {
     EXPECT_TRUE(frame->IsCommandEnabled(ID_FILE_OPEN));
     EXPECT_TRUE(frame->IsCommandEnabled(ID_APP_ABOUT));
     EXPECT_TRUE(frame->IsCommandEnabled(ID_PREFERENCES));
-    for (unsigned id : {ID_VIEW_TOC, ID_VIEW_DATA_DISC, ID_CHECK_POSTGAP})
+    for (unsigned id : {ID_VIEW_TOC})
         EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
+    for (unsigned id :
+         {ID_VIEW_DATA_DISC, ID_VIEW_DATA_FILE, ID_VIEW_DRIVES, ID_CHECK_POSTGAP, ID_CHECK_SKEW})
+        EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
+    // Postgap and skew are CD measurements.
+    MediaMode = kMediaDvd;
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_CHECK_POSTGAP));
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_CHECK_SKEW));
+    EXPECT_TRUE(frame->IsCommandEnabled(ID_VIEW_DRIVES));
+    MediaMode = kMediaCd;
     // Ctrl+A only with an autoloader.
     EXPECT_FALSE(frame->IsCommandEnabled(ID_LOADER_COMMAND));
     // The toolbar follows the handlers.
