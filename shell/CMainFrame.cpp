@@ -16,6 +16,7 @@
 #include "CC1C2Alarms.h"
 #include "CCalResult.h"
 #include "CCalibrate.h"
+#include "CCreateImage.h"
 #include "CLoader.h"
 #include "COptions.h"
 #include "CPassword.h"
@@ -404,7 +405,8 @@ void CMainFrame::OnEject() {
 
 void CMainFrame::OnFileCreateImage() {
     if (!HaveActiveDocument() || !NotBlank()) return;
-    // The image-creation dialog arrives with the disc tools.
+    CCreateImage dialog(this);
+    dialog.DoModal();
 }
 
 void CMainFrame::OnFilePrintAll() {

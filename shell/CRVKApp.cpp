@@ -1,6 +1,7 @@
 #include "CRVKApp.h"
 
 #include <QImage>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "CTOCView.h"
 #include "CTextView.h"
 #include "CVTOCView.h"
+#include "CVerify.h"
 #include "CViewDisc.h"
 #include "CViewFile.h"
 #include "CViewSummary.h"
@@ -155,6 +157,19 @@ void CRVKApp::CreateTemplates() {
     CdTextTemplate = m_viewTemplates.back().get();
     m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CVTOCView)));
     VolDescTemplate = m_viewTemplates.back().get();
+    m_viewTemplates.push_back(make(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CVerify)));
+    VerifyTemplate = m_viewTemplates.back().get();
+    CVerify::MachineSource = [this] {
+        CVerify::Machine machine;
+        machine.devices = DeviceList.get();
+        machine.cdromLetters.assign(CdromLetters, size_t(std::max(0, CdromCount)));
+        if (m_pMainWnd) {
+            machine.masterDriveReadCd = &m_pMainWnd->MasterDriveReadCd;
+            CMainFrame* frame = m_pMainWnd;
+            machine.frameCommand = [frame](unsigned id) { frame->OnCmdMsg(id); };
+        }
+        return machine;
+    };
 }
 
 bool CRVKApp::InitInstance() {

@@ -14,6 +14,15 @@ namespace {
 constexpr int kSamplesPerSector = 588;
 constexpr int32_t kRunOutBlocks = 2;
 
+// One stereo sample of the noise of a seed: a mix of the seed and the sample's place in the
+// disc's stream, so that any read offset serves the same stream.
+uint32_t NoiseSample(uint64_t seed, int64_t sample) {
+    uint64_t z = seed * 0x9E3779B97F4A7C15ull + uint64_t(sample);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return uint32_t(z ^ (z >> 31));
+}
+
 int64_t FloorDiv(int64_t a, int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
@@ -306,7 +315,14 @@ void CdDisc::AudioSector(const CdTrack* track, int32_t lba, uint8_t out[2352]) c
             src.file->Read(src.offset + int64_t(lba - src.firstLba) * 2352, out, 2352);
         return;
     }
-    if (lba < track->start) return; // the pause before a generated track is silent
+    if (lba < track->start + src.silence) return; // the pause before a generated track is silent
+    if (src.noiseSeed) {
+        for (int i = 0; i < kSamplesPerSector; ++i) {
+            const uint32_t v = NoiseSample(src.noiseSeed, int64_t(lba) * kSamplesPerSector + i);
+            std::memcpy(out + 4 * i, &v, 4);
+        }
+        return;
+    }
     for (int i = 0; i < kSamplesPerSector; ++i) {
         double n = double(int64_t(lba) * kSamplesPerSector + i);
         double phase = 2 * M_PI * src.toneHz * n / 44100.0;

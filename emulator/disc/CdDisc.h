@@ -66,6 +66,10 @@ struct TrackSource {
     int32_t fileFrom = INT32_MIN;    // sectors before this one are not in the file (silence, zeros)
     uint32_t sectorSize = 2048;      // 2048 (user data, ISO) or 2352 (raw, BIN or audio)
     double toneHz = 440;             // generated audio
+    int32_t silence = 0;             // generated audio: digital silence for these first sectors
+    // Generated audio: noise from this seed in place of the tone (0: the tone). Noise never
+    // repeats, so audio streams compared a period apart do not look equal.
+    uint64_t noiseSeed = 0;
 };
 
 struct CdTrack {

@@ -321,6 +321,11 @@ bool Parser::Track(const std::vector<std::string>& w, std::string& error) {
             auto v = ParseNumber(kv.value);
             ok = v && (*v == 2048 || *v == 2352);
             if (ok) t.source.sectorSize = uint32_t(*v);
+        } else if (kv.key == "silence") {
+            if (!sectors(t.source.silence, 0)) return false;
+        } else if (kv.key == "noise") {
+            auto v = ParseNumberIn(kv.value, 1, int64_t(1) << 62);
+            if ((ok = bool(v))) t.source.noiseSeed = uint64_t(*v);
         } else if (kv.key == "tone") {
             ok = ParseDecimal(kv.value, t.source.toneHz) && t.source.toneHz > 0 &&
                  t.source.toneHz < 22050;

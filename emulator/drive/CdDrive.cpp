@@ -167,6 +167,16 @@ void CdDrive::ClearLbaFaults() {
     m_lbaFaults.clear();
 }
 
+void CdDrive::AddCorruption(const Corruption& corruption) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_corruptions.push_back(corruption);
+}
+
+void CdDrive::ClearCorruptions() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_corruptions.clear();
+}
+
 double CdDrive::SectorsPerSecond() const {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return SectorsPerSecondLocked();
@@ -280,6 +290,7 @@ void CdDrive::Execute(const ScsiCommand& raw, ScsiResponse& response) {
             }
         }
         if (m_readPending && (response.targetStatus == 0 || m_refusedRead)) {
+            CorruptServed(response.dataIn);
             read = true;
             lba = m_readLba;
             count = m_readCount;
@@ -340,6 +351,19 @@ bool CdDrive::CheckReadRange(const ScsiCommand& command, int32_t lba, uint32_t c
         return Fail(response, 5, 0x6F, 0x03), false;
     }
     return true;
+}
+
+void CdDrive::CorruptServed(std::vector<uint8_t>& data) const {
+    if (m_corruptions.empty() || m_readCount == 0) return;
+    const size_t block = data.size() / m_readCount;
+    if (block < 2048) return; // sub-channel
+    for (const Corruption& c : m_corruptions) {
+        if (c.offset >= block) continue;
+        for (uint32_t i = 0; i < m_readCount; ++i) {
+            const int64_t lba = int64_t(m_readLba) + i;
+            if (lba >= c.first && lba <= c.last) data[i * block + c.offset] ^= c.xorMask;
+        }
+    }
 }
 
 void CdDrive::ScheduleRead(int32_t lba, uint32_t count) {
@@ -615,6 +639,8 @@ void CdDrive::ModeSelect(const ScsiCommand& c, ScsiResponse& response) {
     for (size_t at = 4; at < 4 + descriptors; at += 8) {
         uint32_t b = uint32_t(p[at + 5]) << 16 | uint32_t(p[at + 6]) << 8 | p[at + 7];
         if (b != 2048 && b != 2352) return Fail(response, 5, 0x26); // invalid parameter
+        // A DVD has 2048-byte blocks only.
+        if (b == 2352 && m_disc && m_disc->IsDvd()) return Fail(response, 5, 0x26);
         block = b;
     }
     for (size_t at = 4 + descriptors; at < p.size();) {

@@ -23,6 +23,14 @@ struct LbaFault {
     int opcode = -1; // -1: every read command
 };
 
+// Every block served in [first, last] has byte offset of its served form (2048 or 2352 bytes;
+// sub-channel reads are left alone) changed by xor.
+struct Corruption {
+    int32_t first = 0, last = 0;
+    uint32_t offset = 0;
+    uint8_t xorMask = 0;
+};
+
 class CdDrive : public ScsiDevice {
 public:
     // Emulated read speed by MODE SELECT speed code 0..6 (page 0x31).
@@ -51,6 +59,8 @@ public:
 
     void AddLbaFault(const LbaFault& fault);
     void ClearLbaFaults();
+    void AddCorruption(const Corruption& corruption);
+    void ClearCorruptions();
 
     double SectorsPerSecond() const;
     int SpeedCode() const;
@@ -74,6 +84,8 @@ protected:
     bool CheckReadRange(const ScsiCommand& command, int32_t lba, uint32_t count,
                         ScsiResponse& response);
     void ScheduleRead(int32_t lba, uint32_t count);
+    // The corruptions over the blocks of the read scheduled, in the served bytes.
+    void CorruptServed(std::vector<uint8_t>& data) const;
     // The disc's audio stream, shifted by a read offset in samples.
     void AudioRead(int32_t lba, uint32_t count, int32_t offsetSamples, ScsiResponse& response);
     void SubCodeRead(int32_t lba, uint32_t count, ScsiResponse& response);
@@ -109,6 +121,7 @@ private:
     uint8_t m_recoveryFlags = 0, m_retryCount = 0;
     int32_t m_position = 0; // the address the sub-channel reports next
     std::vector<LbaFault> m_lbaFaults;
+    std::vector<Corruption> m_corruptions;
     // The read of the command running now, timed after the lock is released.
     bool m_readPending = false;
     bool m_refusedRead = false; // the pending read was refused after the drive read it

@@ -100,6 +100,42 @@ std::string LbaFaultCommand(ScsiBus& bus, const std::vector<std::string>& args) 
         return ErrorAnswer(error);
     return OkAnswer();
 }
+std::string CorruptCommand(ScsiBus& bus, const std::vector<std::string>& args) {
+    if (args.size() < 2) return ErrorAnswer("corrupt needs a drive and an LBA");
+    Corruption corruption;
+    auto first = ParseNumberIn(args[1], -2147483648LL, 2147483647LL);
+    if (!first) return ErrorAnswer("bad LBA '" + args[1] + "'");
+    corruption.first = corruption.last = int32_t(*first);
+    bool haveXor = false;
+    for (size_t i = 2; i < args.size(); ++i) {
+        KeyValue kv = SplitKeyValue(args[i]);
+        const int64_t low = kv.key == "to" ? -2147483648LL : kv.key == "xor" ? 1 : 0;
+        const int64_t high = kv.key == "to" ? 2147483647LL : kv.key == "xor" ? 255 : 2351;
+        auto v = ParseNumberIn(kv.value, low, high);
+        if (!v) return ErrorAnswer("bad value in '" + args[i] + "'");
+        if (kv.key == "to")
+            corruption.last = int32_t(*v);
+        else if (kv.key == "offset")
+            corruption.offset = uint32_t(*v);
+        else if (kv.key == "xor")
+            corruption.xorMask = uint8_t(*v), haveXor = true;
+        else
+            return ErrorAnswer("unexpected '" + args[i] + "' for corrupt");
+    }
+    if (!haveXor) return ErrorAnswer("corrupt needs xor=X");
+    if (corruption.last < corruption.first) return ErrorAnswer("to= lies before the LBA");
+    std::string error;
+    if (!WithCdDrive(bus, args[0], error, [&](CdDrive& drive) { drive.AddCorruption(corruption); }))
+        return ErrorAnswer(error);
+    return OkAnswer();
+}
+std::string ClearCorruptions(ScsiBus& bus, const std::vector<std::string>& args) {
+    std::string error;
+    if (args.size() != 1) return ErrorAnswer("clear-corrupt needs one drive");
+    if (!WithCdDrive(bus, args[0], error, [](CdDrive& drive) { drive.ClearCorruptions(); }))
+        return ErrorAnswer(error);
+    return OkAnswer();
+}
 std::string ClearLbaFaults(ScsiBus& bus, const std::vector<std::string>& args) {
     std::string error;
     if (args.size() != 1) return ErrorAnswer("clear-lba-faults needs one drive");
@@ -133,6 +169,8 @@ void AddCdDriveKinds(Bench& bench) {
     bench.AddVerb("tray", [&bus](const Args& a) { return TrayCommand(bus, a); });
     bench.AddVerb("lba-fault", [&bus](const Args& a) { return LbaFaultCommand(bus, a); });
     bench.AddVerb("clear-lba-faults", [&bus](const Args& a) { return ClearLbaFaults(bus, a); });
+    bench.AddVerb("corrupt", [&bus](const Args& a) { return CorruptCommand(bus, a); });
+    bench.AddVerb("clear-corrupt", [&bus](const Args& a) { return ClearCorruptions(bus, a); });
 }
 
 } // namespace rvk::emulator

@@ -15,7 +15,7 @@ public:
     CloseGuard& operator=(const CloseGuard&) = delete;
 
     static bool Held();
-    // A close waits for the guards to end: a long operation stops early.
+    // A close waits for the guards to end: an operation that holds one ends as soon as it can.
     static bool ClosePending();
     // Runs close now when no guard is held; else queues it to run, on the user-interface
     // thread, after the last guard has ended.

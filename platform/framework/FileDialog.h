@@ -17,6 +17,8 @@ struct FileDialogRequest {
     // The file a save dialog proposes; its extension is added to a name given without one.
     std::string fileName;
     std::string defaultExtension;
+    // The dialog's title; empty: the toolkit's own.
+    std::string title;
 };
 
 class FileDialogPresenter {

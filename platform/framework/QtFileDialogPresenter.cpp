@@ -34,6 +34,7 @@ std::optional<std::string> QtFileDialogPresenter::Show(const FileDialogRequest& 
     dialog.setNameFilters(filters);
     if (!request.defaultExtension.empty())
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();

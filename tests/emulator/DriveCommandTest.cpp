@@ -711,6 +711,99 @@ TEST(DvdDescription, Refusals) {
         EXPECT_FALSE(DiscDescription::Parse(c.text, ".", error)) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
     }
+    EXPECT_TRUE(disc) << error;
+    return disc;
+}
+
+TEST_F(Drive, CorruptedBytesInEveryReadForm) {
+    drive.InsertDisc(Shipped("mixed"), true);
+    auto clean = [&](std::vector<uint8_t> cdb) { return Run(cdb).dataIn; };
+    const std::vector<uint8_t> read10 = {0x28, 0, 0, 0, 0, 99, 0, 0, 3, 0};
+    const std::vector<uint8_t> read12 = {0xA8, 0, 0, 0, 0, 99, 0, 0, 0, 3, 0, 0};
+    const std::vector<uint8_t> cdda = {0xD8, 0, 0, 0, 0x09, 0x5F, 0, 0, 0, 3, 0, 0}; // audio
+    const auto data = clean(read10), raw = clean(read12), audio = clean(cdda);
+    ASSERT_EQ(data.size(), 3u * 2048);
+    ASSERT_EQ(audio.size(), 3u * 2352);
+    Corruption c;
+    c.first = 100, c.last = 100, c.offset = 2047, c.xorMask = 0x5A;
+    drive.AddCorruption(c);
+    c.first = 2400, c.last = 2401, c.offset = 2351, c.xorMask = 0x01;
+    drive.AddCorruption(c);
+    auto expect = [](std::vector<uint8_t> bytes, std::vector<size_t> at, uint8_t x) {
+        for (size_t i : at)
+            bytes[i] ^= x;
+        return bytes;
+    };
+    EXPECT_EQ(clean(read10), expect(data, {2048 + 2047}, 0x5A));
+    EXPECT_EQ(clean(read12), expect(raw, {2352 + 2047}, 0x5A));
+    EXPECT_EQ(clean(cdda), expect(audio, {2352 + 2351, 2 * 2352 + 2351}, 0x01));
+    // READ(10) of raw blocks after the block length is set to 2352.
+    ASSERT_EQ(
+        Run({0x15, 0x10, 0, 0, 12, 0}, 0, {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0x09, 0x30}).targetStatus,
+        0);
+    EXPECT_EQ(clean(read10), expect(raw, {2352 + 2047}, 0x5A));
+    drive.ClearCorruptions();
+    EXPECT_EQ(clean(read12), raw);
+}
+
+TEST_F(Drive, ADvdKeepsItsBlockLength) {
+    drive.InsertDisc(Described("disc medium=dvd-rom\nsession\ntrack mode1 length=100\n"), true);
+    const auto r = Run({0x15, 0x10, 0, 0, 12, 0}, 0, {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0x09, 0x30});
+    EXPECT_EQ(Sense(r), (std::vector<uint8_t>{5, 0x26, 0}));
+    EXPECT_EQ(Run({0x28, 0, 0, 0, 0, 20, 0, 0, 2, 0}).dataIn.size(), 2u * 2048);
+    EXPECT_EQ(
+        Run({0x15, 0x10, 0, 0, 12, 0}, 0, {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0x08, 0x00}).targetStatus,
+        0);
+}
+
+TEST(DiscAudio, NoiseAfterDigitalSilenceNeverRepeats) {
+    auto disc = Described("disc\nsession\ntrack audio length=1000 silence=600 noise=7\n"
+                          "track audio length=300 noise=8\n");
+    std::vector<uint8_t> sector(2352);
+    disc->AudioSamples(599LL * 588, 588, sector.data());
+    EXPECT_EQ(sector, std::vector<uint8_t>(2352, 0));
+    // The stream from block 600 on differs from itself shifted by any of the first offsets.
+    std::vector<uint8_t> stream(40 * 2352);
+    disc->AudioSamples(600LL * 588, 40 * 588, stream.data());
+    EXPECT_NE(std::count(stream.begin(), stream.begin() + 2352, 0), 2352);
+    std::vector<uint8_t> shifted(2352);
+    for (int64_t shift = 1; shift < 20 * 588; shift += 97) {
+        disc->AudioSamples(600LL * 588 + shift, 588, shifted.data());
+        EXPECT_NE(shifted, std::vector<uint8_t>(stream.begin(), stream.begin() + 2352)) << shift;
+    }
+    // The same samples for any read that reaches them; another seed, other samples.
+    std::vector<uint8_t> again(2352);
+    disc->AudioSamples(600LL * 588 + 100, 588, again.data());
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), stream.begin() + 400));
+    std::vector<uint8_t> other(2352);
+    disc->AudioSamples(1150LL * 588, 588, other.data()); // second track, seed 8
+    auto same = Described("disc\nsession\ntrack audio length=1000 silence=600 noise=7\n"
+                          "track audio length=300 noise=7\n");
+    std::vector<uint8_t> seven(2352);
+    same->AudioSamples(1150LL * 588, 588, seven.data());
+    EXPECT_NE(other, seven);
+    std::string error;
+    EXPECT_FALSE(
+        DiscDescription::Parse("disc\nsession\ntrack audio length=10 noise=0\n", ".", error));
+}
+
+TEST(DiscControl, CorruptOverTheControlInterface) {
+    TestBench bench;
+    std::string error;
+    ASSERT_TRUE(bench.Load("adapter 0\n"
+                           "drive 0:0 vendor=\"VARNET  \" product=\"RVK CD ANALYZER \" letter=D"
+                           " disc=data\n",
+                           error))
+        << error;
+    const Bench& ctl = bench.bench;
+    EXPECT_EQ(ctl.Handle({"corrupt", "D", "100", "offset=20", "xor=0xFF"}), "ok\n");
+    EXPECT_EQ(ctl.Handle({"corrupt", "D", "100", "to=120", "offset=2351", "xor=1"}), "ok\n");
+    EXPECT_EQ(ctl.Handle({"corrupt", "D", "100", "offset=2352", "xor=1"}),
+              "error bad value in 'offset=2352'\n");
+    EXPECT_EQ(ctl.Handle({"corrupt", "D", "100", "offset=1"}), "error corrupt needs xor=X\n");
+    EXPECT_EQ(ctl.Handle({"corrupt", "D", "100", "to=99", "xor=1"}),
+              "error to= lies before the LBA\n");
+    EXPECT_EQ(ctl.Handle({"clear-corrupt", "D"}), "ok\n");
 }
 
 } // namespace
