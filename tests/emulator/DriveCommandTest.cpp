@@ -711,9 +711,11 @@ TEST(DvdDescription, Refusals) {
         EXPECT_FALSE(DiscDescription::Parse(c.text, ".", error)) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
     }
-    EXPECT_TRUE(disc) << error;
-    return disc;
 }
+
+} // namespace
+
+namespace {
 
 TEST_F(Drive, CorruptedBytesInEveryReadForm) {
     drive.InsertDisc(Shipped("mixed"), true);
