@@ -57,11 +57,6 @@ int main(int argc, char** argv) {
     IsoCheckInput input = image.Input(level1);
     IsoFormatCheck check(input, image.Reader());
     const IsoCheckResult result = check.CheckFormat();
-    for (const std::string& line : result.Lines)
-        std::printf("%s\n", line.c_str());
-    for (const IsoRecord& r : result.Records)
-        std::printf("%u %u %X\n", unsigned(r.Kind), unsigned(r.Sector), unsigned(r.BytePosition));
-    std::printf("%u %u %zu\n", unsigned(result.Level1), unsigned(result.Compliant),
-                result.Records.size());
+    std::fputs(FormatIsoReport(result).c_str(), stdout);
     return 0;
 }

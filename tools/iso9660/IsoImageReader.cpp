@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -49,6 +50,21 @@ IsoCheckInput IsoImageReader::Input(bool level1) {
     input.Level1 = level1;
     input.Dvd = m_mode == IsoImageMode::Dvd;
     return input;
+}
+
+std::string FormatIsoReport(const IsoCheckResult& result) {
+    std::string out;
+    char line[64];
+    for (const std::string& text : result.Lines)
+        out += text + "\n";
+    for (const IsoRecord& r : result.Records) {
+        std::snprintf(line, sizeof line, "%u %u %X\n", unsigned(r.Kind), unsigned(r.Sector),
+                      unsigned(r.BytePosition));
+        out += line;
+    }
+    std::snprintf(line, sizeof line, "%u %u %zu\n", unsigned(result.Level1),
+                  unsigned(result.Compliant), result.Records.size());
+    return out + line;
 }
 
 } // namespace rvk::tools

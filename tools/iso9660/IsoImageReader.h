@@ -48,4 +48,8 @@ private:
     std::vector<uint32_t> m_log;
 };
 
+// The check's lines, then "kind sector position" per record (the position in hexadecimal),
+// then "IsoLevel1 IsoCompliant IsoErrorCount", a line each.
+std::string FormatIsoReport(const IsoCheckResult& result);
+
 } // namespace rvk::tools
