@@ -3,8 +3,10 @@
 #include "ByteSpan.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
+#include <charconv>
 #include <cstring>
+#include <utility>
 
 namespace rvk::tools {
 
@@ -26,10 +28,19 @@ bool PassesLevel1(uint16_t c, bool (*rule)(uint16_t)) {
     return c < 0x80 && rule(c);
 }
 
+// The lines' one "%d" (the sector) and one "%X" (the position), filled without the formatting
+// functions: a Level 1 check of a large disc lists a line for nearly every name.
 std::string Format(const char* format, uint32_t sector, uint32_t position) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, int(sector), position);
-    return text;
+    const char* d = std::strstr(format, "%d");
+    const char* x = std::strstr(d, "%X");
+    char number[16];
+    std::string out(format, d);
+    out.append(number, std::to_chars(number, number + sizeof number, int(sector)).ptr);
+    out.append(d + 2, x);
+    char* end = std::to_chars(number, number + sizeof number, position, 16).ptr;
+    std::transform(number, end, number, [](char c) { return char(std::toupper(c)); });
+    out.append(number, end);
+    return out.append(x + 2);
 }
 
 constexpr const char* kVolumeLine = "Illegal Volume Identifier at Sector %d, Byte %Xh";
@@ -141,7 +152,7 @@ IsoCheckResult IsoFormatCheck::CheckFormat() {
             m_result.Lines.push_back("    File Identifiers OK");
     }
     m_result.Stopped = m_abort;
-    return m_result;
+    return std::move(m_result);
 }
 
 void IsoFormatCheck::CheckVolumeDescriptor(int index) {
@@ -271,17 +282,19 @@ bool IsoFormatCheck::CheckPathTableRecord(int index, const Place& at) {
     return true;
 }
 
-std::vector<IsoFormatCheck::Char> IsoFormatCheck::Identifier(int index, const uint8_t* record,
-                                                             uint32_t at, uint32_t length,
-                                                             bool directory) const {
-    std::vector<Char> chars;
+IsoFormatCheck::Chars IsoFormatCheck::Identifier(int index, const uint8_t* record, uint32_t at,
+                                                 uint32_t length, bool directory) const {
+    Chars chars;
     if (!JolietIndex(index)) {
         for (uint32_t i = 0; i < length; ++i)
             chars.push_back({record[at + i], at + i});
         return chars;
     }
     // The identifiers of a directory itself and of its parent stay one byte.
-    if (directory && length == 1 && record[at] <= 1) return {{record[at], at}};
+    if (directory && length == 1 && record[at] <= 1) {
+        chars.push_back({record[at], at});
+        return chars;
+    }
     for (uint32_t i = 0; i + 1 < length; i += 2)
         chars.push_back({uint16_t(record[at + i] << 8 | record[at + i + 1]), at + i});
     return chars;
@@ -290,7 +303,7 @@ std::vector<IsoFormatCheck::Char> IsoFormatCheck::Identifier(int index, const ui
 void IsoFormatCheck::CheckDirectoryIdentifier(int index, const Place& at, const uint8_t* record,
                                               uint32_t lengthAt, bool fromPathTable) {
     const uint32_t length = record[lengthAt];
-    const std::vector<Char> chars = Identifier(index, record, fromPathTable ? 8 : 33, length, true);
+    const Chars chars = Identifier(index, record, fromPathTable ? 8 : 33, length, true);
     const bool joliet = JolietIndex(index);
     const bool level1 = m_input.Level1;
     const bool ownOrParent = chars.size() == 1 && chars[0].Value <= 1 && (!joliet || length == 1);
@@ -320,7 +333,7 @@ void IsoFormatCheck::CheckDirectoryIdentifier(int index, const Place& at, const 
 }
 
 void IsoFormatCheck::CheckFileIdentifier(int index, const Place& at, const uint8_t* record) {
-    std::vector<Char> chars = Identifier(index, record, 33, record[32], false);
+    Chars chars = Identifier(index, record, 33, record[32], false);
     for (size_t i = chars.size(); i-- > 0;) {
         if (chars[i].Value == ';') {
             chars.resize(i);

@@ -80,6 +80,17 @@ private:
         uint16_t Value;
         uint32_t Offset; // of its first byte in the record
     };
+    // An identifier's characters, on the stack: the walk meets one per record.
+    struct Chars {
+        std::array<Char, 255> items;
+        size_t count = 0;
+        size_t size() const { return count; }
+        const Char& operator[](size_t i) const { return items[i]; }
+        void push_back(const Char& c) { items[count++] = c; }
+        void resize(size_t n) { count = n; }
+        const Char* begin() const { return items.data(); }
+        const Char* end() const { return items.data() + count; }
+    };
     // A record read into its buffer: where its first byte is and how many of its bytes lie in
     // that sector (the rest in the next).
     struct Place {
@@ -111,8 +122,8 @@ private:
     void Locate(const Place& at, uint32_t offset, uint32_t& sector, uint32_t& position) const;
     void Violation(uint8_t kind, uint32_t sector, uint32_t position, const char* format);
     void RecordViolation(uint8_t kind, const Place& at, uint32_t offset, const char* format);
-    std::vector<Char> Identifier(int index, const uint8_t* record, uint32_t lengthAt,
-                                 uint32_t length, bool directory) const;
+    Chars Identifier(int index, const uint8_t* record, uint32_t lengthAt, uint32_t length,
+                     bool directory) const;
     void CheckDirectoryIdentifier(int index, const Place& at, const uint8_t* record,
                                   uint32_t lengthAt, bool fromPathTable);
     void CheckFileIdentifier(int index, const Place& at, const uint8_t* record);
