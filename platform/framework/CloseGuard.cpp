@@ -30,6 +30,10 @@ bool CloseGuard::Held() {
     return g_held != 0;
 }
 
+bool CloseGuard::ClosePending() {
+    return !g_pending.empty();
+}
+
 void CloseGuard::CloseWhenFree(std::function<void()> close) {
     if (g_held == 0)
         close();

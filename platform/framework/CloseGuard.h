@@ -15,6 +15,8 @@ public:
     CloseGuard& operator=(const CloseGuard&) = delete;
 
     static bool Held();
+    // A close waits for the guards' end: a long operation holding one should end soon.
+    static bool ClosePending();
     // Runs close now when no guard is held; else queues it to run, on the user-interface
     // thread, after the last guard has ended.
     static void CloseWhenFree(std::function<void()> close);

@@ -103,7 +103,7 @@ void IsoFormatCheck::Violation(uint8_t kind, uint32_t sector, uint32_t position,
     m_writePosition = (m_writePosition + 1) % kIsoListSize;
     m_result.Records.push_back(record);
     m_result.KindsFound |= 1u << kind;
-    if (format) m_result.Lines.push_back(Format(format, sector, position));
+    if (format) List(Format(format, sector, position));
     if (kind == kIsoDirectoryCharacter || kind == kIsoDirectoryLength ||
         kind == kIsoFileCharacter || kind == kIsoFileLength || format == kRecordLine)
         m_result.Compliant = 0;
@@ -127,6 +127,11 @@ void IsoFormatCheck::RecordViolation(uint8_t kind, const Place& at, uint32_t off
     Violation(kind, sector, position, format);
 }
 
+void IsoFormatCheck::List(std::string line) {
+    if (m_lineSink) m_lineSink(line);
+    m_result.Lines.push_back(std::move(line));
+}
+
 IsoCheckResult IsoFormatCheck::CheckFormat() {
     m_result = IsoCheckResult{};
     m_result.Level1 = m_input.Level1 ? 1 : 0;
@@ -141,15 +146,14 @@ IsoCheckResult IsoFormatCheck::CheckFormat() {
     }
     for (int index = 1; index <= 2 && !m_abort; ++index) {
         if (Descriptor(index)[0] == 0) continue;
-        m_result.Lines.push_back(index == 1 ? "Primary Volume Descriptor:"
-                                            : "Supplementary Volume Descriptor:");
+        List(index == 1 ? "Primary Volume Descriptor:" : "Supplementary Volume Descriptor:");
         CheckVolumeDescriptor(index);
         CheckPathTablesAndDirectories(index);
         if (m_abort) break;
         if (!m_result.Found(kIsoDirectoryCharacter) && !m_result.Found(kIsoDirectoryLength))
-            m_result.Lines.push_back("    Directory Identifiers OK");
+            List("    Directory Identifiers OK");
         if (!m_result.Found(kIsoFileCharacter) && !m_result.Found(kIsoFileLength))
-            m_result.Lines.push_back("    File Identifiers OK");
+            List("    File Identifiers OK");
     }
     m_result.Stopped = m_abort;
     return std::move(m_result);
@@ -190,9 +194,8 @@ void IsoFormatCheck::CheckVolumeDescriptor(int index) {
             break;
         }
     }
-    if (!m_result.Found(kIsoVolumeIdentifier)) m_result.Lines.push_back("    Volume Identifier OK");
-    if (m_result.Found(kIsoJustification))
-        m_result.Lines.push_back("Illegal Character Justification");
+    if (!m_result.Found(kIsoVolumeIdentifier)) List("    Volume Identifier OK");
+    if (m_result.Found(kIsoJustification)) List("Illegal Character Justification");
 
     if (level1) {
         const uint32_t step = joliet ? 2 : 1;
@@ -203,7 +206,7 @@ void IsoFormatCheck::CheckVolumeDescriptor(int index) {
             break;
         }
     }
-    if (!m_result.Found(kIsoSystemIdentifier)) m_result.Lines.push_back("    System Identifier OK");
+    if (!m_result.Found(kIsoSystemIdentifier)) List("    System Identifier OK");
 }
 
 void IsoFormatCheck::CheckPathTablesAndDirectories(int index) {
@@ -420,7 +423,7 @@ void IsoFormatCheck::CheckDirectories(int index, uint32_t location) {
         if (!first && Stopped()) return;
         const int length = ReadDirectoryRecord();
         if (length == -1) {
-            m_result.Lines.push_back("Drive Error");
+            List("Drive Error");
             return;
         }
         if (length == -2 || (length > 0 && (length < 34 || r[32] > length - 33))) {

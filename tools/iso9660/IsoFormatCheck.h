@@ -53,6 +53,8 @@ using IsoSectorReader = std::function<std::span<const uint8_t>(uint32_t sector)>
 using IsoPump = std::function<bool()>;
 // The dialog's status line.
 using IsoStatus = std::function<void(const char* text)>;
+// Each result line as it is listed.
+using IsoLineSink = std::function<void(const std::string& line)>;
 
 struct IsoCheckResult {
     std::vector<std::string> Lines;
@@ -72,6 +74,7 @@ public:
                    IsoStatus status = {});
 
     IsoCheckResult CheckFormat();
+    void SetLineSink(IsoLineSink sink) { m_lineSink = std::move(sink); }
 
     static bool IsValidJolietChar(uint16_t c);
 
@@ -127,6 +130,7 @@ private:
     void CheckDirectoryIdentifier(int index, const Place& at, const uint8_t* record,
                                   uint32_t lengthAt, bool fromPathTable);
     void CheckFileIdentifier(int index, const Place& at, const uint8_t* record);
+    void List(std::string line);
     void Status(const char* text) const {
         if (m_status) m_status(text);
     }
@@ -135,6 +139,7 @@ private:
     IsoSectorReader m_reader;
     IsoPump m_pump;
     IsoStatus m_status;
+    IsoLineSink m_lineSink;
     std::array<uint8_t, kIsoDescriptorSize> m_primary{}, m_supplementary{};
     uint32_t m_headerLength = 0;
     bool m_abort = false;

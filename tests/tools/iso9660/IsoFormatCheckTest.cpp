@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"length20", false}, Case{"zero", true}, Case{"zero", false},
                     Case{"cross", true}, Case{"cross", false}, Case{"extent", true},
                     Case{"extent", false}, Case{"pathsize", true}, Case{"pathsize", false},
-                    Case{"loop", true}, Case{"loop", false}),
+                    Case{"loop", true}, Case{"loop", false}, Case{"pathloc", true},
+                    Case{"pathloc", false}),
     [](const testing::TestParamInfo<Case>& info) {
         return std::string(info.param.name) + (info.param.level1 ? "_L1" : "_L2");
     });

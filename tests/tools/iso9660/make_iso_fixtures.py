@@ -114,7 +114,7 @@ class Expect:
             f.write("%d %d %d\n" % (1 if self.level1 else 0, self.compliant, len(self.records)))
 
 
-def clean_primary(e, dirs_ok=True, files_ok=True):
+def clean_primary(e):
     e.line(PRIMARY)
     e.line(VOL_OK)
     e.line(SYS_OK)
@@ -125,6 +125,19 @@ def closing(e, dirs_ok, files_ok):
         e.line(DIR_OK)
     if files_ok:
         e.line(FILE_OK)
+
+
+def patched(name, data, *violations):
+    """Saves a patched image whose list at both levels is the clean primary descriptor's with
+    these (what, image offset) violations."""
+    save(name, data)
+    for level1 in (True, False):
+        e = Expect(level1)
+        clean_primary(e)
+        for what, offset in violations:
+            e.at(what, offset)
+        closing(e, True, True)
+        e.write(name)
 
 
 def le32(data, at, value):
@@ -150,11 +163,7 @@ base_files = {"README.TXT": zeros, "PATCHME.TXT": zeros, "DOCS/NOTES.TXT": zeros
               "DOCS/INNER.TXT": zeros, "ZED/LAST.TXT": zeros}
 base = genisoimage("base", tree("base", base_files), "-V", "BASE")
 data0 = load(base)
-for level1 in (True, False):
-    e = Expect(level1)
-    clean_primary(e)
-    closing(e, True, True)
-    e.write("base")
+patched("base", data0)
 
 # LEN_FI 200 in a record of 46 bytes, and a record of 20 bytes: each an invalid record at its
 # first byte, which ends its directory (the records behind it are not checked: a bad name
@@ -167,13 +176,7 @@ for name, patch in (("lenfi200", lambda d, r: d.__setitem__(r + 32, 200)),
     readme = record_of(data0, b"README.TXT;1")
     assert readme > r
     data[readme + 33] = ord("r")  # behind the bad record: never reached
-    save(name, data)
-    for level1 in (True, False):
-        e = Expect(level1)
-        clean_primary(e)
-        e.at("record", r)
-        closing(e, True, True)
-        e.write(name)
+    patched(name, data, ("record", r))
 
 # Path table size 0xFFFFFFF0: the table runs on through its padding (zero records naming
 # sector 0, walked once) and into the M table, where the first record naming a sector past the
@@ -191,13 +194,7 @@ while True:
     assert location == 0, location
     at += 8 + data[at] + (data[at] & 1)
 past = at + 2
-save("pathsize", data)
-for level1 in (True, False):
-    e = Expect(level1)
-    clean_primary(e)
-    e.at("location", past)
-    closing(e, True, True)
-    e.write("pathsize")
+patched("pathsize", data, ("location", past))
 
 # An extent past the end: the "." record of DOCS claims 2 GB. The extent is clipped to the
 # volume (kind 12 at the record's byte 10) and walked through the zero-filled files to the
@@ -217,13 +214,7 @@ docs = dict(records)[b"DOCS"]
 dot = docs * SECTOR
 le32(data, dot + 10, 0x7FFFF000)
 data[dot + 14:dot + 18] = struct.pack(">I", 0x7FFFF000)
-save("extent", data)
-for level1 in (True, False):
-    e = Expect(level1)
-    clean_primary(e)
-    e.at("location", dot + 10)
-    closing(e, True, True)
-    e.write("extent")
+patched("extent", data, ("location", dot + 10))
 
 # Loops: the ZED path record names the root's extent, so ZED is never walked (its bad name
 # stays unlisted) and the root is walked once.
@@ -232,12 +223,15 @@ zed_pt = find(data, b"\x03\x00" + struct.pack("<I", dict(records)[b"ZED"]), pt)
 le32(data, zed_pt + 2, dict(records)[b"\x00"])
 last = record_of(data0, b"LAST.TXT;1")
 data[last + 33] = ord("l")
-save("loop", data)
-for level1 in (True, False):
-    e = Expect(level1)
-    clean_primary(e)
-    closing(e, True, True)
-    e.write("loop")
+patched("loop", data)
+
+# A path record naming the sector just past the volume (the volume size itself): kind 12 at
+# its location, the table ends there, and ZED is not walked (its bad name stays unlisted).
+data = bytearray(data0)
+volume = struct.unpack("<I", data[16 * SECTOR + 80:16 * SECTOR + 84])[0]
+le32(data, zed_pt + 2, volume)
+data[last + 33] = ord("l")
+patched("pathloc", data, ("location", zed_pt + 2))
 
 # A zero length byte mid-sector, in a folder of three sectors: the rest of that sector is
 # skipped (a bad name there is not listed), the next sectors are walked (a bad name in the
