@@ -16,6 +16,7 @@
 #include "CommandIds.h"
 #include "DiscProgramFixture.h"
 #include "IsoImageReader.h"
+#include "framework/CAnimateCtrl.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
 
@@ -210,6 +211,19 @@ TEST_F(IsoDialogTest, TheDriveIsBusyDuringTheWalk) {
     EXPECT_EQ(Frame()->Iso9660Dlg, dlg);
     EXPECT_EQ(doc->TestState, 1u);
     EXPECT_EQ(doc->m_pDevice->m_state, driveBefore);
+}
+
+// Without its animation the dialog says so and checks all the same.
+TEST_F(IsoDialogTest, AnUnreadableAnimationSaysSo) {
+    const std::string image = kFixtures + "/base.iso";
+    StartWith(DataDisc("mode1", image));
+    const fw::AnimationSource animations = fw::SetAnimationSource({});
+    CISO9660* dlg = Open();
+    fw::SetAnimationSource(animations);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"AVI Failure"});
+    Click(dlg, CISO9660::IDC_START);
+    EXPECT_EQ(Lines(dlg), Expected(image, IsoImageMode::Mode1, false).Lines);
 }
 
 // The main window closed during the walk: the walk ends at its next record and the window
