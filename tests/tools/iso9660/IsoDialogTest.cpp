@@ -110,6 +110,9 @@ TEST_F(IsoDialogTest, ListsWhatTheCheckFindsOnEachDiscKind) {
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->windowTitle().toStdString(), "ISO9660 Format");
         EXPECT_EQ(Status(dlg), "Press START to Check Format");
+        auto* animate = dlg->findChild<fw::CAnimateCtrl*>(QString::number(CISO9660::IDC_ANIMATE));
+        EXPECT_EQ(animate->FrameCount(), 12); // the resources' strip
+        EXPECT_TRUE(animate->isHidden());
         for (const bool level1 : {true, false}) {
             Level(dlg, level1);
             Click(dlg, CISO9660::IDC_START);
@@ -118,6 +121,8 @@ TEST_F(IsoDialogTest, ListsWhatTheCheckFindsOnEachDiscKind) {
             EXPECT_EQ(Lines(dlg), expected.Lines);
             EXPECT_EQ(Status(dlg), "\n\r*** Done ***");
             ExpectStored(expected);
+            EXPECT_FALSE(animate->isHidden());
+            EXPECT_FALSE(animate->IsPlaying());
         }
         EXPECT_TRUE(boxes.Texts().empty());
         TearDown();
