@@ -243,27 +243,19 @@ void IsoFormatCheck::CheckPathTablesAndDirectories(int index) {
     }
 }
 
-int IsoFormatCheck::ReadPathTableRecord() {
-    const std::span<const uint8_t> data = ReadSector(m_sector);
-    if (data.empty()) {
-        m_abort = true;
-        return 0;
-    }
-    const uint8_t* user = data.data() + m_headerLength;
-    uint32_t length = uint32_t(user[m_position]) + 8;
-    length += length & 1;
+IsoFormatCheck::Copied IsoFormatCheck::CopyRecord(uint8_t* buffer, const uint8_t* user,
+                                                  uint32_t length, uint32_t limit) {
     const uint32_t firstPart = std::min(length, uint32_t(kIsoUserBytes) - m_position);
     m_place = {m_sector, m_position, firstPart};
-    std::memcpy(m_pathRecord.data(), user + m_position, firstPart);
+    std::memcpy(buffer, user + m_position, firstPart);
     if (length > firstPart) {
-        if (m_sector + 1 >= m_volumeSize) return -1;
+        if (m_sector + 1 >= limit) return Copied::PastLimit;
         const std::span<const uint8_t> next = ReadSector(m_sector + 1);
         if (next.empty()) {
             m_abort = true;
-            return 0;
+            return Copied::ReadFailed;
         }
-        std::memcpy(m_pathRecord.data() + firstPart, next.data() + m_headerLength,
-                    length - firstPart);
+        std::memcpy(buffer + firstPart, next.data() + m_headerLength, length - firstPart);
         ++m_sector;
         m_position = length - firstPart;
     } else {
@@ -273,7 +265,26 @@ int IsoFormatCheck::ReadPathTableRecord() {
         ++m_sector;
         m_position = 0;
     }
-    return int(length);
+    return Copied::Whole;
+}
+
+int IsoFormatCheck::ReadPathTableRecord() {
+    const std::span<const uint8_t> data = ReadSector(m_sector);
+    if (data.empty()) {
+        m_abort = true;
+        return 0;
+    }
+    const uint8_t* user = data.data() + m_headerLength;
+    uint32_t length = uint32_t(user[m_position]) + 8;
+    length += length & 1;
+    switch (CopyRecord(m_pathRecord.data(), user, length, m_volumeSize)) {
+    case Copied::Whole:
+        return int(length);
+    case Copied::PastLimit:
+        return -1;
+    default:
+        return 0;
+    }
 }
 
 bool IsoFormatCheck::CheckPathTableRecord(int index, const Place& at) {
@@ -388,29 +399,17 @@ int IsoFormatCheck::ReadDirectoryRecord() {
     const uint8_t* user = data.data() + m_headerLength;
     const uint32_t length = user[m_position];
     if (length == 0) return 0;
-    const uint32_t firstPart = std::min(length, uint32_t(kIsoUserBytes) - m_position);
-    m_place = {m_sector, m_position, firstPart};
-    std::memcpy(m_directoryRecord.data(), user + m_position, firstPart);
-    if (length > firstPart) {
-        if (m_sector + 1 >= m_extentEnd) return -2;
-        const std::span<const uint8_t> next = ReadSector(m_sector + 1);
-        if (next.empty()) {
-            m_abort = true;
-            return -1;
-        }
-        std::memcpy(m_directoryRecord.data() + firstPart, next.data() + m_headerLength,
-                    length - firstPart);
-        ++m_sector;
-        m_walked.insert(m_sector);
-        m_position = length - firstPart;
-    } else {
-        m_position += length;
+    const uint32_t sector = m_sector;
+    switch (CopyRecord(m_directoryRecord.data(), user, length, m_extentEnd)) {
+    case Copied::Whole:
+        // A record completed from the next sector walks that sector too.
+        if (m_sector == sector + 1 && m_position != 0) m_walked.insert(m_sector);
+        return int(length);
+    case Copied::PastLimit:
+        return -2;
+    default:
+        return -1;
     }
-    if (m_position == kIsoUserBytes) {
-        ++m_sector;
-        m_position = 0;
-    }
-    return int(length);
 }
 
 void IsoFormatCheck::CheckDirectories(int index, uint32_t location) {

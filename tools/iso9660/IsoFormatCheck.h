@@ -106,6 +106,10 @@ private:
     void CheckPathTablesAndDirectories(int index);
     bool CheckPathTableRecord(int index, const Place& at);
     void CheckDirectories(int index, uint32_t location);
+    enum class Copied { Whole, ReadFailed, PastLimit };
+    // Copies the record of length at the walk's place into buffer, completing it from the next
+    // sector when that lies below limit, and moves the place behind it.
+    Copied CopyRecord(uint8_t* buffer, const uint8_t* user, uint32_t length, uint32_t limit);
     // > 0 the record's length; 0 a read failure (the check stops); -1 the table runs out of
     // the volume.
     int ReadPathTableRecord();
