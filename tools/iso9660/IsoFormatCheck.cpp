@@ -3,9 +3,9 @@
 #include "ByteSpan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace rvk::tools {
@@ -28,19 +28,23 @@ bool PassesLevel1(uint16_t c, bool (*rule)(uint16_t)) {
     return c < 0x80 && rule(c);
 }
 
-// The lines' one "%d" (the sector) and one "%X" (the position), filled without the formatting
-// functions: a Level 1 check of a large disc lists a line for nearly every name.
+// Every line ends in this; the text before it names the violation.
+constexpr std::string_view kWhere = " at Sector %d, Byte %Xh";
+
+// The line filled without the formatting functions: a Level 1 check of a large disc lists a
+// line for nearly every name.
 std::string Format(const char* format, uint32_t sector, uint32_t position) {
-    const char* d = std::strstr(format, "%d");
-    const char* x = std::strstr(d, "%X");
+    const std::string_view text(format);
+    std::string out(text.substr(0, text.size() - kWhere.size()));
+    out += " at Sector ";
     char number[16];
-    std::string out(format, d);
     out.append(number, std::to_chars(number, number + sizeof number, int(sector)).ptr);
-    out.append(d + 2, x);
+    out += ", Byte ";
     char* end = std::to_chars(number, number + sizeof number, position, 16).ptr;
-    std::transform(number, end, number, [](char c) { return char(std::toupper(c)); });
+    for (char* c = number; c != end; ++c)
+        if (*c >= 'a') *c = char(*c - 'a' + 'A');
     out.append(number, end);
-    return out.append(x + 2);
+    return out += 'h';
 }
 
 constexpr const char* kVolumeLine = "Illegal Volume Identifier at Sector %d, Byte %Xh";
@@ -54,6 +58,17 @@ constexpr const char* kFileCharLine = "Illegal File Identifier Character at Sect
 constexpr const char* kFileLengthLine = "Illegal File Identifier Length at Sector %d, Byte %Xh";
 constexpr const char* kLocationLine = "Invalid Directory Location at Sector %d, Byte %Xh";
 constexpr const char* kRecordLine = "Invalid Directory Record at Sector %d, Byte %Xh";
+
+// Format fills in where the violation lies.
+static_assert(std::string_view(kVolumeLine).ends_with(kWhere));
+static_assert(std::string_view(kSystemLine).ends_with(kWhere));
+static_assert(std::string_view(kDirectoryCharLine).ends_with(kWhere));
+static_assert(std::string_view(kDirectoryLine).ends_with(kWhere));
+static_assert(std::string_view(kDirectoryLengthLine).ends_with(kWhere));
+static_assert(std::string_view(kFileCharLine).ends_with(kWhere));
+static_assert(std::string_view(kFileLengthLine).ends_with(kWhere));
+static_assert(std::string_view(kLocationLine).ends_with(kWhere));
+static_assert(std::string_view(kRecordLine).ends_with(kWhere));
 
 } // namespace
 
