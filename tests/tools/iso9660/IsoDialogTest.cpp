@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <fstream>
+
 #include "CISO9660.h"
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
@@ -216,6 +218,20 @@ TEST_F(IsoDialogTest, TheDriveIsBusyDuringTheWalk) {
     EXPECT_EQ(Frame()->Iso9660Dlg, dlg);
     EXPECT_EQ(doc->TestState, 1u);
     EXPECT_EQ(doc->m_pDevice->m_state, driveBefore);
+}
+
+// Start goes by the document's state: a disc changed since the last poll is still reported
+// as new to the next one, which has the document read it.
+TEST_F(IsoDialogTest, StartLeavesTheNewDiscReportToThePoll) {
+    StartWith(DataDisc("mode1", kFixtures + "/zero.iso"));
+    CISO9660* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    std::ofstream(Dir() + "/other.disc") << DataDisc("mode1", kFixtures + "/base.iso");
+    ASSERT_EQ(emulator->Ctl({"disc", "D", "swap", Dir() + "/other.disc"}).rfind("error", 0),
+              std::string::npos);
+    Click(dlg, CISO9660::IDC_START);
+    EXPECT_EQ(doc->TestOutcomes[kIsoChecked], 1u);
+    EXPECT_EQ(doc->m_pDevice->PollDiscState(), 2u);
 }
 
 // Without its animation the dialog says so and checks all the same.
