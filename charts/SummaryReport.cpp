@@ -641,9 +641,11 @@ void SummaryReport::Iso9660Format(Pen& pen) {
         return;
     }
     pen.Text(pen.left, title);
-    // The list ends at its first empty record: a violation always names its sector, so one of
-    // kind 0 is told apart from the end.
+    // The check's kinds found; a document loaded from a file has only its list, which ends at
+    // its first empty record: a violation always names its sector, so one of kind 0 is told
+    // apart from the end.
     auto found = [&](uint32_t kind) {
+        if (kind < 32 && (m_doc.IsoKindsFound >> kind & 1) != 0) return true;
         for (const IsoError& e : m_doc.IsoErrorList) {
             if (e.Sector == 0 && e.BytePosition == 0 && e.Kind == 0) break;
             if (e.Kind == kind) return true;

@@ -1,9 +1,6 @@
 #include "Resources.h"
 
 #include <QFile>
-#include <QPainter>
-
-#include <cmath>
 
 #include "CommandIds.h"
 #include "framework/CMDIFrameWnd.h"
@@ -129,32 +126,14 @@ QImage LoadBitmap(unsigned id) {
 
 std::vector<QImage> LoadAnimation(unsigned id) {
     if (id != IDR_AVI_SIGNATURE) return {};
-    // A disc turning under a read head: twelve frames, one turn.
-    constexpr int kFrames = 12, kSize = 48;
+    // A strip of square frames side by side: a disc turning under a read head, one turn. A
+    // strip that cannot be read, or is no whole number of frames, gives none.
+    const QImage strip(":/rvk/animation183.png");
+    const int size = strip.height();
+    if (strip.isNull() || size <= 0 || strip.width() % size != 0) return {};
     std::vector<QImage> frames;
-    for (int f = 0; f < kFrames; ++f) {
-        QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre(kSize / 2.0, kSize / 2.0);
-        p.setPen(QPen(QColor(90, 90, 90), 1));
-        p.setBrush(QColor(200, 205, 215));
-        p.drawEllipse(centre, 21, 21);
-        // The bright sector shows the turn.
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(120, 160, 230));
-        const QRectF disc(centre.x() - 21, centre.y() - 21, 42, 42);
-        p.drawPie(disc, -f * 30 * 16, 40 * 16);
-        p.setBrush(Qt::white);
-        p.setPen(QPen(QColor(90, 90, 90), 1));
-        p.drawEllipse(centre, 5, 5);
-        const double a = -f * 2 * M_PI / kFrames;
-        p.setPen(QPen(QColor(200, 40, 40), 2));
-        p.drawPoint(QPointF(centre.x() + 14 * std::cos(a), centre.y() + 14 * std::sin(a)));
-        p.end();
-        frames.push_back(image);
-    }
+    for (int x = 0; x < strip.width(); x += size)
+        frames.push_back(strip.copy(x, 0, size, size));
     return frames;
 }
 

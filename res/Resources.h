@@ -40,8 +40,9 @@ std::vector<std::pair<std::string, unsigned>> MainAccelerators();
 // Bitmap 165 (the logo), 197 and 172 (the About box's) or icon 132; a null image for another
 // id.
 QImage LoadBitmap(unsigned id);
-// The frames of animation 183 (a spinning disc, shown while a signature is computed); none
-// for another id. The application installs it as the framework's animation source.
+// The frames of animation 183 (a spinning disc, shown while a signature is computed or a format
+// checked), cut from the frame strip in the resources; none for another id. The application
+// installs it as the framework's animation source.
 std::vector<QImage> LoadAnimation(unsigned id);
 
 // The maker's web site, opened by Help/Web Site and the About box's link.

@@ -17,6 +17,7 @@
 #include "CCalResult.h"
 #include "CCalibrate.h"
 #include "CCreateImage.h"
+#include "CISO9660.h"
 #include "CLoader.h"
 #include "COptions.h"
 #include "CPassword.h"
@@ -476,7 +477,12 @@ void CMainFrame::OnViewDrives() {
 void CMainFrame::OnCheckIso9660() {
     if (!MDIGetActive()) return;
     if (!HaveActiveDocument() || !DataDiscReady()) return;
-    // The ISO 9660 check dialog arrives with the disc tools.
+    // A new dialog each time; the frame keeps the last one until it goes.
+    auto* dialog = new CISO9660(this);
+    Iso9660Dlg = dialog;
+    dialog->OnDestroyed = [this, dialog] {
+        if (Iso9660Dlg == dialog) Iso9660Dlg = nullptr;
+    };
 }
 
 void CMainFrame::OnCheckPostgap() {

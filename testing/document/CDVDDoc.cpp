@@ -140,6 +140,7 @@ void CDVDDoc::ClearData(int mode) {
         DiscInfo.Clear();
         std::memset(TestOutcomes, 0, sizeof TestOutcomes);
         IsoLevel1 = IsoCompliant = 0;
+        IsoKindsFound = 0;
         for (IsoError& e : IsoErrorList)
             e = IsoError{};
         std::memset(DvdPhysicalFormat, 0, sizeof DvdPhysicalFormat);

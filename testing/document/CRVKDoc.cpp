@@ -287,6 +287,7 @@ void CRVKDoc::ClearData(int mode) {
         DiscInfo.Clear();
         std::memset(TestOutcomes, 0, sizeof TestOutcomes);
         IsoLevel1 = IsoCompliant = 0;
+        IsoKindsFound = 0;
         for (IsoError& e : IsoErrorList)
             e = IsoError{};
     }

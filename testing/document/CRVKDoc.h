@@ -248,6 +248,8 @@ public:
     uint32_t TestOutcomes[kOutcomeCount] = {};
     uint8_t IsoLevel1 = 0, IsoCompliant = 0;
     IsoError IsoErrorList[kIsoErrorCount] = {};
+    // Bit k: the last check found a violation of kind k (the list wraps and zeroes to kind 0).
+    uint32_t IsoKindsFound = 0;
     uint32_t BadBlockRing[kBadBlockCount] = {};
     uint32_t TestsRun = 0;
     uint32_t RunKinds = 0, MeasureKind = 0;

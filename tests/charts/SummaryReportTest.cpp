@@ -41,6 +41,16 @@ TEST_F(SummaryReportTest, DocumentsAsTheReportShowsThem) {
           "Postgap Test Results: Not Performed", "Subcode Skew Test Results: Not Performed",
           "Varnet Signature: ", "Test Speed: 8X  (Analog Measurements are made at 4X)"},
          {"CIRC Test *** PASSED ***", "Analog Test *** PASSED ***"}},
+        {"the ISO check's kinds found, though the wrapped list no longer holds them",
+         [](SummaryReportTest& t) {
+             t.doc->TestOutcomes[kIsoChecked] = 1;
+             for (IsoError& e : t.doc->IsoErrorList)
+                 e = {40, 0x30, 8};
+             t.doc->IsoKindsFound = 1u << 0 | 1u << 8 | 1u << 15;
+         },
+         {"System Identifier Illegal Character - 8.4.5", "Illegal File Identifier Length - 7.5.1",
+          "Illegal Character Justification - 7.4.5", "Volume Identifiers OK"},
+         {"System Identifiers OK", "File Identifier Length OK"}},
         {"no disc: the information stops at the speed",
          [](SummaryReportTest& t) {
              t.doc->DiscInfo.DiscPresent = 0;

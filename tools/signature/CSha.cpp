@@ -17,6 +17,7 @@
 #include "MainViewLink.h"
 #include "MediaMode.h"
 #include "StatusOutput.h"
+#include "ToolStart.h"
 #include "framework/CAnimateCtrl.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
@@ -160,17 +161,7 @@ void CSha::SetTestState(uint32_t state) {
 void CSha::OnStart() {
     if (m_running || !Document) return;
     CRVKDoc& doc = *Document;
-    // The document's state, not a poll of the drive: a poll here could take the one report
-    // of a new disc, which would then never be read.
-    const uint32_t state = doc.TestState;
-    if (state == kStateNoDisc || state == kStateDiscRemoved) {
-        fw::AfxMessageBox("No Disc in Drive");
-        return;
-    }
-    if (state != kStateReady || !doc.m_pDevice || !doc.m_pDevice->m_pTransferBuffer) {
-        fw::AfxMessageBox("Drive is Busy");
-        return;
-    }
+    if (!rvk::tools::DriveReadyForTool(doc)) return;
     CRVKDevice& device = *doc.m_pDevice;
     rvk::StatusOutput* status = rvk::GetDocumentContext().Status();
 
