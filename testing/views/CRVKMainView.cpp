@@ -751,7 +751,8 @@ intptr_t CRVKMainView::OnPassDoneMessage() {
     m_pDoc = dynamic_cast<CRVKDoc*>(GetDocument());
     rvk::shell::MainFrameSettings* settings = views::GetViewContext().FrameSettings();
     if (m_pDoc && m_pDoc->m_pDevice && settings) {
-        m_pDoc->m_pDevice->m_speedIndex = uint32_t(settings->CDSpeed);
+        m_pDoc->m_pDevice->m_speedIndex =
+            uint32_t(DvdForm() ? settings->DVDSpeed : settings->CDSpeed);
         m_pDoc->m_pDevice->SetSpeed();
     }
     if (settings && settings->Automation && !m_analogOnly->isChecked() && !m_blankTest->isChecked())

@@ -13,6 +13,7 @@
 #include "CMainGraph.h"
 #include "CYRNMainView.h"
 #include "CommandIds.h"
+#include "DiscCodes.h"
 #include "DocumentContext.h"
 #include "DvdParity.h"
 #include "MainFrameSettings.h"
@@ -274,4 +275,33 @@ TEST_F(DvdViewTest, AStoppedRunIsAbortedBeforeItIsSaved) {
     const auto read = rvk::files::ReadYrnFile(bytes);
     ASSERT_TRUE(read.File.has_value());
     EXPECT_EQ(read.File->Outcomes[kErrorTestStatus], 4u);
+}
+
+// A blank DVD-R with F/T: only the blank test runs, Sum1 and Sum8 are greyed, and the test's
+// end leaves the drive at the DVD speed.
+TEST_F(DvdViewTest, ABlankDvdRunsTheBlankTestAlone) {
+    OpenDvdTest();
+    const std::string blank = std::string(RVK_SHIPPED_DISCS) + "/dvd-r-blank.disc";
+    // The operator opens the tray, puts the blank disc in and closes it.
+    emulator->Ctl({"tray", "D", "open"});
+    ASSERT_TRUE(PumpUntil([&] { return dvd->TestState == 0; }));
+    ASSERT_EQ(emulator->Ctl({"disc", "D", "swap", blank}).rfind("error", 0), std::string::npos);
+    ASSERT_TRUE(PumpUntil([&] {
+        return dvd->TestState == 1 && dvd->DiscInfo.DiscKind == kDiscKindBlank;
+    })) << dvd->TestState
+        << " kind " << int(dvd->DiscInfo.DiscKind);
+    EXPECT_FALSE(yrn->Sum1Box()->isEnabled());
+    EXPECT_FALSE(yrn->Sum8Box()->isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(CRVKMainView::IDC_BLANK_TEST)->isEnabled());
+    Select(int(measure::kRunSum1 | measure::kRunSum8));
+    Frame()->BlankTest = 1;
+    Frame()->CDSpeed = 5;
+    Frame()->DVDSpeed = 2;
+    dvd->StopAt = 1024 + 2 * 25600; // two blocks of the scan
+    rvk::framework::MessageBoxScript boxes;
+    ClickStart();
+    ASSERT_EQ(dvd->TestState, 0x80u) << (boxes.Count() ? boxes.Texts()[0] : "no box");
+    ASSERT_TRUE(PumpUntil([&] { return dvd->TestState != 0x80 && !dvd->TestEnding; }, 60000));
+    EXPECT_EQ(dvd->RunKinds, measure::kRunBlank);
+    EXPECT_EQ(dvd->m_pDevice->m_speedIndex, 2u);
 }
