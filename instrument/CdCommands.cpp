@@ -9,8 +9,12 @@ namespace rvk::CdCommands {
 
 ScsiResult Run(ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,
                uint32_t length, uint8_t direction, uint32_t timeoutMs) {
-    device.m_result = device.ExecuteCdb(cdb, cdbLength, buffer, length, direction, timeoutMs);
-    return device.m_result;
+    // The caller gets its own command's result: another thread's command on the same drive may
+    // set the shared one meanwhile.
+    const ScsiResult result =
+        device.ExecuteCdb(cdb, cdbLength, buffer, length, direction, timeoutMs);
+    device.m_result = result;
+    return result;
 }
 
 ScsiResult RunBulk(ScsiBaseDevice& device, const uint8_t* cdb, uint32_t cdbLength, uint8_t* buffer,
