@@ -1,11 +1,13 @@
 // The format check on an in-memory image of 20,000 files (genisoimage over a generated tree)
 // against replaying the same sector reads through the same reader: the walk's own work beside
-// its reads, which on a drive are the limit. Aim: a ratio within 3.
+// its reads, which on a drive are the limit. Aim: a ratio within 3. The lines are made when
+// read (the dialog reads each as it is listed); lines_ms is what reading them all costs.
 #include "IsoFormatCheck.h"
 #include "IsoImageReader.h"
 
 #include "PairTiming.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,19 @@ void BM_CheckAgainstReads(benchmark::State& state) {
                 sum += image.Read(sector)[2000];
         });
     benchmark::DoNotOptimize(sum);
+    constexpr int kRuns = 10;
+    double linesSeconds = 0;
+    size_t characters = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        const IsoCheckResult result = IsoFormatCheck(input, image.Reader()).CheckFormat();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const std::string& line : result.Lines)
+            characters += line.size();
+        linesSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    benchmark::DoNotOptimize(characters);
+    state.counters["lines_ms"] = linesSeconds * 1000 / kRuns;
     state.counters["reads_per_check"] = double(log.size());
     state.counters["records"] = double(records);
 }

@@ -1,6 +1,7 @@
 // The ISRC search of the table-of-contents view on the emulator: codes found, none and a read
-// that fails; the drive busy for the polls meanwhile and its state given back; a close asked
-// for meanwhile ends the search early and happens after it.
+// that fails; found and none as libcdio reads the same CUE sheet; the drive busy for the polls
+// meanwhile and its state given back; a close asked for meanwhile ends the search early and happens
+// after it.
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
@@ -311,4 +312,36 @@ TEST_F(CueDisc, FlagsAndTimesAreCdInfosReadingOfTheSheet) {
     EXPECT_EQ(tracks, 4) << info;
     EXPECT_NE(text.find("\t01\t02\t"), std::string::npos);
     EXPECT_NE(text.find("GB-RVK-26-00002"), std::string::npos) << text;
+}
+
+TEST_F(CueDisc, IsrcsFoundAndNoneAreLibcdiosReadingOfTheSheet) {
+    // libcdio's cdio_get_track_isrc on the same sheet, through ctypes.
+    const std::string cdio =
+        Output("/usr/bin/python3 '" RVK_CDIO_ISRCS "' '" + folder.File("flags.cue") + "' 2>&1");
+    view->OnIsrc();
+    const std::string text = view->m_text->toPlainText().toStdString();
+    std::istringstream lines(cdio);
+    int tracks = 0, found = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int number = 0;
+        char isrc[32] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d %31s", &number, isrc), 2) << cdio;
+        ++tracks;
+        std::string shown = "None";
+        if (std::strcmp(isrc, "none") != 0) {
+            ASSERT_EQ(std::strlen(isrc), 12u) << line;
+            const std::string code = isrc;
+            shown = code.substr(0, 2) + "-" + code.substr(2, 3) + "-" + code.substr(5, 2) + "-" +
+                    code.substr(7);
+            ++found;
+        }
+        // The view's row of the track ends in its ISRC column.
+        const std::string row = rvk::framework::Format("\t01\t%.2d\t", number);
+        const size_t at = text.find(row);
+        ASSERT_NE(at, std::string::npos) << row << "\n" << text;
+        const std::string whole = text.substr(at, text.find('\n', at) - at);
+        EXPECT_EQ(whole.substr(whole.rfind('\t') + 1), shown) << whole << " | " << line;
+    }
+    EXPECT_EQ(tracks, 4) << cdio;
+    EXPECT_EQ(found, 1) << cdio;
 }

@@ -19,6 +19,7 @@
 #include "StatusOutput.h"
 #include "ToolStart.h"
 #include "framework/CAnimateCtrl.h"
+#include "framework/CDocTemplate.h"
 #include "framework/CloseGuard.h"
 #include "framework/MessageBox.h"
 #include "framework/MessagePump.h"
@@ -87,6 +88,7 @@ bool CISO9660::OnInitDialog() {
     fw::CDialog::OnInitDialog();
     Document = rvk::GetDocumentContext().CurrentDocument();
     Device = Document ? Document->m_pDevice : nullptr;
+    m_template = Document ? Document->GetDocTemplate() : nullptr;
     m_level2->setChecked(true);
     SetStatus("Press START to Check Format");
     if (!m_animate->Open(kAnimationResource)) fw::AfxMessageBox("AVI Failure");
@@ -98,8 +100,19 @@ void CISO9660::SetStatus(const char* text) {
     m_status->setText(text);
 }
 
+bool CISO9660::DocumentOpen() const {
+    if (!Document) return false;
+    if (!m_template) return true;
+    for (size_t i = 0; i < m_template->GetDocumentCount(); ++i)
+        if (m_template->GetDocument(i) == Document) return true;
+    return false;
+}
+
 void CISO9660::OnStart() {
-    if (m_running || !Document) return;
+    if (m_running) return;
+    // The dialog outlives the document it opened on; it does not follow another one.
+    if (!DocumentOpen()) Document = nullptr, Device = nullptr;
+    if (!Document) return;
     CRVKDoc& doc = *Document;
     if (!rvk::tools::DriveReadyForTool(doc)) return;
     Device = doc.m_pDevice;

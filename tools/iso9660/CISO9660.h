@@ -19,6 +19,7 @@ class CRVKDoc;
 
 namespace rvk::framework {
 class CAnimateCtrl;
+class CDocTemplate;
 } // namespace rvk::framework
 
 class CISO9660 : public rvk::framework::CDialog {
@@ -59,10 +60,14 @@ protected:
 
 private:
     void SetStatus(const char* text);
+    // False once the document has closed (and its drive gone with it): its template no
+    // longer lists it.
+    bool DocumentOpen() const;
     std::span<const uint8_t> ReadSector(uint32_t sector);
 
     bool m_abort = false;
     bool m_running = false;
+    rvk::framework::CDocTemplate* m_template = nullptr; // the document's, when it has one
 
     QLabel* m_status = nullptr;
     QRadioButton* m_level1 = nullptr;

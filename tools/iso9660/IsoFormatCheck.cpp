@@ -3,7 +3,6 @@
 #include "ByteSpan.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -31,22 +30,6 @@ bool PassesLevel1(uint16_t c, bool (*rule)(uint16_t)) {
 // Every line ends in this; the text before it names the violation.
 constexpr std::string_view kWhere = " at Sector %d, Byte %Xh";
 
-// The line filled without the formatting functions: a Level 1 check of a large disc lists a
-// line for nearly every name.
-std::string Format(const char* format, uint32_t sector, uint32_t position) {
-    const std::string_view text(format);
-    std::string out(text.substr(0, text.size() - kWhere.size()));
-    out += " at Sector ";
-    char number[16];
-    out.append(number, std::to_chars(number, number + sizeof number, int(sector)).ptr);
-    out += ", Byte ";
-    char* end = std::to_chars(number, number + sizeof number, position, 16).ptr;
-    for (char* c = number; c != end; ++c)
-        if (*c >= 'a') *c = char(*c - 'a' + 'A');
-    out.append(number, end);
-    return out += 'h';
-}
-
 constexpr const char* kVolumeLine = "Illegal Volume Identifier at Sector %d, Byte %Xh";
 constexpr const char* kSystemLine = "Illegal System Identifier at Sector %d, Byte %Xh";
 constexpr const char* kDirectoryCharLine =
@@ -59,7 +42,7 @@ constexpr const char* kFileLengthLine = "Illegal File Identifier Length at Secto
 constexpr const char* kLocationLine = "Invalid Directory Location at Sector %d, Byte %Xh";
 constexpr const char* kRecordLine = "Invalid Directory Record at Sector %d, Byte %Xh";
 
-// Format fills in where the violation lies.
+// The lines fill in where the violation lies.
 static_assert(std::string_view(kVolumeLine).ends_with(kWhere));
 static_assert(std::string_view(kSystemLine).ends_with(kWhere));
 static_assert(std::string_view(kDirectoryCharLine).ends_with(kWhere));
@@ -118,7 +101,10 @@ void IsoFormatCheck::Violation(uint8_t kind, uint32_t sector, uint32_t position,
     m_writePosition = (m_writePosition + 1) % kIsoListSize;
     m_result.Records.push_back(record);
     m_result.KindsFound |= 1u << kind;
-    if (format) List(Format(format, sector, position));
+    if (format) {
+        m_result.Lines.Add(format, sector, position);
+        Listed();
+    }
     if (kind == kIsoDirectoryCharacter || kind == kIsoDirectoryLength ||
         kind == kIsoFileCharacter || kind == kIsoFileLength || format == kRecordLine)
         m_result.Compliant = 0;
@@ -142,9 +128,13 @@ void IsoFormatCheck::RecordViolation(uint8_t kind, const Place& at, uint32_t off
     Violation(kind, sector, position, format);
 }
 
-void IsoFormatCheck::List(std::string line) {
-    if (m_lineSink) m_lineSink(line);
-    m_result.Lines.push_back(std::move(line));
+void IsoFormatCheck::List(const char* line) {
+    m_result.Lines.Add(line);
+    Listed();
+}
+
+void IsoFormatCheck::Listed() {
+    if (m_lineSink) m_lineSink(m_result.Lines.back());
 }
 
 IsoCheckResult IsoFormatCheck::CheckFormat() {

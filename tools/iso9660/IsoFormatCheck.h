@@ -4,6 +4,8 @@
 // rules. Plain C++ over a sector reader, so that it runs alike on the analyzer drive and on an
 // image; every count and length it takes from the disc is bounded, so a damaged disc ends the
 // walk instead of running it out of its buffers or round in circles.
+#include "IsoLines.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -57,7 +59,7 @@ using IsoStatus = std::function<void(const char* text)>;
 using IsoLineSink = std::function<void(const std::string& line)>;
 
 struct IsoCheckResult {
-    std::vector<std::string> Lines;
+    IsoLines Lines;
     // As the document keeps it: the 101st record overwrites the first.
     std::array<IsoRecord, kIsoListSize> List{};
     std::vector<IsoRecord> Records; // every one, in order
@@ -134,7 +136,8 @@ private:
     void CheckDirectoryIdentifier(int index, const Place& at, const uint8_t* record,
                                   uint32_t lengthAt, bool fromPathTable);
     void CheckFileIdentifier(int index, const Place& at, const uint8_t* record);
-    void List(std::string line);
+    void List(const char* line);
+    void Listed(); // hands the line just listed to the sink
     void Status(const char* text) const {
         if (m_status) m_status(text);
     }

@@ -1,7 +1,8 @@
 // The format check dialog on a started program against the emulator: its list is the one the
 // check gives over the same image read as the drive reads it (Mode 1, Mode 2 XA, a CD
 // Enhanced disc's second session), the document's results, Stop, Close, a second Start, the
-// busy guard while the walk lets messages run, and the main window closed during the walk.
+// busy guard while the walk lets messages run, the main window and the document closed during
+// the walk.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -270,6 +271,39 @@ TEST_F(IsoDialogTest, MainWindowClosedDuringTheWalk) {
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Save changes to Drive D:?"});
     fw::WaitAndPumpMessages(50);
     doc = nullptr;
+}
+
+// The document's window closed during the walk: the walk ends at its next record, the
+// document closes after it, and the dialog left open no longer works on it.
+TEST_F(IsoDialogTest, DocumentClosedDuringTheWalk) {
+    const std::string image = kFixtures + "/zero.iso";
+    StartWith(DataDisc("mode1", image));
+    CISO9660* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    const size_t full = Expected(image, IsoImageMode::Mode1, false).Lines.size();
+    ASSERT_NE(Frame()->MDIGetActive(), nullptr);
+    QTimer closeDocument;
+    closeDocument.setSingleShot(true);
+    QObject::connect(&closeDocument, &QTimer::timeout,
+                     [this] { Frame()->OnCmdMsg(fw::ID_FILE_CLOSE); });
+    closeDocument.start(0);
+    boxes.Answer(fw::IDNO); // the check marked the document changed: not saved
+    Click(dlg, CISO9660::IDC_START);
+    ASSERT_NE(Frame()->MDIGetActive(), nullptr); // the close waited for the walk
+    EXPECT_FALSE(dlg->IsRunning());
+    const std::vector<std::string> lines = Lines(dlg);
+    EXPECT_LT(lines.size(), full);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "    Directory Identifiers OK"), 0);
+    EXPECT_EQ(Status(dlg), "\n\r*** Done ***");
+    for (int i = 0; i < 100 && Frame()->MDIGetActive(); ++i)
+        fw::WaitAndPumpMessages(10);
+    EXPECT_EQ(Frame()->MDIGetActive(), nullptr);
+    doc = nullptr; // closed and gone
+    // Start again on the dialog that outlived its document.
+    ASSERT_EQ(Frame()->Iso9660Dlg, dlg);
+    Click(dlg, CISO9660::IDC_START);
+    EXPECT_FALSE(dlg->IsRunning());
+    EXPECT_EQ(Lines(dlg), lines);
 }
 
 } // namespace

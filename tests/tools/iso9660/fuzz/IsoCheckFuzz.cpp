@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const IsoCheckResult result = check.CheckFormat();
         for (const IsoRecord& r : result.Records)
             if (r.BytePosition >= 2352) std::abort();
+        // The lines are made when read: made here, so that their making is fuzzed too.
+        for (const std::string& line : result.Lines)
+            if (line.empty()) std::abort();
     }
     return 0;
 }
