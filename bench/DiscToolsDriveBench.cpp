@@ -314,7 +314,8 @@ int main(int argc, char** argv) {
         Emulator emulator(g_dir, benchText, "1");
         Drives drives;
         if (!emulator.Ready() || !drives.Open()) {
-            std::fprintf(stderr, "the real-time emulator did not start\n");
+            std::fprintf(stderr, "the real-time emulator did not start (logs in %s)\n",
+                         g_dir.c_str());
             status = 1;
         } else {
             drives.analyzer->m_speedIndex = kSpeed40X;
@@ -337,6 +338,7 @@ int main(int argc, char** argv) {
         }
         drives.Close();
     }
-    fs::remove_all(g_dir);
+    // A failed start keeps its folder: the emulator's logs are there.
+    if (status == 0) fs::remove_all(g_dir);
     return status;
 }
