@@ -280,13 +280,17 @@ TEST_F(VerifyViewTest, StopThenStartAndClosingTheViewMidRun) {
 }
 
 // A disc viewer steps and prints while a run reads the same drive: it shows the block it read
-// and its printout holds that block's dump lines, each once and in order.
+// and its printout holds that block's dump lines, each once and in order. Both discs are long
+// enough for the run to outlast the step and the printout.
 TEST_F(VerifyViewTest, ADiscViewerStepsAndPrintsWhileAVerificationRuns) {
     const struct {
         const char* disc;
         int32_t block; // the block the viewer opens at
         bool audio;
-    } cases[] = {{kDataDisc, 16, false}, {kAudioDisc, 0, true}};
+    } cases[] = {{kDataDisc, 16, false},
+                 {"disc name=\"VERIFY AUDIO\" medium=cd-rom\n"
+                  "session\ntrack audio length=5200 silence=40 noise=11\n",
+                  0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.block);
         StartBoth(c.disc);
