@@ -20,6 +20,7 @@
 #include "DiscProgramFixture.h"
 #include "MediaMode.h"
 #include "PdfTools.h"
+#include "PrintedLines.h"
 #include "SectorDump.h"
 #include "TempFolder.h"
 #include "ViewContext.h"
@@ -28,6 +29,7 @@
 #include "framework/PrintDialogScript.h"
 
 namespace fw = rvk::framework;
+using rvk::test::ExpectEachLineOnceInOrder;
 using rvk::tools::DumpLines;
 
 namespace {
@@ -103,32 +105,6 @@ protected:
         view->OnCmdMsg(ID_FILE_PRINT, nullptr);
         return target.pdfFile;
     }
-    static std::string Squeezed(const std::string& text) {
-        std::string s;
-        for (char c : text) {
-            if (c == ' ' || c == '\t') {
-                if (!s.empty() && s.back() != ' ' && s.back() != '\n') s += ' ';
-                continue;
-            }
-            if (c == '\n' && !s.empty() && s.back() == ' ') s.pop_back();
-            s += c;
-        }
-        return s;
-    }
-    // Each dump line stands once in the printout, in order.
-    static void ExpectEachLineOnceInOrder(const std::string& pdf,
-                                          const std::vector<std::string>& lines) {
-        const std::string text = Squeezed(rvk::test::PdfText(pdf));
-        size_t at = 0;
-        for (const std::string& line : lines) {
-            const std::string wanted = Squeezed(line);
-            const size_t found = text.find(wanted, at);
-            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line;
-            EXPECT_EQ(text.find(wanted, found + 1), std::string::npos) << "twice: " << line;
-            at = found + wanted.size();
-        }
-    }
-
     rvk::test::TempFolder out{"rvk-sectors"};
     int printed = 0;
 };

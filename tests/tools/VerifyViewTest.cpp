@@ -1,6 +1,7 @@
 // Verification on a started program against the emulator: the copy in the analyzer against a
 // plain drive holding the same disc (read offsets, refused READ CD, corrupted bytes) or an
-// image; Stop, a second Start and closing the view during a run.
+// image; Stop, a second Start and closing the view during a run; a disc viewer printing its
+// sector while a run reads the same drive.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -20,9 +21,13 @@
 #include "CViewDisc.h"
 #include "CommandIds.h"
 #include "DiscLibrary.h"
+#include "PdfTools.h"
+#include "PrintedLines.h"
+#include "SectorDump.h"
 #include "StartupFixture.h"
 #include "framework/CMDIChildWnd.h"
 #include "framework/MessagePump.h"
+#include "framework/PrintDialogScript.h"
 
 namespace fw = rvk::framework;
 
@@ -272,6 +277,69 @@ TEST_F(VerifyViewTest, StopThenStartAndClosingTheViewMidRun) {
     }));
     EXPECT_EQ(doc->TestState, 1u);
     EXPECT_EQ(doc->m_pDevice->m_state, 1u);
+}
+
+// A disc viewer steps and prints while a run reads the same drive: it shows the block it read
+// and its printout holds that block's dump lines, each once and in order. Both discs are long
+// enough for the run to outlast the step and the printout.
+TEST_F(VerifyViewTest, ADiscViewerStepsAndPrintsWhileAVerificationRuns) {
+    const struct {
+        const char* disc;
+        int32_t block; // the block the viewer opens at
+        bool audio;
+    } cases[] = {{kDataDisc, 16, false},
+                 {"disc name=\"VERIFY AUDIO\" medium=cd-rom\n"
+                  "session\ntrack audio length=5200 silence=40 noise=11\n",
+                  0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        StartBoth(c.disc);
+        std::string error;
+        auto disc = rvk::emulator::DiscLibrary::Find(discPath, error);
+        ASSERT_TRUE(disc) << error;
+        auto linesOf = [&](int32_t lba) {
+            std::vector<uint8_t> sector(2352);
+            if (c.audio)
+                disc->AudioSamples(int64_t(lba) * 588, 588, sector.data());
+            else
+                disc->RawSector(lba, sector.data());
+            return rvk::tools::DumpLines(sector);
+        };
+        Frame()->OnCmdMsg(ID_VIEW_DATA_DISC);
+        CViewDisc* viewer = nullptr;
+        for (fw::POSITION pos = doc->GetFirstViewPosition(); pos;)
+            if (auto* d = dynamic_cast<CViewDisc*>(doc->GetNextView(pos))) viewer = d;
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_EQ(viewer->ShownLines(), linesOf(c.block));
+
+        CVerify* v = Open();
+        ASSERT_NE(v, nullptr);
+        Choose(v, "E:");
+        v->OnStart();
+        ASSERT_TRUE(PumpUntil([&] { return doc->ProgressPercent > 0; }));
+        viewer->OnNext();
+        const std::vector<std::string> lines = linesOf(c.block + 1);
+        ASSERT_EQ(lines.size(), 147u);
+        EXPECT_EQ(viewer->m_currentBlock, uint32_t(c.block + 1));
+        EXPECT_EQ(viewer->ShownLines(), lines);
+        fw::PrintDialogScript dialogs;
+        fw::PrintTarget target;
+        target.pdfFile = Dir() + "/sector.pdf";
+        dialogs.Answer({fw::IDOK, 0, 0, target});
+        viewer->OnCmdMsg(ID_FILE_PRINT, nullptr);
+        const bool printedDuringTheRun = v->Running();
+        PumpUntil([&] { return !v->Running(); });
+        EXPECT_TRUE(printedDuringTheRun);
+        EXPECT_EQ(Status(), 2u);
+        EXPECT_EQ(doc->DiscInfo.VerifyByteErrors, 0u);
+
+        rvk::test::ExpectEachLineOnceInOrder(target.pdfFile, lines);
+        EXPECT_NE(rvk::test::PdfText(target.pdfFile, 1)
+                      .find("Logical Block: " + rvk::tools::BlockFieldText(uint32_t(c.block + 1))),
+                  std::string::npos);
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace
