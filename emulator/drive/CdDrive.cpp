@@ -294,7 +294,11 @@ void CdDrive::Execute(const ScsiCommand& raw, ScsiResponse& response) {
             read = true;
             lba = m_readLba;
             count = m_readCount;
-            delayMs = uint32_t(std::ceil(1000.0 * count / SectorsPerSecondLocked()));
+            // Whole milliseconds, the time slept past a read's own credited to the next: a
+            // run of reads takes its speed's time, not a millisecond more for every read.
+            const double owed = 1000.0 * count / SectorsPerSecondLocked() - m_readTimeCredit;
+            delayMs = owed > 1e-9 ? uint32_t(std::ceil(owed - 1e-9)) : 0;
+            m_readTimeCredit = delayMs - owed;
             sleep = m_sleepMs;
         }
         m_readPending = false;
@@ -658,6 +662,7 @@ void CdDrive::ModeSelect(const ScsiCommand& c, ScsiResponse& response) {
         at += 2 + len;
     }
     m_speedCode = speed;
+    m_readTimeCredit = 0;
     m_blockLength = block;
     m_recoveryFlags = flags;
     m_retryCount = retries;

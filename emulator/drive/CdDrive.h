@@ -129,6 +129,8 @@ private:
     uint32_t m_readCount = 0;
     std::function<uint64_t()> m_nowMs;
     std::function<void(uint32_t)> m_sleepMs;
+    // Milliseconds already slept for reads still to come (under m_lock).
+    double m_readTimeCredit = 0;
 };
 
 } // namespace rvk::emulator

@@ -246,6 +246,12 @@ TEST_F(Drive, SpeedPageSetsTheProgramTimeAReadTakes) {
         ASSERT_EQ(Run({0x28, 0, 0, 0, 0, 0, 0, 0, 25, 0}).targetStatus, 0);
         EXPECT_EQ(time.sleeps, std::vector<uint32_t>{c.ms}) << int(c.code);
     }
+    // A run of reads takes its speed's time: after the one above, 3 x 25 more sectors at 40X
+    // make 4 x 25 sectors in 34 ms, not 4 x 9.
+    time.sleeps.clear();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Run({0x28, 0, 0, 0, 0, uint8_t(25 * i), 0, 0, 25, 0}).targetStatus, 0);
+    EXPECT_EQ(time.sleeps, (std::vector<uint32_t>{8, 8, 9}));
     EXPECT_EQ(Sense(Run({0x15, 0, 0, 0, 8, 0}, 0, {0, 0, 0, 0, 0x31, 2, 7, 1})),
               (std::vector<uint8_t>{5, 0x26, 0}));
     EXPECT_EQ(drive.SpeedCode(), 6);
