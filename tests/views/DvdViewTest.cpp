@@ -28,7 +28,9 @@
 #include "chartkit/QCAnnunciator.h"
 #include "chartkit/QCColorTable.h"
 #include "framework/MessageBoxScript.h"
+#include "framework/MessagePump.h"
 #include "framework/Messages.h"
+#include "framework/Timers.h"
 #include "framework/WorkerThread.h"
 #include "sync/Clock.h"
 
@@ -505,4 +507,42 @@ TEST_F(DvdViewTest, ASavedDvdTestPrintsItsViewAndItsCharts) {
     for (const char* title : {"PI Bytes", "PIE", "PIF", "PO Bytes", "POE", "POF"})
         EXPECT_NE(charts.find(title), std::string::npos) << title << " in\n" << charts;
     EXPECT_EQ(charts.find("BLER"), std::string::npos) << charts;
+}
+
+// Automation with the "F" switch: the test is saved with its tray open, and the tray stands
+// open for the tail's wait before it closes on whatever disc the operator put in; the disc
+// that was tested is not read and tested again meanwhile.
+TEST_F(DvdViewTest, TheFSwitchLeavesTheTrayOpenWithoutARetest) {
+    OpenDvdTest();
+    Select(int(measure::kRunSum8));
+    emulator->Ctl({"log", "D", "clear"});
+    theApp.CommandLine.NoAutoloader = true;
+    Frame()->Automation = 1;
+    // The tray as the end of the test moves it, in program time, and the measure modes sent
+    // by the time it closes.
+    struct Seen {
+        bool open;
+        uint64_t at;
+        std::string modes;
+    };
+    std::vector<Seen> seen;
+    const uintptr_t watch = rvk::framework::SetTimer(100, [&](uint32_t) {
+        const bool open = emulator->Ctl({"tray", "D", "show"}).find("tray=open") == 0;
+        if (seen.empty() || seen.back().open != open)
+            seen.push_back({open, rvk::sync::NowMs(), MeasureModes()});
+    });
+    ClickStart();
+    ASSERT_EQ(dvd->TestState, 0x20u);
+    const bool moved = PumpUntil([&] { return seen.size() >= 3; }, 50000);
+    rvk::framework::KillTimer(watch);
+    Frame()->Automation = 0;
+    theApp.CommandLine.NoAutoloader = false;
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE(seen[0].open);
+    EXPECT_TRUE(seen[1].open);
+    EXPECT_FALSE(seen[2].open);
+    EXPECT_GE(seen[2].at - seen[1].at, 6000u) << "the tray stood open";
+    EXPECT_EQ(seen[2].modes, "ea150000000000000110 ea170000000000000000 ") << "tested once";
+    EXPECT_EQ(SavedFiles().size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return dvd->TestState <= 1 && !dvd->TestEnding; }, 30000));
 }
