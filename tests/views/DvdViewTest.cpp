@@ -106,6 +106,13 @@ protected:
         return modes;
     }
 
+    int SavedYrnFiles() const {
+        int count = 0;
+        for (const std::string& name : SavedFiles())
+            count += name.ends_with(".yrn");
+        return count;
+    }
+
     bool Finished() const { return dvd->TestState != 0x20 && !dvd->TestEnding; }
 
     // The items of the annunciator whose name shows: ink other than the cell's fill in the
@@ -544,5 +551,46 @@ TEST_F(DvdViewTest, TheFSwitchLeavesTheTrayOpenWithoutARetest) {
     EXPECT_GE(seen[2].at - seen[1].at, 6000u) << "the tray stood open";
     EXPECT_EQ(seen[2].modes, "ea150000000000000110 ea170000000000000000 ") << "tested once";
     EXPECT_EQ(SavedFiles().size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return dvd->TestState <= 1 && !dvd->TestEnding; }, 30000));
+}
+
+// Automation with the autoloader on DVDs: the operator's good disc to the output bin, the
+// loaded failing one (uncorrectable blocks) to the reject bin, one saved test each, then "Out
+// of Discs". Short DVDs of the test's own in place of the shipped ones.
+TEST_F(DvdViewTest, TheLoaderBinsEachDvdByItsVerdict) {
+    const std::string discs = Dir() + "/discs";
+    std::filesystem::create_directories(discs);
+    // The bench's other drive holds the shipped demo disc.
+    std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path() /
+                                   "../../emulator/discs/demo.disc",
+                               discs + "/demo.disc");
+    std::ofstream(discs + "/dvd-good.disc")
+        << "disc name=\"DVD GOOD\" medium=dvd-rom\ntrack mode1 length=4000\n"
+           "parity 0 pi=5 pif=0 po=1 pof=0 uncorrectable=0\n"
+           "parity 3999 pi=5 pif=0 po=1 pof=0 uncorrectable=0\n";
+    std::ofstream(discs + "/dvd-bad.disc")
+        << "disc name=\"DVD BAD\" medium=dvd-rom\ntrack mode1 length=4000\n"
+           "parity 0 pi=300 pif=40 po=60 pof=20 uncorrectable=2\n"
+           "parity 3999 pi=300 pif=40 po=60 pof=20 uncorrectable=2\n";
+    setenv("RVK_EMULATOR_DISCS", discs.c_str(), 1);
+    setenv("RVK_TIME_SCALE", "50", 1);
+    StartAutomated("model=1 port=3 serves=D input=dvd-bad:BAD1 move-ms=500",
+                   "DVDTests=2\nCDTests=0\n");
+    unsetenv("RVK_TIME_SCALE");
+    unsetenv("RVK_EMULATOR_DISCS");
+    if (HasFatalFailure()) return;
+    OpenYrn(RVK_SHARE_DIR "/DVD Test.yrn");
+    if (HasFatalFailure()) return;
+    rvk::framework::MessageBoxScript script;
+    ASSERT_EQ(emulator->Ctl({"disc", "D", "insert", "dvd-good"}).find("error"), std::string::npos);
+    const bool boxed = PumpUntil([&] { return script.Count() >= 1; }, 100000);
+    Frame()->Automation = 0;
+    ASSERT_TRUE(boxed) << emulator->Ctl({"loader", "journal"});
+    EXPECT_EQ(script.Texts(), std::vector<std::string>{"Out of Discs"});
+    const std::string show = emulator->Ctl({"loader", "show"});
+    EXPECT_NE(show.find("output count=1 capacity=100 discs=DVD GOOD"), std::string::npos) << show;
+    EXPECT_NE(show.find("reject count=1 capacity=100 discs=dvd-bad:BAD1"), std::string::npos)
+        << show;
+    EXPECT_EQ(SavedYrnFiles(), 2) << ::testing::PrintToString(SavedFiles());
     ASSERT_TRUE(PumpUntil([&] { return dvd->TestState <= 1 && !dvd->TestEnding; }, 30000));
 }
