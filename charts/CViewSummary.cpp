@@ -9,6 +9,7 @@
 #include "CommandIds.h"
 #include "MainFrameSettings.h"
 #include "Resources.h"
+#include "ViewCommands.h"
 #include "ViewContext.h"
 #include "ViewHint.h"
 #include "framework/CCmdUI.h"
@@ -120,22 +121,8 @@ void CViewSummary::OnEndPrinting(fw::CDC* dc, fw::CPrintInfo* info) {
 }
 
 bool CViewSummary::OnCmdMsg(unsigned id, fw::CCmdUI* ui) {
-    switch (id) {
-    case ID_FILE_PRINT:
-    case ID_FILE_PRINT_PREVIEW:
-    case ID_EDIT_COPY:
-    case ID_EDIT_CUT:
-    case ID_EDIT_PASTE:
-        break;
-    default:
-        return CViewWidget::OnCmdMsg(id, ui);
-    }
-    if (ui) {
-        ui->Enable(true);
-        return true;
-    }
-    if (id == ID_FILE_PRINT) OnFilePrint();
-    if (id == ID_FILE_PRINT_PREVIEW) OnFilePrintPreview();
-    // Copy, Cut and Paste do nothing here.
-    return true;
+    // Copy, Cut and Paste are offered and do nothing here.
+    return rvk::views::ViewCommand(
+               *this, id, ui, [](unsigned) {}, true) ||
+           CViewWidget::OnCmdMsg(id, ui);
 }

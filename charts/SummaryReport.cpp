@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "CRVKDoc.h"
+#include "DiscTypeName.h"
 #include "MainFrameSettings.h"
 #include "MediaMode.h"
 #include "TestSpeeds.h"
@@ -27,15 +28,7 @@ constexpr int kOrder[] = {kDiscInformation,  kErrorRateResults, kAnalogResults,
 
 // Our own constant formats with numbers only; texts from data are appended, never formatted.
 using rvk::framework::Format;
-
-// The local date (and time) of a time value; empty when the value is no date.
-std::string DateText(int64_t when, const char* format) {
-    const std::time_t t = static_cast<std::time_t>(when);
-    std::tm local{};
-    if (!localtime_r(&t, &local)) return {};
-    char text[64];
-    return std::strftime(text, sizeof text, format, &local) ? text : "";
-}
+using rvk::framework::LocalTimeText;
 
 int Truncate(double v) {
     return static_cast<int>(v);
@@ -198,9 +191,9 @@ void SummaryReport::Section(Pen& pen, int section) {
 
 void SummaryReport::DiscInformation(Pen& pen) {
     const DiscInfoBlock& info = m_doc.DiscInfo;
-    pen.Text(pen.left, "Date: " + DateText(std::time(nullptr), "%B %d, %Y"));
+    pen.Text(pen.left, "Date: " + LocalTimeText(std::time(nullptr), "%B %d, %Y"));
     if (info.TestTime != 0)
-        pen.Text(pen.c2, "Test Date: " + DateText(info.TestTime, "%B %d, %Y  %H:%M"));
+        pen.Text(pen.c2, "Test Date: " + LocalTimeText(info.TestTime, "%B %d, %Y  %H:%M"));
     pen.y += pen.step;
     pen.Text(pen.left, "File: " + m_doc.FilePath);
     pen.y += pen.step;
@@ -216,51 +209,8 @@ void SummaryReport::DiscInformation(Pen& pen) {
     }
     pen.y += pen.step;
 
-    std::string type = "Disc Type: ";
-    switch (info.DiscType) {
-    case 1:
-        type += "CD-DA";
-        break;
-    case 2:
-        type += "CD-ROM";
-        break;
-    case 3:
-        type += "CD-ROM XA";
-        break;
-    case 4:
-        type += "CD-I";
-        break;
-    case 5:
-        type = Format("Disc Type: CD-R %d", info.CapacityMinutes);
-        break;
-    case 6:
-        type = Format("Disc Type: CD-RW %d", info.CapacityMinutes);
-        break;
-    case 16:
-        type += "DVD-ROM";
-        break;
-    case 17:
-        type += "DVD-R";
-        break;
-    case 19:
-    case 20:
-        type += "DVD-RW";
-        break;
-    case 21:
-        type += "DVD-R DL";
-        break;
-    case 26:
-        type += "DVD+RW";
-        break;
-    case 27:
-        type += "DVD+R";
-        break;
-    case 43:
-        type += "DVD+R DL";
-        break;
-    default:
-        break;
-    }
+    const std::string type =
+        "Disc Type: " + rvk::disc::PrintedDiscTypeName(info.DiscType, info.CapacityMinutes);
     pen.Text(pen.left, type);
     pen.Text(pen.c2, std::string("UPC/EAN: ") +
                          std::string(info.UpcEan, strnlen(info.UpcEan, sizeof info.UpcEan)));

@@ -1,5 +1,5 @@
 #pragma once
-// The child frame of the inspection, summary, verification, single chart and CD-Text views:
+// The child frame of the disc views, summary, verification, single chart and CD-Text views:
 // always maximised, titled with the document's short name and the kind of view.
 #include "framework/CMDIChildWnd.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 
 namespace rvk::framework {
 
@@ -16,6 +17,14 @@ std::string Format(const char* format, ...) {
     if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, again);
     va_end(again);
     return out;
+}
+
+std::string LocalTimeText(int64_t when, const char* format) {
+    const std::time_t t = static_cast<std::time_t>(when);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return {};
+    char text[64];
+    return std::strftime(text, sizeof text, format, &local) ? text : "";
 }
 
 } // namespace rvk::framework

@@ -404,6 +404,7 @@ void CRVKMainView::EnableControls() {
     facts.DiscPresent = m_pDoc && m_pDoc->DiscInfo.DiscPresent;
     facts.MsfDisplay = MainDisplayFlag(MsfDisplay);
     facts.Automation = settings && settings->Automation;
+    facts.AnalogByDrive = DvdForm();
     views::FormControls c;
     c.AnalogEnabled = m_analog->isEnabled();
     c.AnalogChecked = m_analog->isChecked();

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include <cstring>
+#include <iterator>
 
 #include "CDVDAnnun.h"
 #include "CDVDDoc.h"
@@ -65,6 +66,10 @@ views::DvdViewForm& CYRNMainView::SharedDvdForm() {
 CYRNMainView::CYRNMainView() : CRVKMainView(228) {
     m_sum1 = findChild<QCheckBox*>(QString::number(IDC_SUM1));
     m_sum8 = findChild<QCheckBox*>(QString::number(IDC_SUM8));
+    const int fields[] = {IDC_LAYERS, IDC_TRACK_PATH, IDC_COPY_PROTECT, IDC_REGION,
+                          IDC_DVD_DISC_ID};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        m_dvdFields[i] = findChild<QLabel*>(QString::number(fields[i]));
     QObject::connect(m_sum1, &QCheckBox::clicked, m_sum1, [this] { OnSum1(); });
     QObject::connect(m_sum8, &QCheckBox::clicked, m_sum8, [this] { OnSum8(); });
     QCheckBox* blank = BlankTestBox();
@@ -83,15 +88,10 @@ CYRNMainView::~CYRNMainView() {
 void CYRNMainView::DoDataExchange(fw::CDataExchange& dx) {
     CRVKMainView::DoDataExchange(dx);
     views::DvdViewForm& f = SharedDvdForm();
-    const std::pair<int, std::string*> fields[] = {
-        {IDC_LAYERS, &f.Layers},
-        {IDC_TRACK_PATH, &f.TrackPath},
-        {IDC_COPY_PROTECT, &f.CopyProtect},
-        {IDC_REGION, &f.Region},
-        {IDC_DVD_DISC_ID, &f.DiscIdText},
-    };
-    for (const auto& [id, text] : fields)
-        if (auto* label = findChild<QLabel*>(QString::number(id))) fw::DDX_Text(dx, label, *text);
+    std::string* const texts[] = {&f.Layers, &f.TrackPath, &f.CopyProtect, &f.Region,
+                                  &f.DiscIdText};
+    for (size_t i = 0; i < std::size(texts); ++i)
+        if (m_dvdFields[i]) fw::DDX_Text(dx, m_dvdFields[i], *texts[i]);
 }
 
 void CYRNMainView::BuildPage() {
@@ -154,14 +154,7 @@ void CYRNMainView::EnableControls() {
         m_sum1->setEnabled(!blank);
         m_sum8->setEnabled(!blank);
     }
-    // The drive measures beta and jitter itself: on a DVD the analog choice needs no module.
-    const uint8_t cdTests = uint8_t(settings ? settings->CDTests : 0);
     CRVKMainView::EnableControls();
-    if (settings && !rvk::GetDocumentContext().ModulePresent()) {
-        settings->CDTests = cdTests;
-        AnalogBox()->setEnabled(true);
-        AnalogBox()->setChecked(cdTests != 0);
-    }
 }
 
 void CYRNMainView::OnSumBox(int bit) {

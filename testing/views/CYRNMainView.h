@@ -61,6 +61,8 @@ private:
     void OnSumBox(int bit);
     QCheckBox* m_sum1 = nullptr;
     QCheckBox* m_sum8 = nullptr;
+    // Layers, Track Path, Copy Protect, Region and Disc ID, in the form's order.
+    QLabel* m_dvdFields[5] = {};
     // The end that posted WM_START_TEST, finished if that start starts nothing.
     uint32_t m_chainedState = 0;
     // The outcome a start that failed sets to 4; -1: no kind was tried.

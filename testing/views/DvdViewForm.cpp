@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "DiscCodes.h"
+#include "DiscTypeName.h"
 
 namespace rvk::views {
 
@@ -19,25 +20,7 @@ constexpr size_t kMaxMediaIdChars = 47;
 } // namespace
 
 std::string DvdDiscTypeText(uint8_t discType) {
-    switch (discType) {
-    case 16:
-        return "DVD-ROM";
-    case 17:
-        return "DVD-R";
-    case 19:
-    case 20:
-        return "DVD-RW";
-    case 21:
-        return "DVD-R DL";
-    case 26:
-        return "DVD+RW";
-    case 27:
-        return "DVD+R";
-    case 43:
-        return "DVD+R DL";
-    default:
-        return "DVD";
-    }
+    return rvk::disc::DvdProfileName(discType).value_or("DVD");
 }
 
 std::string DvdFormatText(uint8_t fileSystem, bool safeDisc) {

@@ -4,7 +4,7 @@ namespace rvk::views {
 
 FormControls EnableControls(const ControlFacts& facts, FormControls c, uint8_t& cdTests) {
     cdTests = facts.CDTests;
-    if (facts.ModulePresent) {
+    if (facts.ModulePresent || facts.AnalogByDrive) {
         c.AnalogEnabled = c.AnalogOnlyEnabled = true;
         if (cdTests == 1) {
             c.AnalogChecked = true;

@@ -24,6 +24,9 @@ struct ControlFacts {
     // The current main test view's display flag of the range fields.
     uint8_t MsfDisplay = 0;
     bool Automation = false;
+    // The drive measures the analog channels itself (the DVD views): the analog choice needs
+    // no module.
+    bool AnalogByDrive = false;
 };
 
 // The controls' new states from their current ones: what the facts do not decide stays.

@@ -207,7 +207,7 @@ TEST_F(MainFrameTest, CommandsRefuseOnceTheDocumentHasClosed) {
     }
 }
 
-TEST_F(MainFrameTest, InspectionCommandsOpenTheirViewsOnTheDocument) {
+TEST_F(MainFrameTest, DiscViewCommandsOpenTheirViewsOnTheDocument) {
     doc->DiscInfo.DiscPresent = 1;
     doc->TestState = 1;
     doc->DiscInfo.DiscKind = kDiscKindData;

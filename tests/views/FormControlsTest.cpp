@@ -70,6 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  All(true),
                                  {true, true, true, true, false, true, true, true},
                                  2},
+                    // A DVD view's analog choice stands without the module.
+                    ControlsCase{"AnalogByTheDvdDrive",
+                                 {false, 1, 2, true, 0, false, true},
+                                 All(false),
+                                 {true, true, true, false, false, true, true, true},
+                                 1},
                     ControlsCase{"ErrorRatesOnly",
                                  {true, 0, 1, false, 0, false},
                                  All(true),

@@ -12,6 +12,7 @@
 
 #include "CommandIds.h"
 #include "SectorDump.h"
+#include "ViewCommands.h"
 #include "framework/CCmdUI.h"
 #include "framework/CPrintInfo.h"
 
@@ -108,26 +109,12 @@ void CSectorView::ShowSector(uint32_t block, std::span<const uint8_t> bytes) {
 }
 
 bool CSectorView::OnCmdMsg(unsigned id, fw::CCmdUI* ui) {
-    switch (id) {
-    case ID_FILE_PRINT:
-    case ID_FILE_PRINT_PREVIEW:
-    case ID_EDIT_COPY:
-    case ID_EDIT_CUT:
-    case ID_EDIT_PASTE:
-        break;
-    default:
-        return CViewWidget::OnCmdMsg(id, ui);
-    }
-    if (ui) {
-        ui->Enable(true);
-        return true;
-    }
-    if (id == ID_FILE_PRINT) OnFilePrint();
-    if (id == ID_FILE_PRINT_PREVIEW) OnFilePrintPreview();
     // The list's lines can only be copied; cut and paste leave it as it is.
-    if (id == ID_EDIT_COPY && m_list->hasFocus() && m_list->currentItem())
-        QApplication::clipboard()->setText(m_list->currentItem()->text());
-    return true;
+    const auto edit = [this](unsigned command) {
+        if (command == ID_EDIT_COPY && m_list->hasFocus() && m_list->currentItem())
+            QApplication::clipboard()->setText(m_list->currentItem()->text());
+    };
+    return rvk::views::ViewCommand(*this, id, ui, edit, true) || CViewWidget::OnCmdMsg(id, ui);
 }
 
 bool CSectorView::OnPreparePrinting(fw::CPrintInfo* info) {

@@ -5,6 +5,7 @@
 
 #include "CRVKDevice.h"
 #include "CRVKDoc.h"
+#include "DiscTypeName.h"
 #include "DocumentContext.h"
 #include "ImageLayout.h"
 #include "MediaMode.h"
@@ -106,52 +107,5 @@ std::vector<SectorPrintout::HeaderLine> CViewDisc::PrintHeader() const {
 }
 
 std::string DiscTypeLine(uint8_t discType, uint8_t capacityMinutes) {
-    const char* name = "";
-    switch (discType) {
-    case 1:
-        name = "CD-DA";
-        break;
-    case 2:
-        name = "CD-ROM";
-        break;
-    case 3:
-        name = "CD-ROM XA";
-        break;
-    case 4:
-        name = "CD-I";
-        break;
-    case 16:
-        name = "DVD-ROM";
-        break;
-    case 17:
-        name = "DVD-R";
-        break;
-    case 19:
-    case 20:
-        name = "DVD-RW";
-        break;
-    case 21:
-        name = "DVD-R DL";
-        break;
-    case 26:
-        name = "DVD+RW";
-        break;
-    case 27:
-        name = "DVD+R";
-        break;
-    case 43:
-        name = "DVD+R DL";
-        break;
-    case 5:
-    case 6: {
-        char text[48];
-        std::snprintf(text, sizeof text,
-                      discType == 5 ? "Disc Type: CD-R %d" : "Disc Type: CD-RW %d",
-                      int(capacityMinutes));
-        return text;
-    }
-    default:
-        break;
-    }
-    return std::string("Disc Type: ") + name;
+    return "Disc Type: " + rvk::disc::PrintedDiscTypeName(discType, capacityMinutes);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "InspectPage.h"
+#include "DiscViewPage.h"
 #include "TocText.h"
 #include "framework/CViewWidget.h"
 
@@ -43,7 +43,7 @@ public:
     QPushButton* m_isrcButton = nullptr;
 
 private:
-    rvk::inspect::TocInput Input() const;
+    rvk::discview::TocInput Input() const;
     bool Msf() const;
     // The header of a printed page; returns the y of the first row.
     int PrintHeader(rvk::framework::CDC& dc, int page, bool draw);
@@ -56,8 +56,8 @@ private:
     QImage m_logo;
     // Printing: page size, line height, character width, margin and columns.
     int m_W = 0, m_H = 0, m_lh = 1, m_cw = 1, m_left = 0, m_lengthColumn = 0, m_typeColumn = 0;
-    rvk::inspect::PageFonts m_fonts;
-    std::vector<rvk::inspect::PrintedRow> m_rows;
+    rvk::discview::PageFonts m_fonts;
+    std::vector<rvk::discview::PrintedRow> m_rows;
     // The first row of each page, from the paging pass.
     std::vector<size_t> m_pages;
 };

@@ -26,7 +26,7 @@
 
 namespace fw = rvk::framework;
 using fw::Format;
-using namespace rvk::inspect;
+using namespace rvk::discview;
 
 IMPLEMENT_DYNCREATE(CTextView, CViewWidget)
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace rvk::inspect {
+namespace rvk::discview {
 
 inline constexpr size_t kDescriptorSize = 2048;
 
@@ -23,4 +23,4 @@ std::string BuildDescriptorText(const uint8_t* d, bool supplementary);
 // The printed lines of a page (1 or 2), without the title.
 std::vector<std::string> DescriptorPage(const uint8_t* d, bool supplementary, int page);
 
-} // namespace rvk::inspect
+} // namespace rvk::discview

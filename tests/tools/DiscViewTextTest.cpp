@@ -1,4 +1,4 @@
-// The inspection texts: the table of contents of each disc kind in both units, the CD-Text rows,
+// The disc views' texts: the table of contents of each disc kind in both units, the CD-Text rows,
 // export and pages, the paging, and the volume descriptors against isoinfo's reading of images
 // genisoimage made.
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include "TocText.h"
 #include "VolumeDescriptorText.h"
 
-using namespace rvk::inspect;
+using namespace rvk::discview;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "SessionEntry.h"
 #include "TrackEntry.h"
 
-namespace rvk::inspect {
+namespace rvk::discview {
 
 inline constexpr int kCdTextEntries = 99;
 using CdTextArray = std::array<std::string, kCdTextEntries>;
@@ -54,4 +54,4 @@ std::vector<std::string> SplitLines(const std::string& text);
 // Latin-1 bytes as UTF-8, for the toolkit and the workbook.
 std::string Latin1ToUtf8(const std::string& text);
 
-} // namespace rvk::inspect
+} // namespace rvk::discview

@@ -5,7 +5,7 @@
 
 using rvk::framework::Format;
 
-namespace rvk::inspect {
+namespace rvk::discview {
 
 std::array<std::string, 6> CdTextOf(const CdTextInput& in, int n) {
     std::array<std::string, 6> texts;
@@ -119,4 +119,4 @@ std::string Latin1ToUtf8(const std::string& text) {
     return out;
 }
 
-} // namespace rvk::inspect
+} // namespace rvk::discview

@@ -6,7 +6,7 @@
 
 using rvk::framework::Format;
 
-namespace rvk::inspect {
+namespace rvk::discview {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::vector<std::string> DescriptorPage(const uint8_t* d, bool supplementary, in
     return lines;
 }
 
-} // namespace rvk::inspect
+} // namespace rvk::discview

@@ -1,27 +1,20 @@
 #pragma once
-// What the printed inspection pages share: the fonts, the logo and red title with the version,
+// What the printed disc view pages share: the fonts, the logo and red title with the version,
 // tabbed text, the date lines and the disc type's name.
 #include <QImage>
 
 #include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "DiscInfoBlock.h"
+#include "ViewCommands.h"
 #include "framework/CDC.h"
 
-namespace rvk::framework {
-class CView;
-class CCmdUI;
-} // namespace rvk::framework
+namespace rvk::discview {
 
-namespace rvk::inspect {
+using rvk::views::ViewCommand;
 
-// The views' part in File/Print and Print Preview and in the Edit commands they take (edit
-// null: none): enabled, and carried out through the view or edit. False for other commands.
-bool ViewCommand(rvk::framework::CView& view, unsigned id, rvk::framework::CCmdUI* ui,
-                 const std::function<void(unsigned)>& edit, bool cutAndPaste);
 // "No Disc" without a disc, "Disc is Blank" for a blank one, else null.
 const char* DiscRefusal(const DiscInfoBlock* info);
 
@@ -49,4 +42,4 @@ std::string TestDateText(int64_t testTime);
 // The disc type's printed name, "CD-R %d" / "CD-RW %d" with the capacity; empty for others.
 std::string PrintedDiscType(const DiscInfoBlock& info);
 
-} // namespace rvk::inspect
+} // namespace rvk::discview

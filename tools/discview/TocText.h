@@ -10,7 +10,7 @@
 #include "SessionEntry.h"
 #include "TrackEntry.h"
 
-namespace rvk::inspect {
+namespace rvk::discview {
 
 // A DVD's layers as disc identification found them.
 struct DvdLayout {
@@ -50,4 +50,4 @@ std::vector<PrintedRow> BuildTocRows(const TocInput& in, bool msf);
 // The tracks the sessions' loops visit, bounded to the table: first and last of row s.
 bool SessionTracks(const SessionEntry& session, int& first, int& last);
 
-} // namespace rvk::inspect
+} // namespace rvk::discview

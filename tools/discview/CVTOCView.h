@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "InspectPage.h"
+#include "DiscViewPage.h"
 #include "framework/CViewWidget.h"
 
 class CRVKDoc;
@@ -48,5 +48,5 @@ private:
 
     QImage m_logo;
     int m_W = 0, m_lh = 1, m_cw = 1, m_left = 0, m_fieldTab = 0, m_rootTab = 0;
-    rvk::inspect::PageFonts m_fonts;
+    rvk::discview::PageFonts m_fonts;
 };

@@ -34,7 +34,7 @@
 
 namespace fw = rvk::framework;
 using fw::Format;
-using namespace rvk::inspect;
+using namespace rvk::discview;
 
 IMPLEMENT_DYNCREATE(CTOCView, CViewWidget)
 

@@ -63,7 +63,7 @@ std::string Output(const std::string& command) {
     return rvk::test::RunChild({"/bin/sh", "-c", command}).output;
 }
 
-class InspectViews : public testing::Test {
+class DiscViews : public testing::Test {
 protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
@@ -131,7 +131,7 @@ protected:
     FakeViewContext frame;
     fw::MessageBoxScript boxes;
     fw::PrintDialogScript dialogs;
-    rvk::test::TempFolder out{"rvk-inspect"};
+    rvk::test::TempFolder out{"rvk-discview"};
     std::unique_ptr<CRVKDoc> doc;
     std::vector<std::unique_ptr<QWidget>> owned;
     std::vector<fw::CView*> views;
@@ -139,7 +139,7 @@ protected:
 
 } // namespace
 
-TEST_F(InspectViews, TocOpensInTheDiscsUnitsAndSwitches) {
+TEST_F(DiscViews, TocOpensInTheDiscsUnitsAndSwitches) {
     Tracks({3});
     CTOCView& view = Open<CTOCView>();
     EXPECT_TRUE(view.m_msf->isChecked());
@@ -165,7 +165,7 @@ TEST_F(InspectViews, TocOpensInTheDiscsUnitsAndSwitches) {
     EXPECT_EQ(Open<CTOCView>().m_text->toPlainText(), "No Disc");
 }
 
-TEST_F(InspectViews, IsrcRefusalsAndTheCdTextCommand) {
+TEST_F(DiscViews, IsrcRefusalsAndTheCdTextCommand) {
     Tracks({3});
     CTOCView& view = Open<CTOCView>();
     doc->TestState = 32;
@@ -180,7 +180,7 @@ TEST_F(InspectViews, IsrcRefusalsAndTheCdTextCommand) {
     EXPECT_EQ(frame.commands, (std::vector<unsigned>{ID_VIEW_CDTEXT}));
 }
 
-TEST_F(InspectViews, EditCommandsGoThroughTheFocusedControl) {
+TEST_F(DiscViews, EditCommandsGoThroughTheFocusedControl) {
     Tracks({2});
     CTOCView& view = Open<CTOCView>();
     CTextView& list = Open<CTextView>();
@@ -208,7 +208,7 @@ TEST_F(InspectViews, EditCommandsGoThroughTheFocusedControl) {
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "2\t\t\t\t\t\t\r\n");
 }
 
-TEST_F(InspectViews, TocOfFortyFiveTracksInTwoSessionsPrintsEachRowOnce) {
+TEST_F(DiscViews, TocOfFortyFiveTracksInTwoSessionsPrintsEachRowOnce) {
     Tracks({25, 20});
     CTOCView& view = Open<CTOCView>();
     const std::string file = Print(view);
@@ -241,7 +241,7 @@ void FillCdText(CRVKDoc& doc) {
 
 } // namespace
 
-TEST_F(InspectViews, CdTextListsTracksAndCopiesTheSelectedRows) {
+TEST_F(DiscViews, CdTextListsTracksAndCopiesTheSelectedRows) {
     Tracks({3});
     FillCdText(*doc);
     CTextView& view = Open<CTextView>();
@@ -259,7 +259,7 @@ TEST_F(InspectViews, CdTextListsTracksAndCopiesTheSelectedRows) {
     EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
 }
 
-TEST_F(InspectViews, NinetyNineCdTextTracksPrintEachTrackOnce) {
+TEST_F(DiscViews, NinetyNineCdTextTracksPrintEachTrackOnce) {
     Tracks({50, 49});
     FillCdText(*doc);
     CTextView& view = Open<CTextView>();
@@ -278,7 +278,7 @@ TEST_F(InspectViews, NinetyNineCdTextTracksPrintEachTrackOnce) {
     ExpectWithinPages(file);
 }
 
-TEST_F(InspectViews, VolumeDescriptorsOnScreenAndOnTwoPages) {
+TEST_F(DiscViews, VolumeDescriptorsOnScreenAndOnTwoPages) {
     doc->DiscInfo.DiscKind = kDiscKindData;
     doc->DiscInfo.DiscType = 2;
     doc->DiscInfo.SectorCount = 1000;
@@ -310,8 +310,8 @@ TEST_F(InspectViews, VolumeDescriptorsOnScreenAndOnTwoPages) {
     EXPECT_NE(second.find("This Disc has no Supplementary Volume Descriptor"), std::string::npos);
 
     // A time that is no local date prints the bare label.
-    EXPECT_EQ(rvk::inspect::TestDateText(INT64_MAX), "Test Date: ");
-    EXPECT_EQ(rvk::inspect::TestDateText(1789056000), "Test Date: September 10, 2026  16:00");
+    EXPECT_EQ(rvk::discview::TestDateText(INT64_MAX), "Test Date: ");
+    EXPECT_EQ(rvk::discview::TestDateText(1789056000), "Test Date: September 10, 2026  16:00");
 
     // An audio disc has none.
     doc->DiscInfo.DiscKind = kDiscKindAudio;
@@ -323,10 +323,10 @@ TEST_F(InspectViews, VolumeDescriptorsOnScreenAndOnTwoPages) {
 
 namespace {
 
-class CdTextExport : public InspectViews {
+class CdTextExport : public DiscViews {
 protected:
     void SetUp() override {
-        InspectViews::SetUp();
+        DiscViews::SetUp();
         setenv("XDG_DOCUMENTS_DIR", out.Path().c_str(), 1);
         mkdir((out.Path() + "/RVK Data").c_str(), 0700);
         workbook = out.Path() + "/RVK Data/CDText.xls";
@@ -335,7 +335,7 @@ protected:
     }
     void TearDown() override {
         unsetenv("XDG_DOCUMENTS_DIR");
-        InspectViews::TearDown();
+        DiscViews::TearDown();
     }
     // An empty sheet "CDText", as gnumeric writes it.
     void MakeWorkbook() {

@@ -1,42 +1,13 @@
-#include "InspectPage.h"
+#include "DiscViewPage.h"
 
-#include "CommandIds.h"
+#include "DiscTypeName.h"
 #include "dib/Dibapi.h"
-#include "framework/CCmdUI.h"
-#include "framework/CView.h"
 #include "framework/MessageBox.h"
 #include "framework/TextFormat.h"
 
 namespace fw = rvk::framework;
 
-namespace rvk::inspect {
-
-namespace {
-
-std::string LocalText(int64_t when, const char* format) {
-    const std::time_t t = static_cast<std::time_t>(when);
-    std::tm local{};
-    if (!localtime_r(&t, &local)) return {};
-    char text[64];
-    return std::strftime(text, sizeof text, format, &local) ? text : "";
-}
-
-} // namespace
-
-bool ViewCommand(fw::CView& view, unsigned id, fw::CCmdUI* ui,
-                 const std::function<void(unsigned)>& edit, bool cutAndPaste) {
-    const bool editing =
-        edit && (id == ID_EDIT_COPY || (cutAndPaste && (id == ID_EDIT_CUT || id == ID_EDIT_PASTE)));
-    if (id != ID_FILE_PRINT && id != ID_FILE_PRINT_PREVIEW && !editing) return false;
-    if (ui) {
-        ui->Enable(true);
-        return true;
-    }
-    if (id == ID_FILE_PRINT) view.OnFilePrint();
-    if (id == ID_FILE_PRINT_PREVIEW) view.OnFilePrintPreview();
-    if (editing) edit(id);
-    return true;
-}
+namespace rvk::discview {
 
 const char* DiscRefusal(const DiscInfoBlock* info) {
     if (!info || !info->DiscPresent) return "No Disc";
@@ -100,45 +71,15 @@ void TabbedOut(fw::CDC& dc, int x, int y, const std::string& text, const std::ve
 }
 
 std::string TodayText() {
-    return LocalText(std::time(nullptr), "%B %d, %Y");
+    return fw::LocalTimeText(std::time(nullptr), "%B %d, %Y");
 }
 
 std::string TestDateText(int64_t testTime) {
-    return "Test Date: " + LocalText(testTime, "%B %d, %Y  %H:%M");
+    return "Test Date: " + fw::LocalTimeText(testTime, "%B %d, %Y  %H:%M");
 }
 
 std::string PrintedDiscType(const DiscInfoBlock& info) {
-    switch (info.DiscType) {
-    case 1:
-        return "CD-DA";
-    case 2:
-        return "CD-ROM";
-    case 3:
-        return "CD-ROM XA";
-    case 4:
-        return "CD-I";
-    case 5:
-        return fw::Format("CD-R %d", info.CapacityMinutes);
-    case 6:
-        return fw::Format("CD-RW %d", info.CapacityMinutes);
-    case 16:
-        return "DVD-ROM";
-    case 17:
-        return "DVD-R";
-    case 19:
-    case 20:
-        return "DVD-RW";
-    case 21:
-        return "DVD-R DL";
-    case 26:
-        return "DVD+RW";
-    case 27:
-        return "DVD+R";
-    case 43:
-        return "DVD+R DL";
-    default:
-        return {};
-    }
+    return rvk::disc::PrintedDiscTypeName(info.DiscType, info.CapacityMinutes);
 }
 
-} // namespace rvk::inspect
+} // namespace rvk::discview

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CdTextLayout.h"
-#include "InspectPage.h"
+#include "DiscViewPage.h"
 #include "framework/CViewWidget.h"
 
 class CRVKDoc;
@@ -50,7 +50,7 @@ public:
     bool m_lastPageDone = false;
 
 private:
-    rvk::inspect::CdTextInput Input() const;
+    rvk::discview::CdTextInput Input() const;
     // The header's lines measured as PrintHeader counts them.
     double HeaderLines(rvk::framework::CDC& dc);
 
@@ -58,8 +58,8 @@ private:
     int m_W = 0, m_H = 0, m_lh = 1, m_cw = 1, m_left = 0;
     double m_linesPerPage = 1;
     double m_lineCount = 0;
-    rvk::inspect::PageFonts m_fonts;
-    std::vector<rvk::inspect::CdTextPrintedTrack> m_tracks;
+    rvk::discview::PageFonts m_fonts;
+    std::vector<rvk::discview::CdTextPrintedTrack> m_tracks;
     // The first printed track of each page.
     std::vector<size_t> m_pages;
 };

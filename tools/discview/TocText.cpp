@@ -6,7 +6,7 @@
 
 using rvk::framework::Format;
 
-namespace rvk::inspect {
+namespace rvk::discview {
 
 namespace {
 
@@ -199,4 +199,4 @@ std::vector<PrintedRow> BuildTocRows(const TocInput& in, bool msf) {
     return rows;
 }
 
-} // namespace rvk::inspect
+} // namespace rvk::discview
