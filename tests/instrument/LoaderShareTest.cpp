@@ -189,7 +189,6 @@ struct HeldMutexCase {
 };
 
 TEST_F(LoaderShareTest, MutexNeverReleasedDisablesTheLoaderAfterABoundedWait) {
-    rvk::sync::Clock::Instance().SetScale(1000);
     const std::vector<HeldMutexCase> cases = {
         {"detection", Model1Loader(), nullptr},
         {"manual reset", Model1Loader(), [](CLoader& l) { l.Reset(); }},
@@ -202,9 +201,14 @@ TEST_F(LoaderShareTest, MutexNeverReleasedDisablesTheLoaderAfterABoundedWait) {
         peer.SetResponder(c.loader);
         std::unique_ptr<CLoader> loader;
         if (c.operation) {
+            // Found at the loader's own pace: a fast clock would end its replies' waits
+            // before a busy machine's peer has answered.
+            rvk::sync::Clock::Instance().SetScale(1);
             loader = std::make_unique<CLoader>(2);
             ASSERT_NE(loader->m_model, kLoaderNone);
         }
+        // The held mutex's bounded wait passes quickly.
+        rvk::sync::Clock::Instance().SetScale(1000);
         ChildProcess holder(RVK_LOADER_SHARE_CHILD, {"holder", dir.Path()});
         ASSERT_EQ(holder.Receive(), 1);
         peer.Clear();
